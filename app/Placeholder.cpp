@@ -1,0 +1,1 @@
+namespace wm { void AppPlaceholder() {} }

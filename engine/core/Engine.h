@@ -1,0 +1,274 @@
+// The engine: owns the scenes, the scaled clock, timed calls, routines, the destroy queue,
+// templates and the frame loop. One engine is current at a time (the program's, or a
+// test's); game code reaches it through the static facades at the bottom of this file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Services.h"
+
+namespace wm {
+
+// Builds a fresh copy of a template under `parent` (or at the top level) and returns its
+// root. Runs inside a construction scope: lifecycle starts when the copy is complete.
+using PrefabFactory = std::function<GameObject*(Scene& scene, Transform* parent)>;
+
+// A part of the engine that the loop drives (physics, tweens, audio...). Hooks run on the
+// main thread in the order the systems were added.
+class EngineSystem {
+  public:
+    virtual ~EngineSystem() = default;
+    virtual void BeginFrame() {}                 // after the main-thread queue (input, SDKs)
+    virtual void FixedStep(float /*dt*/) {}      // after FixedUpdate, once per fixed step
+    virtual void AfterRoutines(float /*dt*/) {}  // after timed calls and routines (tweens)
+    virtual void EndFrame() {}                   // after LateUpdate and the destroy queue
+    virtual void BeforeSceneUnload() {}
+};
+
+enum class KeyCode { Space, Escape, Return, Left, Right, Up, Down };
+
+class Engine {
+  public:
+    Engine();
+    ~Engine();
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // ---- clock ----
+    static constexpr float kFixedDeltaTime = 0.02f;
+    float timeScale = 1.f;
+    float time() const { return static_cast<float>(time_); }
+    double timeExact() const { return time_; }
+    float deltaTime() const { return inFixed_ ? kFixedDeltaTime : deltaTime_; }
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    float unscaledTime() const { return static_cast<float>(unscaledTime_); }
+    uint64_t frameCount() const { return frame_; }
+
+    // Runs one frame of `unscaledDt` seconds of real time (clamped to 0.1 s).
+    void Frame(float unscaledDt);
+
+    // ---- scenes ----
+    void RegisterScene(std::string name, std::function<void(Scene&)> builder);
+    // Loads now (first load) or at the end of the current frame (inside a frame).
+    void LoadScene(const std::string& name);
+    Scene& activeScene() { return *active_; }
+    Scene& survivorScene() { return *survivors_; }
+    bool hasActiveScene() const { return active_ != nullptr; }
+    int sceneLoadCount() const { return loads_; }
+
+    // ---- objects ----
+    GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+    void Destroy(Object* obj, float delay = 0.f);
+    void DontDestroyOnLoad(GameObject& go);
+    // While a construction scope is open, new objects wait with Awake/OnEnable until the
+    // outermost scope closes (so settings can be filled in first, as in a scene file).
+    void BeginConstruction();
+    void EndConstruction();
+    void NotifyCreated(GameObject& go);
+
+    // ---- templates ----
+    // Marks `go` (an inactive template root) as a template built by `factory`.
+    void MakeTemplate(GameObject& go, PrefabFactory factory);
+    // Builds a copy of a template. Null and an error when `original` is not a template.
+    GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
+    // Inactive top-level holder of this scene's templates (cleared with the scene).
+    Transform& templateRoot();
+    void RegisterResourceFolder(
+        std::string folder, std::function<int()> count,
+        std::function<std::optional<PrefabFactory>(const std::string&)> load);
+    // Loads "Folder/Name" (cached per scene). Null and an error log line when missing.
+    GameObject* LoadResource(const std::string& path);
+    int CountResourceFolder(const std::string& folder);
+
+    // ---- timed calls and routines ----
+    void AddTimedCall(Behaviour* owner, std::string name, float delay, std::function<void()> fn);
+    void CancelTimedCalls(Behaviour* owner, std::string_view name, bool all);
+    bool HasTimedCall(const Behaviour* owner, std::string_view name) const;
+    RoutineHandle StartRoutine(Behaviour* owner, Routine r);
+    void StopRoutine(RoutineHandle h);
+    void StopRoutinesOf(Behaviour* owner);
+    bool IsRoutineAlive(RoutineHandle h) const;
+    size_t runningRoutineCount() const;
+
+    // ---- input and focus ----
+    void PressKey(KeyCode k) { keysDown_.insert(k); }
+    bool GetKeyDown(KeyCode k) const { return keysDown_.count(k) > 0; }
+    void SetApplicationFocus(bool focus);
+    bool hasFocus() const { return focus_; }
+
+    // ---- random ----
+    void Seed(uint64_t seed) { rng_.seed(seed); }
+    std::mt19937_64& rng() { return rng_; }
+
+    // ---- systems and services ----
+    void AddSystem(EngineSystem* s) { systems_.push_back(s); }
+    void RemoveSystem(EngineSystem* s) { std::erase(systems_, s); }
+    Services& services() { return services_; }
+
+    // Every live behaviour of type T on an active object, in creation order.
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (auto* s : {survivors_.get(), active_.get()}) {
+            if (!s) continue;
+            for (auto& go : s->objects())
+                if (go->activeInHierarchy())
+                    for (auto* c : go->template GetComponents<T>()) out.push_back(c);
+        }
+        return out;
+    }
+    template <class T>
+    T* FindObjectOfType() const {
+        auto v = FindObjectsOfType<T>();
+        return v.empty() ? nullptr : v.front();
+    }
+
+    // Lifecycle entry points for GameObject.
+    void ActivateTree(GameObject& root);
+    void DeactivateTree(GameObject& root);
+    void ComponentAdded(GameObject& go, Component& c);
+    void BehaviourEnabledChanged(Behaviour& b);
+
+    // Runs `fn` and logs (instead of propagating) what it throws, naming `where`.
+    static void Guard(const char* where, const Object* who, const std::function<void()>& fn);
+
+  private:
+    struct TimedCall {
+        Ref<Behaviour> owner;
+        const Behaviour* ownerPtr;
+        std::string name;
+        double due;
+        uint64_t seq;
+        std::function<void()> fn;
+    };
+    struct RoutineSlot {
+        Routine::Handle handle;
+        Ref<Behaviour> owner;
+        uint32_t generation = 0;
+        bool running = false;
+        bool stop = false;
+    };
+    struct PendingDestroy {
+        ObjectId id;
+        double due;
+        uint64_t seq;
+    };
+
+    void DoLoadScene(const std::string& name);
+    void DestroyNow(Object* obj);
+    void DestroyGameObjectNow(GameObject& go);
+    void RunStarts();
+    void RunTimedCalls();
+    void RunRoutines();
+    void ResumeRoutine(uint32_t index);
+    void FlushDestroyQueue();
+    void ForEachBehaviour(const std::function<void(Behaviour&)>& fn);
+    void CallAwakeEnable(GameObject& go);
+
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> survivors_;
+    std::unordered_map<std::string, std::function<void(Scene&)>> builders_;
+    std::optional<std::string> pendingLoad_;
+    int loads_ = 0;
+    bool inFrame_ = false;
+    bool inFixed_ = false;
+
+    double time_ = 0, unscaledTime_ = 0, fixedAccumulator_ = 0;
+    float deltaTime_ = 0, unscaledDeltaTime_ = 0;
+    uint64_t frame_ = 0;
+
+    int constructionDepth_ = 0;
+    std::vector<ObjectId> constructed_;
+
+    std::vector<ObjectId> startQueue_;
+    std::vector<TimedCall> timedCalls_;
+    uint64_t timedSeq_ = 0;
+    std::vector<RoutineSlot> routines_;
+    std::vector<uint32_t> freeRoutineSlots_;
+    std::vector<PendingDestroy> destroyQueue_;
+    uint64_t destroySeq_ = 0;
+
+    struct Folder {
+        std::function<int()> count;
+        std::function<std::optional<PrefabFactory>(const std::string&)> load;
+    };
+    std::map<std::string, Folder> folders_;
+    std::unordered_map<std::string, ObjectId> resourceCache_;
+    std::unordered_map<uint64_t, PrefabFactory> factories_;  // by template object id
+    Ref<GameObject> templateRoot_;
+
+    std::set<KeyCode> keysDown_;
+    bool focus_ = true;
+    std::mt19937_64 rng_{12345};
+    std::vector<EngineSystem*> systems_;
+    Services services_;
+};
+
+// ---- facades in the engine's vocabulary ----
+
+namespace Time {
+inline float time() { return Engine::Current().time(); }
+inline float deltaTime() { return Engine::Current().deltaTime(); }
+inline float unscaledDeltaTime() { return Engine::Current().unscaledDeltaTime(); }
+inline float timeScale() { return Engine::Current().timeScale; }
+inline void SetTimeScale(float s) { Engine::Current().timeScale = s; }
+inline constexpr float fixedDeltaTime = Engine::kFixedDeltaTime;
+inline uint64_t frameCount() { return Engine::Current().frameCount(); }
+}  // namespace Time
+
+namespace SceneManager {
+inline void LoadScene(const std::string& name) { Engine::Current().LoadScene(name); }
+inline const std::string& GetActiveSceneName() { return Engine::Current().activeScene().name(); }
+}  // namespace SceneManager
+
+namespace Resources {
+inline GameObject* Load(const std::string& path) { return Engine::Current().LoadResource(path); }
+inline int CountFolder(const std::string& folder) {
+    return Engine::Current().CountResourceFolder(folder);
+}
+}  // namespace Resources
+
+namespace Input {
+inline bool GetKeyDown(KeyCode k) { return Engine::Current().GetKeyDown(k); }
+}  // namespace Input
+
+namespace Random {
+// Uniform integer with min <= r < maxExclusive (min when the range is empty).
+int Range(int min, int maxExclusive);
+// Uniform float with min <= r <= max.
+float Range(float min, float max);
+float value();
+}  // namespace Random
+
+inline void Destroy(Object* o, float delay = 0.f) { Engine::Current().Destroy(o, delay); }
+inline void Destroy(Object& o, float delay = 0.f) { Engine::Current().Destroy(&o, delay); }
+inline void DontDestroyOnLoad(GameObject& go) { Engine::Current().DontDestroyOnLoad(go); }
+inline GameObject* Instantiate(GameObject* original, Transform* parent = nullptr) {
+    return Engine::Current().Instantiate(original, parent);
+}
+template <class T>
+T* FindObjectOfType() {
+    return Engine::Current().FindObjectOfType<T>();
+}
+
+// Opens a construction scope for its lifetime.
+class ConstructionScope {
+  public:
+    ConstructionScope() { Engine::Current().BeginConstruction(); }
+    ~ConstructionScope() { Engine::Current().EndConstruction(); }
+    ConstructionScope(const ConstructionScope&) = delete;
+    ConstructionScope& operator=(const ConstructionScope&) = delete;
+};
+
+}  // namespace wm

@@ -1,0 +1,49 @@
+// The debug log: every line goes to standard error (through spdlog) and into an
+// in-memory record that tests and the headless driver read. Safe from any thread.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wm {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level = LogLevel::Info;
+    std::string text;
+};
+
+namespace Debug {
+void Log(std::string_view message);
+void LogWarning(std::string_view message);
+void LogError(std::string_view message);
+
+template <class... A>
+void Logf(fmt::format_string<A...> f, A&&... a) {
+    Log(fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void LogWarningf(fmt::format_string<A...> f, A&&... a) {
+    LogWarning(fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void LogErrorf(fmt::format_string<A...> f, A&&... a) {
+    LogError(fmt::format(f, std::forward<A>(a)...));
+}
+
+// Lines logged since the previous call (the record is then emptied).
+std::vector<LogLine> TakeLines();
+// Every line still in the record, oldest first, without emptying it.
+std::vector<LogLine> PeekLines();
+// True when some line in the record contains `needle`.
+bool Contains(std::string_view needle);
+void Clear();
+// Echo to standard error (on by default; tests and the driver turn it down).
+void SetEcho(bool on);
+}  // namespace Debug
+
+}  // namespace wm
