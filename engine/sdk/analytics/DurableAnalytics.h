@@ -1,0 +1,86 @@
+// The analytics client the game runs with. LogEvent commits each event to a queue on disk
+// (<data dir>/analytics.sqlite3) before it returns; one worker thread delivers the queue in
+// batches, either as JSON over HTTP to a configured endpoint (retrying with exponential backoff
+// while it fails) or, without an endpoint, by appending JSON lines to <data dir>/analytics.jsonl.
+// Delivery is at least once: an event may be delivered twice if the program dies between
+// delivery and removal from the queue.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "engine/sdk/SqliteQueue.h"
+#include "engine/sdk/analytics/Analytics.h"
+
+namespace httplib {
+class Client;
+}
+
+namespace wm {
+
+struct DurableAnalyticsConfig {
+    std::filesystem::path dataDir;  // holds analytics.sqlite3 and analytics.jsonl
+    // "http://host:port/path": batches are POSTed there as {"events":[...]}; empty: local file.
+    std::string endpoint;
+    int batchSize = 50;                              // events per upload, at least 1
+    std::chrono::milliseconds initialBackoff{1000};  // wait after the first failed delivery
+    std::chrono::milliseconds maxBackoff{300000};    // the wait doubles up to this
+    std::chrono::milliseconds timeout{5000};         // connect and read timeout of one upload
+};
+
+class DurableAnalytics final : public IAnalytics {
+  public:
+    // Opens the queue and starts the worker, which first delivers what earlier runs left.
+    explicit DurableAnalytics(DurableAnalyticsConfig config);
+    // Shutdown(): undelivered events stay queued on disk for the next run.
+    ~DurableAnalytics() override;
+    DurableAnalytics(const DurableAnalytics&) = delete;
+    DurableAnalytics& operator=(const DurableAnalytics&) = delete;
+
+    void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override;
+    AnalyticsApp* DefaultApp() override { return &app_; }
+    void LogEvent(std::string_view name, std::vector<AnalyticsParam> params) override;
+    std::vector<AnalyticsEvent> EventsLogged() override;
+    AnalyticsStats Stats() override;
+
+    // Blocks until the queue is empty or `timeout` passes; true when empty. For tests and tools,
+    // never for the frame loop.
+    bool WaitUntilDelivered(std::chrono::milliseconds timeout);
+    // Stops an upload in flight, runs dependency checks still waiting, joins the worker.
+    // Idempotent; LogEvent after it still queues on disk.
+    void Shutdown();
+
+  private:
+    enum class Delivery { Empty, Sent, Failed };
+    void Run();
+    Delivery DeliverBatch();
+    bool Upload(const std::string& body, std::string* why);
+    bool AppendToFile(const std::string& lines, std::string* why);
+
+    DurableAnalyticsConfig config_;
+    AnalyticsApp app_{"default"};
+    SqliteQueue queue_;
+    std::unique_ptr<httplib::Client> http_;  // null without a (valid) endpoint
+    std::string path_;                       // path part of the endpoint
+    bool endpointInvalid_ = false;
+
+    std::mutex mu_;
+    std::condition_variable cv_;       // wakes the worker
+    std::condition_variable drained_;  // signalled when the queue is found empty or on exit
+    bool stop_ = false;
+    bool exited_ = false;       // the worker has left its loop
+    bool work_ = true;          // the queue may hold something
+    std::uint64_t pushes_ = 0;  // bumped by every LogEvent, so the worker never misses one
+    bool failing_ = false;      // in a streak of failed deliveries (logged once)
+    std::chrono::milliseconds backoff_;
+    std::chrono::steady_clock::time_point nextAttempt_{};
+    std::vector<std::function<void(DependencyStatus)>> checks_;
+    std::vector<AnalyticsEvent> logged_;
+    AnalyticsStats stats_;
+    std::thread worker_;
+};
+
+}  // namespace wm
