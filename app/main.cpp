@@ -1,1 +1,62 @@
-int main() { return 0; }
+// wobblemoor: the game in a portrait window, or headless driven by a script.
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+
+#include "app/Driver.h"
+#include "app/GameApp.h"
+#include "engine/core/Log.h"
+#include "engine/platform/DataDir.h"
+#include "game/content/Assets.h"
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Wobblemoor: shoot the ball, knock over the animals, reach the finish."};
+    bool headless = false;
+    std::string script;
+    std::string dataDir;
+    std::string assetsDir;
+    uint64_t seed = 0;
+    bool seedGiven = false;
+    std::vector<std::string> sets;
+    cli.add_flag("--headless", headless, "run without a window, audio or GL");
+    cli.add_option("--script", script, "headless: commands to run (- for standard input)");
+    cli.add_option("--data-dir", dataDir, "where progress and settings are kept");
+    cli.add_option("--assets", assetsDir, "the assets folder (found automatically)");
+    cli.add_option_function<uint64_t>(
+        "--seed",
+        [&](uint64_t s) {
+            seed = s;
+            seedGiven = true;
+        },
+        "seed of the random numbers");
+    cli.add_option("--set", sets, "override a setting: key=value (repeatable)");
+    CLI11_PARSE(cli, argc, argv);
+
+    wm::GameOptions options;
+    options.headless = headless;
+    options.dataDir = dataDir.empty() ? wm::DefaultDataDirectory() : std::filesystem::path(dataDir);
+    options.assetsDir =
+        assetsDir.empty() ? wm::FindAssetsDir(argv[0]) : std::filesystem::path(assetsDir);
+    options.seed = seedGiven ? seed : static_cast<uint64_t>(std::random_device{}());
+    options.settings = sets;
+
+    if (!headless) {
+        std::cerr << "wobblemoor: the window build is not ready yet; use --headless\n";
+        return 1;
+    }
+    if (script.empty()) {
+        std::cerr << "wobblemoor: --headless needs --script FILE (or - for standard input)\n";
+        return 2;
+    }
+    wm::Debug::SetEcho(false);
+    wm::GameApp app(options);
+    app.Start();
+    wm::Driver driver(app);
+    if (script == "-") return driver.Run(std::cin, std::cout, std::cerr);
+    std::ifstream in(script);
+    if (!in) {
+        std::cerr << "wobblemoor: cannot read script " << script << "\n";
+        return 2;
+    }
+    return driver.Run(in, std::cout, std::cerr);
+}

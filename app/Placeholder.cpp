@@ -1,1 +1,0 @@
-namespace wm { void AppPlaceholder() {} }
