@@ -1,0 +1,565 @@
+#include "engine/tween/Tween.h"
+
+#include <cmath>
+#include <exception>
+
+#include "engine/core/Log.h"
+
+namespace wm {
+
+namespace {
+
+TweenSystem* g_current = nullptr;
+
+// Seconds. Float frame times rarely sum to a duration exactly; 60 frames of 1/60 s must
+// finish a 1 s tween in the 60th pass, not the 61st.
+constexpr double kTimeEpsilon = 1e-5;
+
+// Generations come from one process-wide counter, so a handle kept from a system that has
+// been replaced (a test's, say) never matches a tween of the next one.
+uint32_t NextSerial() {
+    static uint32_t serial = 0;
+    if (++serial == 0) serial = 1;
+    return serial;
+}
+
+float& Axis(Vec3& v, uint8_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The game object a tween on `o` belongs to, for killing by game object.
+ObjectId OwnerOf(const Object& o) {
+    if (auto* c = dynamic_cast<const Component*>(&o)) return c->gameObject().id();
+    return o.id();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- handle
+
+bool TweenHandle::IsActive() const {
+    TweenSystem* s = TweenSystem::Current();
+    return s && s->IsActive(*this);
+}
+bool TweenHandle::IsPlaying() const {
+    TweenSystem* s = TweenSystem::Current();
+    return s && s->IsPlaying(*this);
+}
+TweenHandle TweenHandle::SetEase(Ease ease) const { return SetEase(ease, -1.f); }
+TweenHandle TweenHandle::SetEase(Ease ease, float param) const {
+    if (TweenSystem* s = TweenSystem::Current()) s->SetEase(*this, ease, param);
+    return *this;
+}
+TweenHandle TweenHandle::SetDelay(float seconds) const {
+    if (TweenSystem* s = TweenSystem::Current()) s->SetDelay(*this, seconds);
+    return *this;
+}
+TweenHandle TweenHandle::SetLoops(int loops, LoopType /*type*/) const {
+    if (TweenSystem* s = TweenSystem::Current()) s->SetLoops(*this, loops);
+    return *this;
+}
+TweenHandle TweenHandle::OnComplete(std::function<void()> fn) const {
+    if (TweenSystem* s = TweenSystem::Current()) s->SetOnComplete(*this, std::move(fn));
+    return *this;
+}
+TweenHandle TweenHandle::SetTarget(const Object& owner) const {
+    if (TweenSystem* s = TweenSystem::Current()) s->SetTarget(*this, owner);
+    return *this;
+}
+void TweenHandle::Kill(bool complete) const {
+    if (TweenSystem* s = TweenSystem::Current()) s->Kill(*this, complete);
+}
+
+// ---------------------------------------------------------------- system
+
+TweenSystem::TweenSystem() {
+    if (g_current) Debug::LogWarning("a second tween system replaces the current one");
+    g_current = this;
+    records_.emplace_back();  // slot 0 stays null
+    calls_.emplace_back();
+}
+
+TweenSystem::~TweenSystem() {
+    if (g_current == this) g_current = nullptr;
+    // A system that dies before its engine must not be called again.
+    if (Engine::HasCurrent()) Engine::Current().RemoveSystem(this);
+}
+
+TweenSystem* TweenSystem::Current() { return g_current; }
+
+TweenSystem::Record* TweenSystem::Find(TweenHandle h) {
+    return const_cast<Record*>(static_cast<const TweenSystem*>(this)->Find(h));
+}
+
+const TweenSystem::Record* TweenSystem::Find(TweenHandle h) const {
+    if (h.index == 0 || h.index >= records_.size() || h.generation == 0) return nullptr;
+    const Record& r = records_[h.index];
+    return r.serial == h.generation && r.phase == Phase::Live ? &r : nullptr;
+}
+
+TweenHandle TweenSystem::Start(Spec spec) {
+    const bool onTransform = spec.kind != Kind::Float;
+    if (onTransform && !spec.target) {
+        Debug::LogError("tween: no target transform; the tween is ignored");
+        return {};
+    }
+    if (!onTransform && (!spec.get || !spec.set)) {
+        Debug::LogError("tween: a value tween needs a getter and a setter; ignored");
+        return {};
+    }
+    if (!Finite(spec.end) || !Finite(spec.aux)) {
+        Debug::LogErrorf("tween on '{}': end value is not a number; ignored",
+                         spec.target ? spec.target->name() : std::string("value"));
+        return {};
+    }
+    if (!std::isfinite(spec.duration) || spec.duration < 0.f) {
+        Debug::LogErrorf("tween: duration {} is not a usable number of seconds; using 0",
+                         spec.duration);
+        spec.duration = 0.f;
+    }
+
+    uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(records_.size());
+        records_.emplace_back();
+        calls_.emplace_back();
+    }
+    Record& r = records_[index];
+    r = Record{};
+    r.serial = NextSerial();
+    r.phase = Phase::Live;
+    r.kind = spec.kind;
+    r.axis = spec.axis;
+    r.duration = spec.duration;
+    r.to = spec.end;
+    r.aux = spec.aux;
+    if (spec.target) {
+        r.hasTarget = true;
+        r.target = spec.target->id();
+        r.targetOwner = OwnerOf(*spec.target);
+    }
+    if (r.kind == Kind::LocalRotate) r.qTo = Quat::Euler(spec.end);
+    Calls& c = calls_[index];
+    c.onComplete = nullptr;
+    c.get = std::move(spec.get);
+    c.set = std::move(spec.set);
+    running_.push_back(index);
+    ++live_;
+    return {index, r.serial};
+}
+
+bool TweenSystem::IsPlaying(TweenHandle h) const {
+    const Record* r = Find(h);
+    return r && r->delayLeft <= 0.f;
+}
+
+void TweenSystem::SetEase(TweenHandle h, Ease ease, float param) {
+    if (Record* r = Find(h)) {
+        r->ease = ease;
+        r->easeParam = param;
+    }
+}
+
+void TweenSystem::SetDelay(TweenHandle h, float seconds) {
+    Record* r = Find(h);
+    if (!r || r->started) return;
+    if (!std::isfinite(seconds) || seconds < 0.f) {
+        Debug::LogErrorf("tween: delay {} is not a usable number of seconds; using 0", seconds);
+        seconds = 0.f;
+    }
+    r->delayLeft = seconds;
+}
+
+void TweenSystem::SetLoops(TweenHandle h, int loops) {
+    if (Record* r = Find(h)) r->loops = loops < 0 ? -1 : std::max(loops, 1);
+}
+
+void TweenSystem::SetOnComplete(TweenHandle h, std::function<void()> fn) {
+    if (Find(h)) calls_[h.index].onComplete = std::move(fn);
+}
+
+void TweenSystem::SetTarget(TweenHandle h, const Object& owner) {
+    if (Record* r = Find(h)) {
+        r->link = owner.id();
+        r->linkOwner = OwnerOf(owner);
+    }
+}
+
+void TweenSystem::MarkDead(Record& r) {
+    if (r.phase != Phase::Live) return;
+    r.phase = Phase::Dead;
+    --live_;
+    ++dead_;
+}
+
+Object* TweenSystem::LiveTarget(const Record& r, bool& alive) const {
+    alive = true;
+    if (!r.link.IsNull() && !ObjectTable::Find(r.link)) alive = false;
+    if (!r.hasTarget) return nullptr;
+    Object* o = ObjectTable::Find(r.target);
+    if (!o) alive = false;
+    return o;
+}
+
+void TweenSystem::Kill(TweenHandle h, bool complete) {
+    Record* r = Find(h);
+    if (!r) return;
+    if (!complete) {
+        MarkDead(*r);
+        return;
+    }
+    bool alive;
+    Object* target = LiveTarget(*r, alive);
+    if (!alive) {
+        MarkDead(*r);
+        return;
+    }
+    try {
+        if (!r->started) Capture(h.index, target);
+        if (records_[h.index].phase == Phase::Live) Complete(h.index, target);
+    } catch (const std::exception& e) {
+        Debug::LogErrorf("tween stopped by an error in its value or callback: {}", e.what());
+        MarkDead(records_[h.index]);
+    }
+}
+
+int TweenSystem::KillTarget(const Object& target, bool complete) {
+    const ObjectId id = target.id();
+    const bool whole = dynamic_cast<const GameObject*>(&target) != nullptr;
+    std::vector<TweenHandle> hit;
+    for (uint32_t index : running_) {
+        const Record& r = records_[index];
+        if (r.phase != Phase::Live) continue;
+        bool match =
+            whole ? (r.targetOwner == id || r.linkOwner == id) : (r.target == id || r.link == id);
+        if (match) hit.push_back({index, r.serial});
+    }
+    // Completions may kill or start other tweens, so each handle is checked again.
+    int killed = 0;
+    for (TweenHandle h : hit) {
+        if (!IsActive(h)) continue;
+        Kill(h, complete);
+        ++killed;
+    }
+    return killed;
+}
+
+void TweenSystem::KillAll() {
+    for (uint32_t index : running_) MarkDead(records_[index]);
+}
+
+void TweenSystem::Advance(float dt) {
+    if (inPass_) {
+        Debug::LogError("tween pass started from inside a tween callback; ignored");
+        return;
+    }
+    const double step = std::isfinite(dt) && dt > 0.f ? dt : 0.0;
+    inPass_ = true;
+    // Tweens started during the pass are appended and wait for the next one.
+    const size_t n = running_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t index = running_[i];
+        if (records_[index].phase != Phase::Live) continue;
+        try {
+            Step(index, step);
+        } catch (const std::exception& e) {
+            Debug::LogErrorf("tween stopped by an error in its value or callback: {}", e.what());
+            MarkDead(records_[index]);
+        }
+    }
+    inPass_ = false;
+    if (dead_ > 0) Compact();
+}
+
+void TweenSystem::Step(uint32_t index, double dt) {
+    Record* r = &records_[index];
+    bool alive;
+    Object* target = LiveTarget(*r, alive);
+    if (!alive) {
+        MarkDead(*r);
+        return;
+    }
+    double t = dt;
+    if (r->delayLeft > 0.f) {
+        r->delayLeft -= static_cast<float>(dt);
+        if (r->delayLeft > kTimeEpsilon) return;
+        t = std::max(0.0, -static_cast<double>(r->delayLeft));
+        r->delayLeft = 0.f;
+    }
+    if (!r->started) {
+        Capture(index, target);  // may run a getter that starts tweens
+        r = &records_[index];
+        if (r->phase != Phase::Live) return;
+    }
+    r->elapsed += t;
+    const double duration = r->duration;
+    if (r->elapsed + kTimeEpsilon < duration) {
+        const float u = static_cast<float>(r->elapsed / duration);
+        Apply(index, target, u, Evaluate(r->ease, u, r->easeParam), false);
+        return;
+    }
+    // The end of a loop.
+    if (r->loops >= 0 && r->loopsDone + 1 >= r->loops) {
+        Complete(index, target);
+        return;
+    }
+    if (duration <= kTimeEpsilon) {
+        r->elapsed = 0;
+        if (r->loops >= 0) ++r->loopsDone;
+        Apply(index, target, 1.f, 1.f, true);
+        return;
+    }
+    const double laps = std::floor((r->elapsed + kTimeEpsilon) / duration);
+    if (r->loops >= 0) {
+        if (r->loopsDone + laps >= r->loops) {
+            Complete(index, target);
+            return;
+        }
+        r->loopsDone += static_cast<int32_t>(laps);
+    }
+    r->elapsed = std::max(0.0, r->elapsed - laps * duration);
+    const float u = static_cast<float>(r->elapsed / duration);
+    Apply(index, target, u, Evaluate(r->ease, u, r->easeParam), false);
+}
+
+void TweenSystem::Capture(uint32_t index, Object* target) {
+    Record& r = records_[index];
+    r.started = true;
+    if (r.kind == Kind::Float) {
+        const float v = calls_[index].get();  // calls_ is a deque: stays put if this starts tweens
+        records_[index].from.x = v;
+        return;
+    }
+    auto* tr = static_cast<Transform*>(target);
+    switch (r.kind) {
+        case Kind::Move:
+        case Kind::Jump:
+            r.from = tr->position();
+            break;
+        case Kind::MoveAxis: {
+            Vec3 p = tr->position();
+            r.from.x = Axis(p, r.axis);
+            break;
+        }
+        case Kind::LocalMove:
+            r.from = tr->localPosition();
+            break;
+        case Kind::LocalMoveAxis: {
+            Vec3 p = tr->localPosition();
+            r.from.x = Axis(p, r.axis);
+            break;
+        }
+        case Kind::Scale:
+            r.from = tr->localScale();
+            break;
+        case Kind::LocalRotate:
+            r.qFrom = tr->localRotation();
+            break;
+        case Kind::LocalRotate360:
+            r.from = tr->localEulerAngles();
+            break;
+        case Kind::LookAt: {
+            r.qFrom = tr->rotation();
+            Vec3 d = r.to - tr->position();
+            r.qTo = d.sqrMagnitude() > 1e-12f ? Quat::LookRotation(d, r.aux) : r.qFrom;
+            break;
+        }
+        case Kind::Float:
+            break;
+    }
+}
+
+void TweenSystem::Apply(uint32_t index, Object* target, float linear, float eased, bool end) {
+    const Record& r = records_[index];
+    if (r.kind == Kind::Float) {
+        const float v = end ? r.to.x : Lerp(r.from.x, r.to.x, eased);
+        calls_[index].set(v);  // the record may move while the setter runs; not read after
+        return;
+    }
+    auto* tr = static_cast<Transform*>(target);
+    switch (r.kind) {
+        case Kind::Move:
+            tr->SetPosition(end ? r.to : Lerp(r.from, r.to, eased));
+            break;
+        case Kind::MoveAxis: {
+            Vec3 p = tr->position();
+            Axis(p, r.axis) = end ? r.to.x : Lerp(r.from.x, r.to.x, eased);
+            tr->SetPosition(p);
+            break;
+        }
+        case Kind::LocalMove:
+            tr->SetLocalPosition(end ? r.to : Lerp(r.from, r.to, eased));
+            break;
+        case Kind::LocalMoveAxis: {
+            Vec3 p = tr->localPosition();
+            Axis(p, r.axis) = end ? r.to.x : Lerp(r.from.x, r.to.x, eased);
+            tr->SetLocalPosition(p);
+            break;
+        }
+        case Kind::Jump: {
+            if (end) {
+                tr->SetPosition(r.to);
+                break;
+            }
+            // Each hop is a parabola in time over the eased line: 0 at its ends, power at its
+            // middle.
+            Vec3 p = Lerp(r.from, r.to, eased);
+            const float x = linear * r.aux.y;
+            const float s = x - std::floor(x);
+            p.y += 4.f * r.aux.x * s * (1.f - s);
+            tr->SetPosition(p);
+            break;
+        }
+        case Kind::Scale:
+            tr->SetLocalScale(end ? r.to : Lerp(r.from, r.to, eased));
+            break;
+        case Kind::LocalRotate:
+            tr->SetLocalRotation(end ? r.qTo : Quat::Slerp(r.qFrom, r.qTo, eased));
+            break;
+        case Kind::LocalRotate360:
+            tr->SetLocalEulerAngles(end ? r.to : Lerp(r.from, r.to, eased));
+            break;
+        case Kind::LookAt:
+            tr->SetRotation(end ? r.qTo : Quat::Slerp(r.qFrom, r.qTo, eased));
+            break;
+        case Kind::Float:
+            break;
+    }
+}
+
+void TweenSystem::Complete(uint32_t index, Object* target) {
+    Apply(index, target, 1.f, 1.f, true);
+    Record& r = records_[index];
+    if (r.phase != Phase::Live) return;  // its own setter killed it
+    MarkDead(r);
+    std::function<void()> fn = std::move(calls_[index].onComplete);
+    calls_[index].onComplete = nullptr;
+    if (!fn) return;
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Debug::LogErrorf("error in a tween's completion callback: {}", e.what());
+    }
+}
+
+void TweenSystem::Compact() {
+    size_t w = 0;
+    for (uint32_t index : running_) {
+        Record& r = records_[index];
+        if (r.phase == Phase::Live) {
+            running_[w++] = index;
+            continue;
+        }
+        r.phase = Phase::Free;
+        r.serial = 0;
+        calls_[index] = Calls{};
+        free_.push_back(index);
+    }
+    running_.resize(w);
+    dead_ = 0;
+}
+
+// ---------------------------------------------------------------- facade
+
+namespace Tweens {
+
+namespace {
+TweenHandle Begin(TweenSystem::Spec spec) {
+    TweenSystem* s = TweenSystem::Current();
+    if (!s) {
+        Debug::LogError("no tween system is running; the tween is ignored");
+        return {};
+    }
+    return s->Start(std::move(spec));
+}
+
+TweenHandle OnTransform(TweenSystem::Kind kind, Transform& t, Vec3 end, float duration,
+                        uint8_t axis = 0, Vec3 aux = {}) {
+    TweenSystem::Spec spec;
+    spec.kind = kind;
+    spec.axis = axis;
+    spec.target = &t;
+    spec.duration = duration;
+    spec.end = end;
+    spec.aux = aux;
+    return Begin(std::move(spec));
+}
+using K = TweenSystem::Kind;
+}  // namespace
+
+TweenHandle DOMove(Transform& t, Vec3 end, float duration) {
+    return OnTransform(K::Move, t, end, duration);
+}
+TweenHandle DOMoveX(Transform& t, float endX, float duration) {
+    return OnTransform(K::MoveAxis, t, {endX, 0, 0}, duration, 0);
+}
+TweenHandle DOMoveY(Transform& t, float endY, float duration) {
+    return OnTransform(K::MoveAxis, t, {endY, 0, 0}, duration, 1);
+}
+TweenHandle DOMoveZ(Transform& t, float endZ, float duration) {
+    return OnTransform(K::MoveAxis, t, {endZ, 0, 0}, duration, 2);
+}
+TweenHandle DOLocalMove(Transform& t, Vec3 end, float duration) {
+    return OnTransform(K::LocalMove, t, end, duration);
+}
+TweenHandle DOLocalMoveX(Transform& t, float endX, float duration) {
+    return OnTransform(K::LocalMoveAxis, t, {endX, 0, 0}, duration, 0);
+}
+TweenHandle DOLocalMoveY(Transform& t, float endY, float duration) {
+    return OnTransform(K::LocalMoveAxis, t, {endY, 0, 0}, duration, 1);
+}
+TweenHandle DOLocalMoveZ(Transform& t, float endZ, float duration) {
+    return OnTransform(K::LocalMoveAxis, t, {endZ, 0, 0}, duration, 2);
+}
+
+TweenHandle DOJump(Transform& t, Vec3 end, float jumpPower, int numJumps, float duration) {
+    if (numJumps < 1) {
+        Debug::LogWarningf("jump tween on '{}': {} jumps; making one", t.name(), numJumps);
+        numJumps = 1;
+    }
+    return OnTransform(K::Jump, t, end, duration, 0, {jumpPower, static_cast<float>(numJumps), 0});
+}
+
+TweenHandle DOScale(Transform& t, Vec3 end, float duration) {
+    return OnTransform(K::Scale, t, end, duration);
+}
+TweenHandle DOScale(Transform& t, float end, float duration) {
+    return OnTransform(K::Scale, t, {end, end, end}, duration);
+}
+
+TweenHandle DOLocalRotate(Transform& t, Vec3 endEuler, float duration, RotateMode mode) {
+    return OnTransform(mode == RotateMode::FastBeyond360 ? K::LocalRotate360 : K::LocalRotate, t,
+                       endEuler, duration);
+}
+
+TweenHandle DOLookAt(Transform& t, Vec3 worldPoint, float duration, Vec3 up) {
+    return OnTransform(K::LookAt, t, worldPoint, duration, 0, up);
+}
+
+TweenHandle To(std::function<float()> get, std::function<void(float)> set, float end,
+               float duration) {
+    TweenSystem::Spec spec;
+    spec.kind = K::Float;
+    spec.duration = duration;
+    spec.end = {end, 0, 0};
+    spec.get = std::move(get);
+    spec.set = std::move(set);
+    return Begin(std::move(spec));
+}
+
+TweenHandle DOFade(const Object& owner, std::function<float()> getAlpha,
+                   std::function<void(float)> setAlpha, float endAlpha, float duration) {
+    return To(std::move(getAlpha), std::move(setAlpha), endAlpha, duration).SetTarget(owner);
+}
+
+int Kill(const Object& target, bool complete) {
+    TweenSystem* s = TweenSystem::Current();
+    return s ? s->KillTarget(target, complete) : 0;
+}
+
+}  // namespace Tweens
+
+}  // namespace wm
