@@ -1,0 +1,21 @@
+// The parts of the main scene, one function per area, each in its own file so each area's
+// content reads top to bottom like a scene file. Called in this order by BuildMainScene.
+#pragma once
+
+namespace wm {
+
+class Scene;
+class GameManager;
+class UIManager;
+
+// Survivors and services: sound manager, ad manager and adapters, analytics, remote
+// configuration, notifications, review prompt.  (ServicesScene.cpp)
+void BuildServiceObjects(Scene& scene);
+// Camera, sun, camera manager, ball, parade ground and level manager.  (GameplayScene.cpp)
+void BuildWorld(Scene& scene);
+// The interface canvas with every screen, registered with the UI manager.  (ScreensScene.cpp)
+void BuildScreens(Scene& scene, UIManager& ui);
+// Skin templates of the four ranges, in item-number order.  (SkinCatalogue.cpp)
+void BuildSkinTemplates(Scene& scene, GameManager& gm);
+
+}  // namespace wm
