@@ -1,0 +1,286 @@
+#include "engine/sdk/remote_config/HttpRemoteConfig.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+#include "engine/sdk/Http.h"
+
+namespace wm {
+namespace {
+constexpr size_t kMaxBodyBytes = 1 << 20;  // a configuration larger than this is not ours
+constexpr long kMaxThrottleSeconds = 24 * 3600;
+
+// Retry-After: delay in seconds or an HTTP date. nullopt when unreadable.
+std::optional<SystemTime> RetryAfter(const std::string& v, SystemTime now) {
+    if (v.empty()) return std::nullopt;
+    if (std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit((unsigned char)c); })) {
+        long secs = v.size() > 6 ? kMaxThrottleSeconds : std::stol(v);
+        return now + std::chrono::seconds(std::min(secs, kMaxThrottleSeconds));
+    }
+    std::tm tm{};
+    const char* end = strptime(v.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    if (!end || *end) return std::nullopt;
+    SystemTime at = std::chrono::system_clock::from_time_t(timegm(&tm));
+    return std::min(at, now + std::chrono::seconds(kMaxThrottleSeconds));
+}
+}  // namespace
+
+HttpRemoteConfig::HttpRemoteConfig(HttpRemoteConfigSettings settings)
+    : settings_(std::move(settings)) {
+    address_ = settings_.address.empty()
+                   ? "file:" + (settings_.dataDir / "remote_config.json").string()
+                   : settings_.address;
+    if (address_.rfind("file:", 0) == 0) {
+        std::string p = address_.substr(5);
+        if (p.rfind("//", 0) == 0) p = p.substr(2);  // file:///abs/path
+        if (p.empty())
+            badAddress_ = "the file address names no file";
+        else
+            file_ = p;
+    } else if (auto url = ParseHttpUrl(address_, &badAddress_)) {
+        http_ = std::make_unique<httplib::Client>(url->schemeHostPort);
+        path_ = url->path;
+        http_->set_connection_timeout(settings_.timeout);
+        http_->set_read_timeout(settings_.timeout);
+        http_->set_write_timeout(settings_.timeout);
+    }
+    if (!badAddress_.empty())
+        Debug::LogErrorf("Remote config: address '{}' is not usable ({}); every fetch will fail",
+                         address_, badAddress_);
+    worker_ = std::thread([this] { Run(); });
+}
+
+HttpRemoteConfig::~HttpRemoteConfig() { Shutdown(); }
+
+void HttpRemoteConfig::Shutdown() {
+    {
+        std::lock_guard lock(mu_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    if (!worker_.joinable()) return;
+    std::unique_lock lock(mu_);
+    while (!exited_) {
+        lock.unlock();
+        if (http_) http_->stop();
+        lock.lock();
+        cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return exited_; });
+    }
+    lock.unlock();
+    worker_.join();
+}
+
+void HttpRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration,
+                                  std::function<void(TaskOutcome)> onComplete) {
+    {
+        std::lock_guard lock(mu_);
+        if (!stop_) {
+            jobs_.push_back({cacheExpiration, std::move(onComplete)});
+            ++inFlight_;
+            cv_.notify_all();
+            return;
+        }
+    }
+    MainThread::Post([cb = std::move(onComplete)] {
+        if (cb) cb(TaskOutcome::Cancelled);
+    });
+}
+
+ConfigInfo HttpRemoteConfig::Info() {
+    std::lock_guard lock(mu_);
+    ConfigInfo i = info_;
+    if (inFlight_ > 0) i.status = LastFetchStatus::Pending;
+    return i;
+}
+
+void HttpRemoteConfig::ActivateAsync(std::function<void(bool)> onDone) {
+    bool activated;
+    {
+        std::lock_guard lock(mu_);
+        activated = fetchedGen_ > activeGen_;
+        if (activated) {
+            active_ = fetched_;
+            activeGen_ = fetchedGen_;
+        }
+    }
+    MainThread::Post([cb = std::move(onDone), activated] {
+        if (cb) cb(activated);
+    });
+}
+
+std::string HttpRemoteConfig::GetString(std::string_view key) {
+    std::lock_guard lock(mu_);
+    auto it = active_.find(std::string(key));
+    return it == active_.end() ? std::string() : it->second;
+}
+
+void HttpRemoteConfig::Run() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+        cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+        if (stop_) break;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        const SystemTime now = std::chrono::system_clock::now();
+        Result r;
+        if (info_.status == LastFetchStatus::Success && job.cacheExpiration.count() > 0 &&
+            now < info_.fetchTime + job.cacheExpiration) {
+            // Fresh enough: the fetched set stands as it is.
+            Result cached;
+            cached.status = LastFetchStatus::Success;
+            cached.values = fetched_;
+            Finish(job, std::move(cached));
+            continue;
+        }
+        if (now < info_.throttledEndTime) {
+            r.reason = FetchFailureReason::Throttled;
+            r.throttledEnd = info_.throttledEndTime;
+            Finish(job, std::move(r));
+            continue;
+        }
+        lock.unlock();
+        r = Fetch();
+        lock.lock();
+        if (stop_) {
+            // Interrupted by Shutdown: the answer (if any) is not trusted.
+            --inFlight_;
+            MainThread::Post([cb = std::move(job.onComplete)] {
+                if (cb) cb(TaskOutcome::Cancelled);
+            });
+            break;
+        }
+        Finish(job, std::move(r));
+    }
+    for (Job& job : jobs_) {
+        --inFlight_;
+        MainThread::Post([cb = std::move(job.onComplete)] {
+            if (cb) cb(TaskOutcome::Cancelled);
+        });
+    }
+    jobs_.clear();
+    exited_ = true;
+    cv_.notify_all();
+}
+
+void HttpRemoteConfig::Finish(Job& job, Result r) {
+    // Called with mu_ held.
+    info_.status = r.status;
+    if (r.status == LastFetchStatus::Success) {
+        fetched_ = std::move(r.values);
+        ++fetchedGen_;
+        info_.fetchTime = std::chrono::system_clock::now();
+        lastError_.clear();
+    } else {
+        info_.failureReason = r.reason;
+        if (r.reason == FetchFailureReason::Throttled) info_.throttledEndTime = r.throttledEnd;
+        if (!r.error.empty() && r.error != lastError_) {
+            Debug::LogErrorf("Remote config: {}", r.error);
+            lastError_ = r.error;
+        }
+    }
+    --inFlight_;
+    TaskOutcome outcome =
+        r.status == LastFetchStatus::Success ? TaskOutcome::Completed : TaskOutcome::Faulted;
+    MainThread::Post([cb = std::move(job.onComplete), outcome] {
+        if (cb) cb(outcome);
+    });
+}
+
+HttpRemoteConfig::Result HttpRemoteConfig::Fetch() {
+    if (!badAddress_.empty())
+        return Result::Fail(FetchFailureReason::Error,
+                            "address '" + address_ + "' is not usable (" + badAddress_ + ")");
+    return http_ ? FetchHttp() : FetchFile();
+}
+
+HttpRemoteConfig::Result HttpRemoteConfig::FetchHttp() {
+    Result r;
+    bool tooBig = false;
+    httplib::Result res = http_->Get(path_, httplib::Headers{{"Accept", "application/json"}},
+                                     [&](uint64_t current, uint64_t) {
+                                         tooBig = current > kMaxBodyBytes;
+                                         return !tooBig;
+                                     });
+    const std::string where = address_;
+    if (tooBig) {
+        r.reason = FetchFailureReason::Invalid;
+        r.error = fmt::format("answer of {} is larger than {} bytes", where, kMaxBodyBytes);
+        return r;
+    }
+    if (!res) {
+        r.error = fmt::format("cannot fetch {}: {}", where, httplib::to_string(res.error()));
+        return r;
+    }
+    if (res->status == 429) {
+        const SystemTime now = std::chrono::system_clock::now();
+        r.reason = FetchFailureReason::Throttled;
+        r.throttledEnd = RetryAfter(res->get_header_value("Retry-After"), now)
+                             .value_or(now + settings_.defaultThrottle);
+        return r;
+    }
+    if (res->status < 200 || res->status > 299) {
+        r.error = fmt::format("{} answered HTTP {}", where, res->status);
+        return r;
+    }
+    if (res->body.size() > kMaxBodyBytes) {
+        r.reason = FetchFailureReason::Invalid;
+        r.error = fmt::format("answer of {} is larger than {} bytes", where, kMaxBodyBytes);
+        return r;
+    }
+    return Parse(res->body);
+}
+
+HttpRemoteConfig::Result HttpRemoteConfig::FetchFile() {
+    Result r;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file_, ec)) {
+        r.error = fmt::format("{} is missing (or not a file); no remote values until it exists",
+                              file_.string());
+        return r;
+    }
+    auto size = std::filesystem::file_size(file_, ec);
+    if (!ec && size > kMaxBodyBytes) {
+        r.reason = FetchFailureReason::Invalid;
+        r.error = fmt::format("{} is larger than {} bytes", file_.string(), kMaxBodyBytes);
+        return r;
+    }
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream body;
+    if (in.is_open()) body << in.rdbuf();
+    if (ec || !in.is_open() || in.bad()) {
+        r.error = fmt::format("cannot read {}", file_.string());
+        return r;
+    }
+    return Parse(body.str());
+}
+
+HttpRemoteConfig::Result HttpRemoteConfig::Parse(const std::string& body) {
+    Result r = Result::Fail(FetchFailureReason::Invalid, "");
+    nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        r.error = fmt::format("answer of {} is not a JSON object", address_);
+        return r;
+    }
+    r.status = LastFetchStatus::Success;
+    for (auto& [key, value] : doc.items()) {
+        if (value.is_string()) {
+            r.values[key] = value.get<std::string>();
+        } else if (value.is_number() || value.is_boolean()) {
+            r.values[key] = value.dump();
+        } else {
+            Debug::LogWarningf("Remote config: value of '{}' from {} is not a text; ignored", key,
+                               address_);
+        }
+    }
+    return r;
+}
+
+}  // namespace wm
