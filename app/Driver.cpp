@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Haptics.h"
 #include "game/core/GameManager.h"
 #include "game/core/Helper.h"
 #include "game/screens/UIManager.h"
@@ -118,6 +119,11 @@ Driver::Driver(GameApp& app) : app_(app) {
             {"AdsIsLoaded", static_cast<bool>(Helper::AdsIsLoaded)},
         };
     });
+    AddStateSection("haptics", [this] {
+        auto& h = app_.engine().services().haptics;
+        return h ? h->count() : 0;
+    });
+    AddStateSection("sceneLoads", [this] { return app_.engine().sceneLoadCount(); });
     AddStateSection("IsGameOver", [] { return GameManager::I && GameManager::I->IsGameOver; });
     AddStateSection("IsGameWin", [] { return GameManager::I && GameManager::I->IsGameWin; });
 }

@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/Haptics.h"
 #include "engine/platform/PrefStore.h"
 #include "game/content/Assets.h"
 #include "game/content/MainScene.h"
@@ -17,6 +18,7 @@ GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
     if (!options_.assetsDir.empty()) SetAssetsDir(options_.assetsDir);
     Services& s = engine_.services();
     s.prefs = std::make_shared<SqlitePrefStore>(options_.dataDir);
+    s.haptics = std::make_shared<CountingHaptics>();
     systems_ = std::make_unique<Systems>();
     if (options_.configureServices) options_.configureServices(s);
     RegisterGameContent(engine_);
