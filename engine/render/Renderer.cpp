@@ -1,0 +1,803 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "engine/core/Log.h"
+#include "engine/graphics/Primitives.h"
+#include "engine/render/RendererImpl.h"
+#include "engine/render/Shaders.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace wm {
+
+// ---------------------------------------------------------------- camera
+
+bool CameraMatrices::SphereVisible(Vec3 c, float r) const {
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(r))
+        return false;
+    for (const Vec4& p : planes)
+        if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -r) return false;
+    return true;
+}
+
+CameraMatrices MakeCamera(const RenderCamera& cam, float aspect) {
+    CameraMatrices m;
+    Quat q = cam.rotation.normalized();
+    m.position = cam.position;
+    m.forward = q * Vec3::forward();
+    m.right = q * Vec3::right();
+    m.up = q * Vec3::up();
+    m.aspect = aspect > 0 && std::isfinite(aspect) ? aspect : 9.f / 16.f;
+    float fov = std::clamp(std::isfinite(cam.fieldOfView) ? cam.fieldOfView : 55.f, 1.f, 170.f);
+    m.nearClip = std::isfinite(cam.nearClip) ? std::max(cam.nearClip, 0.01f) : 0.3f;
+    m.farClip = std::isfinite(cam.farClip) ? std::max(cam.farClip, m.nearClip + 0.1f) : 250.f;
+    m.tanHalfFov = std::tan(fov * 0.5f * kDeg2Rad);
+
+    // World (left-handed, +z forward) to GL eye space (right-handed, looking down -z):
+    // the basis rows, with the forward row negated. This is the one z flip.
+    Vec3 p = cam.position, r = m.right, u = m.up, f = m.forward;
+    Mat4& v = m.view;
+    v.at(0, 0) = r.x, v.at(0, 1) = r.y, v.at(0, 2) = r.z, v.at(0, 3) = -Dot(r, p);
+    v.at(1, 0) = u.x, v.at(1, 1) = u.y, v.at(1, 2) = u.z, v.at(1, 3) = -Dot(u, p);
+    v.at(2, 0) = -f.x, v.at(2, 1) = -f.y, v.at(2, 2) = -f.z, v.at(2, 3) = Dot(f, p);
+    v.at(3, 0) = 0, v.at(3, 1) = 0, v.at(3, 2) = 0, v.at(3, 3) = 1;
+
+    float n = m.nearClip, fa = m.farClip, t = 1.f / m.tanHalfFov;
+    Mat4& pr = m.proj;
+    pr = Mat4{};
+    pr.at(0, 0) = t / m.aspect;
+    pr.at(1, 1) = t;
+    pr.at(2, 2) = (fa + n) / (n - fa);
+    pr.at(2, 3) = 2.f * fa * n / (n - fa);
+    pr.at(3, 2) = -1.f;
+    pr.at(3, 3) = 0.f;
+    m.viewProj = pr * v;
+
+    // Frustum planes from the combined matrix (rows 3 +- 0, 1, 2).
+    const Mat4& vp = m.viewProj;
+    auto row = [&](int i) { return Vec4{vp.at(i, 0), vp.at(i, 1), vp.at(i, 2), vp.at(i, 3)}; };
+    Vec4 r3 = row(3);
+    for (int i = 0; i < 3; ++i) {
+        Vec4 ri = row(i);
+        m.planes[i * 2] = {r3.x + ri.x, r3.y + ri.y, r3.z + ri.z, r3.w + ri.w};
+        m.planes[i * 2 + 1] = {r3.x - ri.x, r3.y - ri.y, r3.z - ri.z, r3.w - ri.w};
+    }
+    for (Vec4& pl : m.planes) {
+        float len = std::sqrt(pl.x * pl.x + pl.y * pl.y + pl.z * pl.z);
+        if (len > 1e-8f) pl = {pl.x / len, pl.y / len, pl.z / len, pl.w / len};
+    }
+    return m;
+}
+
+// ---------------------------------------------------------------- set-up
+
+void MeshLocations::Resolve(gl::Program& p) {
+    model = p.Loc("uModel");
+    normalMatrix = p.Loc("uNormalMatrix");
+    viewProj = p.Loc("uViewProj");
+    shadowMatrix = p.Loc("uShadowMatrix");
+    shadowNormalOffset = p.Loc("uShadowNormalOffset");
+    lightDir = p.Loc("uLightDir");
+    flags = p.Loc("uFlags");
+    time = p.Loc("uTime");
+    color = p.Loc("uColor");
+    emission = p.Loc("uEmission");
+    pattern = p.Loc("uPattern");
+    patternColor = p.Loc("uPatternColor");
+    uvTransform = p.Loc("uUvTransform");
+    texture = p.Loc("uTexture");
+    shadowMap = p.Loc("uShadowMap");
+    shadowParams = p.Loc("uShadowParams");
+    lightColor = p.Loc("uLightColor");
+    ambientSky = p.Loc("uAmbientSky");
+    ambientGround = p.Loc("uAmbientGround");
+    skyTop = p.Loc("uSkyTop");
+    skyHorizon = p.Loc("uSkyHorizon");
+    cameraPos = p.Loc("uCameraPos");
+    fog = p.Loc("uFog");
+    fogColor = p.Loc("uFogColor");
+}
+
+std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings, std::string* error) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->impl_ = std::make_unique<Impl>();
+    r->impl_->settings = settings;
+    if (!r->impl_->Init(error)) return nullptr;
+    return r;
+}
+
+Renderer::~Renderer() = default;
+
+const RenderStats& Renderer::stats() const { return impl_->stats; }
+FontAtlas& Renderer::fonts() { return *impl_->fonts; }
+std::shared_ptr<FontAtlas> Renderer::sharedFonts() const { return impl_->fonts; }
+
+bool Renderer::Impl::Init(std::string* error) {
+    auto fail = [&](const std::string& msg) {
+        if (error) *error = msg;
+        Debug::LogError(msg);
+        return false;
+    };
+    if (epoxy_gl_version() < 33)
+        return fail("wobblemoor: the renderer needs OpenGL 3.3 (found " +
+                    std::to_string(epoxy_gl_version()) + ")");
+    fonts = settings.fonts ? settings.fonts : std::make_shared<FontAtlas>();
+
+    using namespace shaders;
+    if (!meshProgram.Build("mesh", kMeshVS, kMeshFS) ||
+        !particleProgram.Build("particle", kParticleVS, kMeshFS) ||
+        !shadowProgram.Build("shadow", kShadowVS, kShadowFS) ||
+        !skyProgram.Build("sky", kSkyVS, kSkyFS) || !uiProgram.Build("ui", kUiVS, kUiFS))
+        return fail("wobblemoor: the renderer's shaders do not build (see the log)");
+    meshLocs.Resolve(meshProgram);
+    particleLocs.Resolve(particleProgram);
+    shadowModelLoc = shadowProgram.Loc("uShadowModel");
+    uiProgram.Use();
+    uiProgram.Set("uImage", 0);
+    uiProgram.Set("uFont", 1);
+
+    glGenVertexArrays(1, &emptyVao);
+
+    // Shadow map: depth texture with hardware comparison, bilinear for softer PCF.
+    shadowSize = std::clamp(settings.shadowMapSize, 256, 4096);
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Debug::LogError("Renderer: shadow framebuffer incomplete; shadows are off");
+        glDeleteFramebuffers(1, &shadowFbo);
+        shadowFbo = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    // 1 x 1 white for untextured images.
+    glGenTextures(1, &whiteTex);
+    glBindTexture(GL_TEXTURE_2D, whiteTex);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenTextures(1, &fontTex);
+    glBindTexture(GL_TEXTURE_2D, fontTex);
+    const uint8_t zero = 0;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &zero);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    // Unit cube for particles, plus a per-instance stream.
+    MeshData cube = Primitives::Box({1, 1, 1});
+    glGenVertexArrays(1, &cubeVao);
+    glBindVertexArray(cubeVao);
+    glGenBuffers(1, &cubeVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, cubeVbo);
+    glBufferData(GL_ARRAY_BUFFER, cube.vertices.size() * sizeof(Vertex), cube.vertices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glGenBuffers(1, &cubeIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cubeIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, cube.indices.size() * sizeof(uint32_t),
+                 cube.indices.data(), GL_STATIC_DRAW);
+    cubeIndexCount = static_cast<GLsizei>(cube.indices.size());
+    glGenBuffers(1, &instanceVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    constexpr GLsizei kStride = 13 * sizeof(float);
+    for (int i = 0; i < 4; ++i) {
+        GLuint loc = 4 + i;
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(
+            loc, i == 3 ? 1 : 4, GL_FLOAT, GL_FALSE, kStride,
+            reinterpret_cast<void*>(static_cast<uintptr_t>(i * 4 * sizeof(float))));
+        glVertexAttribDivisor(loc, 1);
+    }
+
+    // Interface stream.
+    glGenVertexArrays(1, &uiVao);
+    glBindVertexArray(uiVao);
+    glGenBuffers(1, &uiVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glGenBuffers(1, &uiIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    const struct {
+        GLuint loc;
+        GLint n;
+        size_t off;
+    } attrs[] = {{0, 2, offsetof(UiVertex, x)},  {1, 2, offsetof(UiVertex, u)},
+                 {2, 4, offsetof(UiVertex, r)},  {3, 4, offsetof(UiVertex, p0)},
+                 {4, 4, offsetof(UiVertex, p1)}, {5, 4, offsetof(UiVertex, c2)}};
+    for (auto& a : attrs) {
+        glEnableVertexAttribArray(a.loc);
+        glVertexAttribPointer(a.loc, a.n, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                              reinterpret_cast<void*>(a.off));
+    }
+    glBindVertexArray(0);
+
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) Debug::LogWarningf("Renderer: GL error {:#x} during set-up", err);
+    return true;
+}
+
+Renderer::Impl::~Impl() {
+    for (auto& [k, m] : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [k, t] : textures) glDeleteTextures(1, &t.tex);
+    GLuint texs[] = {shadowTex, whiteTex, fontTex};
+    glDeleteTextures(3, texs);
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    GLuint vaos[] = {emptyVao, cubeVao, uiVao};
+    glDeleteVertexArrays(3, vaos);
+    GLuint bufs[] = {cubeVbo, cubeIbo, instanceVbo, uiVbo, uiIbo};
+    glDeleteBuffers(5, bufs);
+}
+
+// ---------------------------------------------------------------- caches
+
+GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
+    if (!mesh || mesh->vertices.empty() || mesh->indices.empty()) return nullptr;
+    auto it = meshes.find(mesh.get());
+    if (it != meshes.end()) {
+        if (!it->second.owner.expired()) {
+            it->second.lastUsed = frameNo;
+            return it->second.vao ? &it->second : nullptr;  // no VAO: refused at upload
+        }
+        // Same address, new mesh: the old one died.
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        meshes.erase(it);
+    }
+    // Indices past the vertex list would read outside the buffer on the GPU: refuse the mesh.
+    const uint32_t n = static_cast<uint32_t>(mesh->vertices.size());
+    for (uint32_t i : mesh->indices) {
+        if (i >= n) {
+            Debug::LogErrorf("Renderer: mesh '{}' has index {} past its {} vertices; not drawn",
+                             mesh->name, i, n);
+            GpuMesh& bad = meshes[mesh.get()];
+            bad.owner = mesh;
+            bad.lastUsed = frameNo;
+            return nullptr;
+        }
+    }
+    GpuMesh g;
+    g.owner = mesh;
+    g.lastUsed = frameNo;
+    g.boundsMin = g.boundsMax = mesh->vertices[0].position;
+    for (const Vertex& v : mesh->vertices) {
+        g.boundsMin = {std::min(g.boundsMin.x, v.position.x), std::min(g.boundsMin.y, v.position.y),
+                       std::min(g.boundsMin.z, v.position.z)};
+        g.boundsMax = {std::max(g.boundsMax.x, v.position.x), std::max(g.boundsMax.y, v.position.y),
+                       std::max(g.boundsMax.z, v.position.z)};
+    }
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, mesh->vertices.size() * sizeof(Vertex), mesh->vertices.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh->indices.size() * sizeof(uint32_t),
+                 mesh->indices.data(), GL_STATIC_DRAW);
+    const struct {
+        GLuint loc;
+        GLint n;
+        size_t off;
+    } attrs[] = {{0, 3, offsetof(Vertex, position)},
+                 {1, 3, offsetof(Vertex, normal)},
+                 {2, 4, offsetof(Vertex, color)},
+                 {3, 2, offsetof(Vertex, uv)}};
+    for (auto& a : attrs) {
+        glEnableVertexAttribArray(a.loc);
+        glVertexAttribPointer(a.loc, a.n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<void*>(a.off));
+    }
+    glBindVertexArray(0);
+    g.indexCount = static_cast<GLsizei>(mesh->indices.size());
+    return &(meshes[mesh.get()] = g);
+}
+
+GLuint Renderer::Impl::TextureFor(const TexturePtr& tex) {
+    if (!tex) return whiteTex;
+    GpuTexture* g = nullptr;
+    auto it = textures.find(tex.get());
+    if (it != textures.end()) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.tex);
+            textures.erase(it);
+        } else {
+            g = &it->second;
+        }
+    }
+    if (g && g->version == tex->version()) {
+        g->lastUsed = frameNo;
+        return g->tex;
+    }
+    if (!g) {
+        g = &textures[tex.get()];
+        g->owner = tex;
+        glGenTextures(1, &g->tex);
+    }
+    g->version = tex->version();
+    g->lastUsed = frameNo;
+    const ImageRGBA& img = tex->image();
+    // Premultiply so filtering never bleeds dark fringes from transparent pixels.
+    std::vector<uint8_t> px(img.pixels.size());
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        unsigned a = img.pixels[i + 3];
+        px[i] = static_cast<uint8_t>((img.pixels[i] * a + 127) / 255);
+        px[i + 1] = static_cast<uint8_t>((img.pixels[i + 1] * a + 127) / 255);
+        px[i + 2] = static_cast<uint8_t>((img.pixels[i + 2] * a + 127) / 255);
+        px[i + 3] = static_cast<uint8_t>(a);
+    }
+    const TextureSettings& s = tex->settings();
+    glBindTexture(GL_TEXTURE_2D, g->tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 px.data());
+    if (s.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    GLint mag = s.linear ? GL_LINEAR : GL_NEAREST;
+    GLint min = s.mipmaps ? (s.linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    GLint wrap = s.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return g->tex;
+}
+
+void Renderer::Impl::UpdateFontTexture() {
+    const AlphaImage& a = fonts->atlas();
+    if (a.width <= 0 || a.height <= 0 || fontVersion == fonts->version()) return;
+    fontVersion = fonts->version();
+    glBindTexture(GL_TEXTURE_2D, fontTex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (a.width != fontW || a.height != fontH) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     a.pixels.data());
+        fontW = a.width, fontH = a.height;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, a.width, a.height, GL_RED, GL_UNSIGNED_BYTE,
+                        a.pixels.data());
+    }
+}
+
+void Renderer::Impl::SweepCaches() {
+    // Drop GPU copies whose owners are gone (checked every couple of seconds).
+    if (frameNo % 120 != 0) return;
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.tex);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- frame
+
+void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
+    Impl& im = *impl_;
+    ++im.frameNo;
+    im.stats = {};
+    im.viewport = vp;
+    im.viewport.width = std::max(vp.width, 1);
+    im.viewport.height = std::max(vp.height, 1);
+    if (vp.canvasW <= 0 || vp.canvasH <= 0) im.viewport = FitCanvas(vp.width, vp.height);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, im.viewport.width, im.viewport.height);
+    Color bar = im.settings.letterbox;
+    glClearColor(bar.r, bar.g, bar.b, 1.f);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    im.RenderScene(frame);
+    im.RenderUi(frame);
+
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+    im.SweepCaches();
+}
+
+void Renderer::Impl::CollectDraws(const std::vector<MeshDraw>& draws, const CameraMatrices& cam,
+                                  bool withCasters) {
+    opaque.clear();
+    transparent.clear();
+    casters.clear();
+    for (const MeshDraw& d : draws) {
+        GpuMesh* g = MeshFor(d.mesh);
+        if (!g) continue;
+        DrawItem it;
+        it.draw = &d;
+        it.gpu = g;
+        const Mat4& m = d.transform;
+        Vec3 mid = (g->boundsMin + g->boundsMax) * 0.5f;
+        Vec3 half = (g->boundsMax - g->boundsMin) * 0.5f;
+        it.center = m.MultiplyPoint(mid);
+        float sx = Vec3{m.m[0], m.m[1], m.m[2]}.magnitude();
+        float sy = Vec3{m.m[4], m.m[5], m.m[6]}.magnitude();
+        float sz = Vec3{m.m[8], m.m[9], m.m[10]}.magnitude();
+        it.radius = half.magnitude() * std::max({sx, sy, sz});
+        float det = m.m[0] * (m.m[5] * m.m[10] - m.m[9] * m.m[6]) -
+                    m.m[4] * (m.m[1] * m.m[10] - m.m[9] * m.m[2]) +
+                    m.m[8] * (m.m[1] * m.m[6] - m.m[5] * m.m[2]);
+        it.mirrored = det < 0;
+        it.depth = Dot(it.center - cam.position, cam.forward);
+        if (withCasters && d.material.castsShadow && std::isfinite(it.radius) &&
+            std::isfinite(it.center.x) && std::isfinite(it.center.y) && std::isfinite(it.center.z))
+            casters.push_back(it);
+        if (!cam.SphereVisible(it.center, it.radius)) {
+            ++stats.meshesCulled;
+            continue;
+        }
+        (d.material.color.a < 0.999f ? transparent : opaque).push_back(it);
+    }
+    // Front to back saves fill on software rasterisers; blended ones go back to front.
+    std::sort(opaque.begin(), opaque.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
+    std::sort(transparent.begin(), transparent.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+}
+
+bool Renderer::Impl::FitShadow(const RenderFrame& frame, const CameraMatrices& cam,
+                               LightingState& ls) {
+    if (!shadowFbo || !frame.light.castShadows || casters.empty()) return false;
+    Vec3 f = frame.light.direction.normalized();
+    if (f.sqrMagnitude() < 0.5f) return false;
+    Vec3 upRef = std::fabs(f.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    Vec3 r = Cross(upRef, f).normalized();
+    Vec3 u = Cross(f, r);
+    auto toLight = [&](Vec3 p) { return Vec3{Dot(r, p), Dot(u, p), Dot(f, p)}; };
+
+    // Light-space box around the part of the view that gets shadows...
+    float farD = std::min(cam.farClip, std::max(settings.shadowDistance, 5.f));
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (float d : {cam.nearClip, farD}) {
+        float hy = d * cam.tanHalfFov, hx = hy * cam.aspect;
+        for (int sx : {-1, 1})
+            for (int sy : {-1, 1}) {
+                Vec3 w =
+                    cam.position + cam.forward * d + cam.right * (hx * sx) + cam.up * (hy * sy);
+                Vec3 l = toLight(w);
+                lo = {std::min(lo.x, l.x), std::min(lo.y, l.y), std::min(lo.z, l.z)};
+                hi = {std::max(hi.x, l.x), std::max(hi.y, l.y), std::max(hi.z, l.z)};
+            }
+    }
+    // ...cut down to where shadow casters and visible receivers actually are.
+    Vec3 slo{1e30f, 1e30f, 1e30f}, shi{-1e30f, -1e30f, -1e30f};
+    auto grow = [&](const DrawItem& it) {
+        Vec3 l = toLight(it.center);
+        float rr = it.radius;
+        slo = {std::min(slo.x, l.x - rr), std::min(slo.y, l.y - rr), std::min(slo.z, l.z - rr)};
+        shi = {std::max(shi.x, l.x + rr), std::max(shi.y, l.y + rr), std::max(shi.z, l.z + rr)};
+    };
+    for (auto& it : casters) grow(it);
+    for (auto& it : opaque)
+        if (it.draw->material.receivesShadow) grow(it);
+    float x0 = std::max(lo.x, slo.x), x1 = std::min(hi.x, shi.x);
+    float y0 = std::max(lo.y, slo.y), y1 = std::min(hi.y, shi.y);
+    if (!(x1 > x0 && y1 > y0)) return false;
+    float z0 = slo.z - 1.f, z1 = shi.z + 1.f;
+
+    // Whole-metre extents and texel-aligned origins keep the shadow edges from crawling as
+    // the camera moves.
+    float size = static_cast<float>(shadowSize);
+    float w = std::ceil(x1 - x0 + 0.5f), h = std::ceil(y1 - y0 + 0.5f);
+    float tx = w / size, ty = h / size;
+    x0 = std::floor(x0 / tx) * tx;
+    y0 = std::floor(y0 / ty) * ty;
+    Mat4 m;
+    m.at(0, 0) = r.x * 2.f / w, m.at(0, 1) = r.y * 2.f / w, m.at(0, 2) = r.z * 2.f / w;
+    m.at(0, 3) = -x0 * 2.f / w - 1.f;
+    m.at(1, 0) = u.x * 2.f / h, m.at(1, 1) = u.y * 2.f / h, m.at(1, 2) = u.z * 2.f / h;
+    m.at(1, 3) = -y0 * 2.f / h - 1.f;
+    float dz = std::max(z1 - z0, 0.1f);
+    m.at(2, 0) = f.x * 2.f / dz, m.at(2, 1) = f.y * 2.f / dz, m.at(2, 2) = f.z * 2.f / dz;
+    m.at(2, 3) = -z0 * 2.f / dz - 1.f;
+    m.at(3, 0) = 0, m.at(3, 1) = 0, m.at(3, 2) = 0, m.at(3, 3) = 1;
+
+    ls.shadows = true;
+    ls.shadowMatrix = m;
+    ls.shadowTexel = 1.f / size;
+    ls.shadowNormalOffset = std::max(tx, ty) * 1.2f;
+    ls.shadowBias = 0.004f / dz + 0.25f / size;
+    ls.shadowStrength = std::clamp(frame.light.shadowStrength, 0.f, 1.f);
+    return true;
+}
+
+void Renderer::Impl::RenderShadowMap(const LightingState& ls) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Both faces: thin low-poly pieces need their back faces to cast; the slope bias and the
+    // receivers' normal offset keep acne away.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.6f, 2.f);
+    shadowProgram.Use();
+    for (const DrawItem& it : casters) {
+        Vec3 c = ls.shadowMatrix.MultiplyPoint(it.center);
+        // Loose test in clip units: the sphere's radius scaled by the larger axis factor.
+        float k = std::max(
+            Vec3{ls.shadowMatrix.at(0, 0), ls.shadowMatrix.at(0, 1), ls.shadowMatrix.at(0, 2)}
+                .magnitude(),
+            Vec3{ls.shadowMatrix.at(1, 0), ls.shadowMatrix.at(1, 1), ls.shadowMatrix.at(1, 2)}
+                .magnitude());
+        float rr = it.radius * k;
+        if (c.x + rr < -1.f || c.x - rr > 1.f || c.y + rr < -1.f || c.y - rr > 1.f) continue;
+        Mat4 sm = ls.shadowMatrix * it.draw->transform;
+        glUniformMatrix4fv(shadowModelLoc, 1, GL_FALSE, sm.m);
+        glBindVertexArray(it.gpu->vao);
+        glDrawElements(GL_TRIANGLES, it.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.shadowCasters;
+        ++stats.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::DrawSky(const RenderFrame& frame, const CameraMatrices& cam) {
+    Mat4 rot = cam.view;
+    rot.at(0, 3) = rot.at(1, 3) = rot.at(2, 3) = 0;
+    Mat4 inv = (cam.proj * rot).inverse();
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    skyProgram.Use();
+    skyProgram.Set("uInvViewProj", inv);
+    skyProgram.SetRgb("uSkyTop", frame.sky.top);
+    skyProgram.SetRgb("uSkyHorizon", frame.sky.horizon);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+}
+
+void Renderer::Impl::SetFrameUniforms(gl::Program& p, const MeshLocations& l,
+                                      const CameraMatrices& cam, const LightingState& ls,
+                                      const RenderFrame& frame) {
+    p.Use();
+    glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, cam.viewProj.m);
+    glUniformMatrix4fv(l.shadowMatrix, 1, GL_FALSE, ls.shadowMatrix.m);
+    glUniform1f(l.shadowNormalOffset, ls.shadows ? ls.shadowNormalOffset : 0.f);
+    glUniform3f(l.lightDir, ls.toLight.x, ls.toLight.y, ls.toLight.z);
+    glUniform3f(l.lightColor, ls.lightColor.r, ls.lightColor.g, ls.lightColor.b);
+    glUniform3f(l.ambientSky, ls.ambientSky.r, ls.ambientSky.g, ls.ambientSky.b);
+    glUniform3f(l.ambientGround, ls.ambientGround.r, ls.ambientGround.g, ls.ambientGround.b);
+    glUniform3f(l.skyTop, frame.sky.top.r, frame.sky.top.g, frame.sky.top.b);
+    glUniform3f(l.skyHorizon, frame.sky.horizon.r, frame.sky.horizon.g, frame.sky.horizon.b);
+    glUniform3f(l.cameraPos, cam.position.x, cam.position.y, cam.position.z);
+    float fogEnd = std::max(frame.fog.end, frame.fog.start + 0.01f);
+    glUniform4f(l.fog, frame.fog.start, fogEnd, Clamp01(frame.fog.maxAmount), 0.f);
+    glUniform3f(l.fogColor, frame.fog.color.r, frame.fog.color.g, frame.fog.color.b);
+    glUniform1f(l.time, std::fmod(frame.time, 3600.f));
+    glUniform4f(l.shadowParams, ls.shadowTexel, ls.shadowTexel,
+                ls.shadows ? ls.shadowStrength : 0.f, ls.shadowBias);
+    glUniform1i(l.texture, 0);
+    glUniform1i(l.shadowMap, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::Impl::DrawMeshes(const std::vector<DrawItem>& items, const CameraMatrices& cam,
+                                const LightingState& ls, const RenderFrame& frame, bool blend) {
+    if (items.empty()) return;
+    const MeshLocations& l = meshLocs;
+    SetFrameUniforms(meshProgram, l, cam, ls, frame);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(blend ? GL_FALSE : GL_TRUE);
+    if (blend) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    for (const DrawItem& it : items) {
+        const Material& mat = it.draw->material;
+        const Mat4& m = it.draw->transform;
+        Mat4 inv = m.inverse();
+        // Inverse transpose of the upper 3 x 3, column-major.
+        float nm[9] = {inv.at(0, 0), inv.at(0, 1), inv.at(0, 2), inv.at(1, 0), inv.at(1, 1),
+                       inv.at(1, 2), inv.at(2, 0), inv.at(2, 1), inv.at(2, 2)};
+        int flags = 0;
+        if (mat.unlit) flags |= shaders::kUnlit;
+        if (mat.metallic) flags |= shaders::kMetallic;
+        if (mat.water) flags |= shaders::kWater;
+        if (mat.sparkle) flags |= shaders::kSparkle;
+        if (mat.receivesShadow && ls.shadows) flags |= shaders::kReceiveShadow;
+        if (mat.texture) flags |= shaders::kTextured;
+        if (ls.fog && frame.fog.enabled) flags |= shaders::kFog;
+        glUniformMatrix4fv(l.model, 1, GL_FALSE, m.m);
+        glUniformMatrix3fv(l.normalMatrix, 1, GL_FALSE, nm);
+        glUniform1i(l.flags, flags);
+        glUniform4f(l.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+        glUniform3f(l.emission, mat.emission.r, mat.emission.g, mat.emission.b);
+        glUniform1i(l.pattern, static_cast<int>(mat.pattern));
+        glUniform4f(l.patternColor, mat.patternColor.r, mat.patternColor.g, mat.patternColor.b,
+                    mat.patternColor.a);
+        glUniform4f(l.uvTransform, mat.uvScale.x, mat.uvScale.y, mat.uvOffset.x, mat.uvOffset.y);
+        if (mat.texture) glBindTexture(GL_TEXTURE_2D, TextureFor(mat.texture));
+        if (mat.doubleSided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        // Meshes wind clockwise seen from the front; a mirroring transform flips that.
+        glFrontFace(it.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(it.gpu->vao);
+        glDrawElements(GL_TRIANGLES, it.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.meshesDrawn;
+        ++stats.drawCalls;
+        stats.triangles += it.gpu->indexCount / 3;
+    }
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::DrawParticles(const RenderFrame& frame, const CameraMatrices& cam,
+                                   const LightingState& ls) {
+    if (frame.particles.empty()) return;
+    instanceData.clear();
+    for (const Particle& p : frame.particles) {
+        if (!(p.size > 0) || !std::isfinite(p.position.x) || !std::isfinite(p.position.y) ||
+            !std::isfinite(p.position.z))
+            continue;
+        if (!cam.SphereVisible(p.position, p.size)) continue;
+        Quat q = p.rotation.normalized();
+        instanceData.insert(instanceData.end(),
+                            {p.position.x, p.position.y, p.position.z, p.size, q.x, q.y, q.z, q.w,
+                             p.color.r, p.color.g, p.color.b, p.color.a, p.flat ? 1.f : 0.f});
+    }
+    size_t count = instanceData.size() / 13;
+    if (count == 0) return;
+    stats.particles = static_cast<int>(count);
+    LightingState pl = ls;
+    pl.shadows = false;
+    SetFrameUniforms(particleProgram, particleLocs, cam, pl, frame);
+    const MeshLocations& l = particleLocs;
+    glUniform1i(l.flags, (ls.fog && frame.fog.enabled) ? shaders::kFog : 0);
+    glUniform4f(l.color, 1, 1, 1, 1);
+    glUniform3f(l.emission, 0.08f, 0.08f, 0.08f);
+    glUniform1i(l.pattern, 0);
+    glUniform4f(l.uvTransform, 1, 1, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glBindVertexArray(cubeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    size_t bytes = instanceData.size() * sizeof(float);
+    if (bytes > instanceCapacity) {
+        instanceCapacity = std::max(bytes, instanceCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData.data());
+    glDrawElementsInstanced(GL_TRIANGLES, cubeIndexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<long long>(cubeIndexCount / 3) * static_cast<long long>(count);
+}
+
+void Renderer::Impl::RenderScene(const RenderFrame& frame) {
+    const Viewport& v = viewport;
+    int glY = v.height - (v.canvasY + v.canvasH);
+    glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(v.canvasX, glY, v.canvasW, v.canvasH);
+
+    CameraMatrices cam = MakeCamera(frame.camera, v.canvasW / static_cast<float>(v.canvasH));
+    CollectDraws(frame.meshes, cam, true);
+
+    LightingState ls;
+    Vec3 dir = frame.light.direction.normalized();
+    if (dir.sqrMagnitude() < 0.5f) dir = DirectionalLight{}.direction;
+    ls.toLight = -dir;
+    float li = std::max(frame.light.intensity, 0.f);
+    ls.lightColor = {frame.light.color.r * li, frame.light.color.g * li, frame.light.color.b * li};
+    float ai = std::max(frame.ambient.intensity, 0.f);
+    ls.ambientSky = {frame.ambient.sky.r * ai, frame.ambient.sky.g * ai, frame.ambient.sky.b * ai};
+    ls.ambientGround = {frame.ambient.ground.r * ai, frame.ambient.ground.g * ai,
+                        frame.ambient.ground.b * ai};
+    ls.fog = frame.fog.enabled;
+    if (FitShadow(frame, cam, ls)) {
+        RenderShadowMap(ls);
+        glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(v.canvasX, glY, v.canvasW, v.canvasH);
+    }
+
+    DrawSky(frame, cam);
+    DrawMeshes(opaque, cam, ls, frame, false);
+    DrawParticles(frame, cam, ls);
+    DrawMeshes(transparent, cam, ls, frame, true);
+}
+
+// ---------------------------------------------------------------- screenshots
+
+ImageRGBA Renderer::ReadPixels() const {
+    const Viewport& v = impl_->viewport;
+    ImageRGBA img(v.width, v.height);
+    if (img.empty()) return img;
+    std::vector<uint8_t> raw(img.pixels.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, v.width, v.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    // GL rows start at the bottom; pictures start at the top.
+    size_t rowBytes = static_cast<size_t>(v.width) * 4;
+    for (int y = 0; y < v.height; ++y)
+        std::copy(raw.begin() + (v.height - 1 - y) * rowBytes,
+                  raw.begin() + (v.height - y) * rowBytes, img.pixels.begin() + y * rowBytes);
+    for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
+    return img;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) const {
+    ImageRGBA img = ReadPixels();
+    if (img.empty()) {
+        Debug::LogErrorf("Screenshot: nothing rendered yet, '{}' not written", path);
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), img.width, img.height, 4, img.pixels.data(), img.width * 4)) {
+        Debug::LogErrorf("Screenshot: cannot write '{}'", path);
+        return false;
+    }
+    Debug::Logf("Screenshot: wrote '{}' ({} x {})", path, img.width, img.height);
+    return true;
+}
+
+}  // namespace wm

@@ -1,0 +1,66 @@
+// The renderer: draws a RenderFrame (sky, shadowed low-poly meshes, water, particles, then the
+// interface) with OpenGL 3.3 core through libepoxy. This folder is the only code that
+// includes GL; this header does not. Main thread only, with the window's GL context current.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/graphics/Font.h"
+#include "engine/graphics/Image.h"
+#include "engine/graphics/RenderTypes.h"
+
+namespace wm {
+
+struct RendererSettings {
+    int shadowMapSize = 2048;                // texels per side (clamped to 256..4096)
+    float shadowDistance = 48.f;             // metres of the view that receive shadows
+    Color letterbox = Color::Hex(0x24324A);  // bars around the canvas on odd window shapes
+    std::shared_ptr<FontAtlas> fonts;        // shared with the interface; null: the renderer's own
+};
+
+// Counters of the last Render call.
+struct RenderStats {
+    int meshesDrawn = 0;
+    int meshesCulled = 0;
+    int shadowCasters = 0;
+    int particles = 0;
+    int uiQuads = 0;
+    int uiBatches = 0;
+    int drawCalls = 0;
+    long long triangles = 0;
+};
+
+class Renderer {
+  public:
+    // Needs a current GL 3.3 context. On failure returns null and sets `error` to one line.
+    static std::unique_ptr<Renderer> Create(const RendererSettings& settings = {},
+                                            std::string* error = nullptr);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws one frame into the default framebuffer. The frame is only read; meshes and
+    // textures it names are uploaded on first use and kept while their owners live.
+    void Render(const RenderFrame& frame, const Viewport& viewport);
+
+    // Reads back the frame just drawn (call after Render, before the window swaps) as a
+    // picture with row 0 at the top.
+    ImageRGBA ReadPixels() const;
+    // Writes that picture as a PNG; false (and a logged error) when it cannot.
+    bool SaveScreenshot(const std::string& path) const;
+
+    const RenderStats& stats() const;
+    // The font atlas used for UiText; share it with the interface for measuring.
+    FontAtlas& fonts();
+    std::shared_ptr<FontAtlas> sharedFonts() const;
+
+    struct Impl;
+
+  private:
+    Renderer() = default;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace wm

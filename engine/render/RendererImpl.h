@@ -1,0 +1,147 @@
+// Private state of the renderer, shared by its scene and interface passes.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/GlUtil.h"
+#include "engine/render/Renderer.h"
+
+namespace wm {
+
+// GPU copy of one MeshData, alive while the MeshData is.
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    std::weak_ptr<const MeshData> owner;
+    Vec3 boundsMin, boundsMax;  // model space, computed at upload
+    uint64_t lastUsed = 0;
+};
+
+struct GpuTexture {
+    GLuint tex = 0;
+    std::weak_ptr<Texture> owner;
+    uint64_t version = 0;
+    uint64_t lastUsed = 0;
+};
+
+// Camera matrices in GL's right-handed clip space (the z flip happens here, once).
+struct CameraMatrices {
+    Mat4 view, proj, viewProj;
+    Vec3 position, forward, right, up;
+    float tanHalfFov = 0.5f, aspect = 1.f, nearClip = 0.3f, farClip = 100.f;
+    Vec4 planes[6];  // frustum planes, normalised, pointing inwards
+    bool SphereVisible(Vec3 c, float r) const;
+};
+CameraMatrices MakeCamera(const RenderCamera& cam, float aspect);
+
+// A mesh draw after culling, ready to submit.
+struct DrawItem {
+    const MeshDraw* draw = nullptr;
+    GpuMesh* gpu = nullptr;
+    Vec3 center;
+    float radius = 0;
+    float depth = 0;  // distance along the view direction
+    bool mirrored = false;
+};
+
+// Light and shadow values shared by every mesh of one pass.
+struct LightingState {
+    Vec3 toLight;
+    Color lightColor;
+    Color ambientSky, ambientGround;
+    bool shadows = false;
+    Mat4 shadowMatrix;
+    float shadowTexel = 1.f / 2048.f;
+    float shadowNormalOffset = 0;
+    float shadowBias = 0;
+    float shadowStrength = 0;
+    bool fog = false;
+};
+
+struct MeshLocations {
+    GLint model, normalMatrix, viewProj, shadowMatrix, shadowNormalOffset, lightDir, flags, time;
+    GLint color, emission, pattern, patternColor, uvTransform, texture, shadowMap, shadowParams;
+    GLint lightColor, ambientSky, ambientGround, skyTop, skyHorizon, cameraPos, fog, fogColor;
+    void Resolve(gl::Program& p);
+};
+
+struct UiVertex {
+    float x, y, u, v;
+    float r, g, b, a;
+    float p0[4];
+    float p1[4];
+    float c2[4];
+};
+
+// A run of interface quads with one image texture and one clip, or one 3D view.
+struct UiBatch {
+    GLuint texture = 0;
+    int firstQuad = 0, quadCount = 0;
+    int clipX = 0, clipY = 0, clipW = 0, clipH = 0;  // GL scissor, framebuffer pixels
+    int view = -1;                                   // >= 0: draw RenderFrame::views[view]
+    Rect2D viewRect;
+};
+
+struct Renderer::Impl {
+    RendererSettings settings;
+    std::shared_ptr<FontAtlas> fonts;
+    gl::Program meshProgram, particleProgram, shadowProgram, skyProgram, uiProgram;
+    MeshLocations meshLocs{}, particleLocs{};
+    GLint shadowModelLoc = -1;
+
+    GLuint emptyVao = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 2048;
+    GLuint whiteTex = 0;
+    GLuint fontTex = 0;
+    uint64_t fontVersion = 0;
+    int fontW = 0, fontH = 0;
+    GLuint cubeVao = 0, cubeVbo = 0, cubeIbo = 0, instanceVbo = 0;
+    GLsizei cubeIndexCount = 0;
+    size_t instanceCapacity = 0;
+    GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+    size_t uiVboBytes = 0, uiIboQuads = 0;
+
+    std::unordered_map<const MeshData*, GpuMesh> meshes;
+    std::unordered_map<const Texture*, GpuTexture> textures;
+    uint64_t frameNo = 0;
+    RenderStats stats;
+    Viewport viewport;
+
+    std::vector<DrawItem> opaque, transparent, casters;
+    std::vector<float> instanceData;
+    std::vector<UiVertex> uiVerts;
+    std::vector<UiBatch> uiBatches;
+    TextLayoutResult layout;
+
+    ~Impl();
+    bool Init(std::string* error);
+    GpuMesh* MeshFor(const MeshPtr& mesh);
+    GLuint TextureFor(const TexturePtr& tex);
+    void UpdateFontTexture();
+    void SweepCaches();
+
+    void RenderScene(const RenderFrame& frame);
+    void CollectDraws(const std::vector<MeshDraw>& draws, const CameraMatrices& cam,
+                      bool withCasters);
+    bool FitShadow(const RenderFrame& frame, const CameraMatrices& cam, LightingState& ls);
+    void RenderShadowMap(const LightingState& ls);
+    void DrawSky(const RenderFrame& frame, const CameraMatrices& cam);
+    void DrawMeshes(const std::vector<DrawItem>& items, const CameraMatrices& cam,
+                    const LightingState& ls, const RenderFrame& frame, bool blend);
+    void SetFrameUniforms(gl::Program& p, const MeshLocations& l, const CameraMatrices& cam,
+                          const LightingState& ls, const RenderFrame& frame);
+    void DrawParticles(const RenderFrame& frame, const CameraMatrices& cam,
+                       const LightingState& ls);
+
+    void RenderUi(const RenderFrame& frame);
+    void DrawView(const RenderFrame& frame, const UiBatch& b);
+    // Canvas rectangle to a GL scissor box (bottom-left origin), clamped to the canvas.
+    void CanvasToPixels(Rect2D r, int& x, int& y, int& w, int& h) const;
+};
+
+}  // namespace wm

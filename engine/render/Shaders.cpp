@@ -1,0 +1,329 @@
+#include "engine/render/Shaders.h"
+
+namespace wm::shaders {
+
+#define WM_MESH_DEFS                \
+    "#define F_UNLIT 1\n"           \
+    "#define F_METALLIC 2\n"        \
+    "#define F_WATER 4\n"           \
+    "#define F_SPARKLE 8\n"         \
+    "#define F_RECEIVE_SHADOW 16\n" \
+    "#define F_TEXTURED 32\n"       \
+    "#define F_FOG 64\n"
+
+#define WM_MESH_VARYINGS(dir)                                                                 \
+    dir " vec3 vWorld;\n" dir " vec3 vNormal;\n" dir " vec4 vColor;\n" dir " vec2 vUv;\n" dir \
+        " vec3 vShadow;\n"
+
+const std::string_view kMeshVS = WM_MESH_DEFS WM_MESH_VARYINGS("out") R"glsl(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+uniform float uShadowNormalOffset;
+uniform vec3 uLightDir;
+uniform int uFlags;
+uniform float uTime;
+
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    if ((uFlags & F_WATER) != 0) {
+        // A gentle swell; the fragment stage takes facet normals from the moved surface.
+        float t = uTime;
+        world.y += 0.045 * sin(world.x * 1.3 + t * 1.1) + 0.035 * sin(world.z * 1.9 - t * 0.9) +
+                   0.02 * sin((world.x + world.z) * 3.1 + t * 1.7);
+    }
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    vWorld = world.xyz;
+    vNormal = n;
+    vColor = aColor;
+    vUv = aUv;
+    // Normal offset: push the lookup point off the surface, more where the light grazes it.
+    float ndl = clamp(dot(n, uLightDir), 0.0, 1.0);
+    vec3 lookup = world.xyz + n * uShadowNormalOffset * (1.5 - ndl);
+    vShadow = (uShadowMatrix * vec4(lookup, 1.0)).xyz * 0.5 + 0.5;
+    gl_Position = uViewProj * world;
+}
+)glsl";
+
+const std::string_view kParticleVS = WM_MESH_VARYINGS("out") R"glsl(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 4) in vec4 iPosSize;
+layout(location = 5) in vec4 iRotation;
+layout(location = 6) in vec4 iColor;
+layout(location = 7) in float iFlat;
+
+uniform mat4 uViewProj;
+
+vec3 Rotate(vec4 q, vec3 v) {
+    vec3 t = 2.0 * cross(q.xyz, v);
+    return v + q.w * t + cross(q.xyz, t);
+}
+
+void main() {
+    vec3 local = aPosition * vec3(1.0, mix(1.0, 0.18, iFlat), 1.0) * iPosSize.w;
+    vec3 world = iPosSize.xyz + Rotate(iRotation, local);
+    vWorld = world;
+    vNormal = Rotate(iRotation, aNormal);
+    vColor = iColor;
+    vUv = vec2(0.0);
+    vShadow = vec3(0.5);
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)glsl";
+
+const std::string_view kMeshFS = WM_MESH_DEFS WM_MESH_VARYINGS("in") R"glsl(
+layout(location = 0) out vec4 oColor;
+
+uniform int uFlags;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform int uPattern;
+uniform vec4 uPatternColor;
+uniform vec4 uUvTransform;   // scale.xy, offset.xy
+uniform sampler2D uTexture;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec4 uShadowParams;  // texel size.xy, strength, depth bias
+uniform vec3 uLightDir;      // towards the light
+uniform vec3 uLightColor;    // colour times intensity
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uCameraPos;
+uniform vec4 uFog;           // start, end, max amount, unused
+uniform vec3 uFogColor;
+uniform float uTime;
+
+vec3 SkyColor(vec3 dir) {
+    float t = clamp(dir.y / 0.3, 0.0, 1.0);
+    return mix(uSkyHorizon, uSkyTop, pow(t, 0.7));
+}
+
+float ShadowLight() {
+    vec3 s = vShadow;
+    if (s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    float z = s.z - uShadowParams.w;
+    vec2 t = uShadowParams.xy * 1.2;
+    float sum = 0.0;
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+            sum += texture(uShadowMap, vec3(s.xy + vec2(float(i), float(j)) * t, z));
+    sum *= 1.0 / 9.0;
+    // Fade out towards the border of the shadowed region instead of cutting off.
+    vec2 edge = min(s.xy, vec2(1.0) - s.xy);
+    float fade = clamp(min(edge.x, edge.y) * 25.0, 0.0, 1.0);
+    return mix(1.0, sum, fade);
+}
+
+// Anti-aliased square wave: 0 or 1 in alternating half periods of x.
+float Square(float x) {
+    float w = max(fwidth(x), 1e-4);
+    float f = abs(fract(x) - 0.5);
+    return clamp((0.25 - f) / w + 0.5, 0.0, 1.0);
+}
+
+float PatternMask(vec2 uv) {
+    if (uPattern == 1) {
+        float a = Square(uv.x), b = Square(uv.y);
+        return a * (1.0 - b) + b * (1.0 - a);
+    }
+    if (uPattern == 2) return Square((uv.x + uv.y) * 0.5);
+    if (uPattern == 3) return Square(uv.y + abs(fract(uv.x) - 0.5));
+    if (uPattern == 4) {
+        float d = length(fract(uv) - 0.5);
+        float w = max(fwidth(d), 1e-4);
+        return clamp((0.28 - d) / w + 0.5, 0.0, 1.0);
+    }
+    return 0.0;
+}
+
+void main() {
+    vec3 toCam = uCameraPos - vWorld;
+    float dist = length(toCam);
+    vec3 V = toCam / max(dist, 1e-4);
+    bool water = (uFlags & F_WATER) != 0;
+    vec3 n = water ? normalize(cross(dFdx(vWorld), dFdy(vWorld))) : normalize(vNormal);
+    // Back faces (double-sided meshes) and derivative normals face the viewer.
+    if (dot(n, V) < 0.0) n = -n;
+
+    vec2 uv = vUv * uUvTransform.xy + uUvTransform.zw;
+    vec4 base = uColor * vColor;
+    if ((uFlags & F_TEXTURED) != 0) base *= texture(uTexture, uv);
+    if (uPattern != 0) base.rgb = mix(base.rgb, uPatternColor.rgb, PatternMask(uv) * uPatternColor.a);
+
+    if (water) {
+        // Ripple lines drift slowly; the offset scrolls them on top.
+        vec2 p = vWorld.xz * 0.55 + uUvTransform.zw;
+        float t = uTime;
+        float r = sin(p.x * 1.9 + sin(p.y * 1.3 + t * 0.7) * 1.7 + t * 0.5) +
+                  sin(p.y * 2.4 + sin(p.x * 1.2 - t * 0.6) * 1.5 - t * 0.4);
+        float w = max(fwidth(r), 1e-3);
+        float ripple = smoothstep(1.25 - w, 1.25 + w, r) * 0.85;
+        base.rgb = mix(uColor.rgb, uPatternColor.rgb, ripple);
+    }
+
+    vec3 color;
+    if ((uFlags & F_UNLIT) != 0) {
+        color = base.rgb;
+    } else {
+        float ndl = max(dot(n, uLightDir), 0.0);
+        float shadow = (uFlags & F_RECEIVE_SHADOW) != 0 ? ShadowLight() : 1.0;
+        shadow = mix(1.0, shadow, uShadowParams.z);
+        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+        color = base.rgb * (ambient + uLightColor * (ndl * shadow));
+        vec3 H = normalize(uLightDir + V);
+        float nh = max(dot(n, H), 0.0);
+        float facing = max(dot(n, V), 0.0);
+        if (water) {
+            float fres = pow(1.0 - facing, 4.0);
+            color = mix(color, SkyColor(reflect(-V, n)), fres * 0.45);
+            color += uLightColor * (pow(nh, 90.0) * 0.9 * shadow);
+        }
+        if ((uFlags & F_METALLIC) != 0) {
+            vec3 env = SkyColor(reflect(-V, n));
+            float fres = 0.3 + 0.7 * pow(1.0 - facing, 3.0);
+            color = mix(color, env * mix(vec3(1.0), base.rgb, 0.6) * 1.05, fres * 0.6);
+            color += uLightColor * (pow(nh, 48.0) * 0.8 * shadow);
+        }
+        if ((uFlags & F_SPARKLE) != 0) {
+            // Each facet glints now and then, out of step with its neighbours.
+            float h = fract(sin(dot(floor(n * 9.0 + 0.5), vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+            float glint = pow(max(sin(uTime * 2.6 + h * 6.2831), 0.0), 14.0);
+            color += vec3(0.9) * glint + base.rgb * pow(1.0 - facing, 2.0) * 0.35;
+            color += uLightColor * (pow(nh, 32.0) * 0.6);
+        }
+    }
+    color += uEmission;
+    if ((uFlags & F_FOG) != 0) {
+        float f = smoothstep(uFog.x, uFog.y, dist) * uFog.z;
+        color = mix(color, uFogColor, f);
+    }
+    oColor = vec4(color, base.a);
+}
+)glsl";
+
+const std::string_view kShadowVS = R"glsl(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uShadowModel;  // shadow matrix times model
+void main() { gl_Position = uShadowModel * vec4(aPosition, 1.0); }
+)glsl";
+
+const std::string_view kShadowFS = R"glsl(
+void main() {}
+)glsl";
+
+const std::string_view kSkyVS = R"glsl(
+out vec2 vNdc;
+void main() {
+    // One triangle that covers the screen.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)glsl";
+
+const std::string_view kSkyFS = R"glsl(
+in vec2 vNdc;
+layout(location = 0) out vec4 oColor;
+uniform mat4 uInvViewProj;  // inverse of projection times the view's rotation
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+void main() {
+    vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 d = normalize(p.xyz / p.w);
+    float t = clamp(d.y / 0.3, 0.0, 1.0);
+    oColor = vec4(mix(uSkyHorizon, uSkyTop, pow(t, 0.7)), 1.0);
+}
+)glsl";
+
+const std::string_view kUiVS = R"glsl(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aParams;
+layout(location = 4) in vec4 aParams2;
+layout(location = 5) in vec4 aColor2;
+
+uniform vec4 uCanvasToClip;  // scale.xy, offset.xy
+
+out vec2 vUv;
+out vec4 vColor;
+flat out vec4 vParams;
+flat out vec4 vParams2;
+flat out vec4 vColor2;
+
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vParams = aParams;
+    vParams2 = aParams2;
+    vColor2 = aColor2;
+    gl_Position = vec4(aPos * uCanvasToClip.xy + uCanvasToClip.zw, 0.0, 1.0);
+}
+)glsl";
+
+const std::string_view kUiFS = R"glsl(
+in vec2 vUv;
+in vec4 vColor;
+flat in vec4 vParams;
+flat in vec4 vParams2;
+flat in vec4 vColor2;
+layout(location = 0) out vec4 oColor;
+
+uniform sampler2D uImage;  // premultiplied alpha
+uniform sampler2D uFont;   // distance field in .r
+
+float RoundBox(vec2 p, vec2 halfSize, float r) {
+    vec2 q = abs(p) - halfSize + vec2(r);
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+vec4 Premul(vec4 c) { return vec4(c.rgb * c.a, c.a); }
+
+void main() {
+    float mode = vParams2.w;
+    if (mode < 0.5) {
+        // Rounded rectangle, with an optional inner outline.
+        float d = RoundBox(vUv, vParams.xy, vParams.z);
+        float aa = max(length(vec2(dFdx(d), dFdy(d))), 1e-4);
+        float cover = clamp(0.5 - d / aa, 0.0, 1.0);
+        vec4 c = vColor;
+        if (vParams.w > 0.0) {
+            float inner = clamp(0.5 - (d + vParams.w) / aa, 0.0, 1.0);
+            c = mix(vColor2, c, inner);
+        }
+        oColor = Premul(c) * cover;
+    } else if (mode < 1.5) {
+        // Soft shadow: the shape blurred over vParams.w units.
+        float d = RoundBox(vUv, vParams.xy, vParams.z);
+        float blur = max(vParams.w, 1e-3);
+        float a = 1.0 - smoothstep(-blur * 0.5, blur * 0.5, d);
+        oColor = Premul(vColor) * (a * a);
+    } else if (mode < 2.5) {
+        oColor = texture(uImage, vUv) * Premul(vColor);
+    } else {
+        float d = texture(uFont, vUv).r;
+        float aa = max(length(vec2(dFdx(d), dFdy(d))), 1e-4) * 0.7 + vParams.y;
+        float fill = smoothstep(0.5 - aa, 0.5 + aa, d);
+        vec4 f = Premul(vColor) * fill;
+        if (vParams.x > 0.0) {
+            float edge = 0.5 - vParams.x;
+            float outer = smoothstep(edge - aa, edge + aa, d);
+            f += Premul(vColor2) * outer * (1.0 - f.a);
+        }
+        oColor = f;
+    }
+}
+)glsl";
+
+#undef WM_MESH_DEFS
+#undef WM_MESH_VARYINGS
+
+}  // namespace wm::shaders

@@ -1,0 +1,311 @@
+#include "engine/window/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace wm {
+
+namespace {
+
+Key MapKey(SDL_Keycode k, char& character) {
+    character = 0;
+    switch (k) {
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return Key::Escape;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Enter;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_F1:
+            return Key::F1;
+        case SDLK_F12:
+            return Key::F12;
+        default:
+            break;
+    }
+    if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9)) {
+        character = static_cast<char>(k);
+        return Key::Character;
+    }
+    return Key::Unknown;
+}
+
+// A small orange ball for the window icon (drawn here: the window links nothing but SDL).
+SDL_Surface* MakeIcon(std::vector<uint8_t>& px) {
+    constexpr int n = 64;
+    px.assign(n * n * 4, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float dx = x + 0.5f - 32.f, dy = y + 0.5f - 33.f;
+            float cover = std::clamp(29.5f - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+            float hx = (x + 0.5f - 24.f) / 9.f, hy = (y + 0.5f - 22.f) / 6.f;
+            float shine = std::clamp((1.f - (hx * hx + hy * hy)) * 3.f, 0.f, 1.f) * 0.55f;
+            float t = y / float(n);
+            float r = 255, g = 179 - 68 * t, b = 107 - 73 * t;  // #FFB36B -> #E96F22
+            uint8_t* p = &px[(y * n + x) * 4];
+            p[0] = static_cast<uint8_t>(r + (255 - r) * shine);
+            p[1] = static_cast<uint8_t>(g + (255 - g) * shine);
+            p[2] = static_cast<uint8_t>(b + (255 - b) * shine);
+            p[3] = static_cast<uint8_t>(cover * 255);
+        }
+    return SDL_CreateRGBSurfaceWithFormatFrom(px.data(), n, n, 32, n * 4, SDL_PIXELFORMAT_RGBA32);
+}
+
+}  // namespace
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::deque<InputEvent> queue;
+    bool mouseDown = false;
+    Vec2 mouseLast;
+    std::map<SDL_FingerID, std::pair<int, Vec2>> fingers;  // SDL finger -> our id, last position
+    bool lastFocus = true;
+    std::vector<uint8_t> iconPixels;
+
+    ~Impl() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+};
+
+std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* error) {
+    auto fail = [&](std::string msg) {
+        if (error) *error = std::move(msg);
+        return std::unique_ptr<Window>();
+    };
+    // Synthetic touches from the mouse would double every press; we read both ourselves.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(kNoDisplayMessage);
+
+    std::unique_ptr<Window> w(new Window());
+    w->impl_ = std::make_unique<Impl>();
+    Impl& im = *w->impl_;
+
+    int width = desc.width, height = desc.height;
+    if (width <= 0 || height <= 0) {
+        SDL_Rect usable{0, 0, 720, 1280};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 720, 1280};
+        height = std::min(1280, static_cast<int>(usable.h * 0.94));
+        height = std::max(height, 320);
+        width = static_cast<int>(std::lround(height * 9.0 / 16.0));
+    }
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+
+    std::string lastError;
+    for (int samples : {std::clamp(desc.msaaSamples, 0, 16), 0}) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        im.window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                     SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (im.window) im.context = SDL_GL_CreateContext(im.window);
+        if (im.window && im.context) {
+            w->samples_ = samples;
+            break;
+        }
+        lastError = SDL_GetError();
+        if (im.window) SDL_DestroyWindow(im.window);
+        im.window = nullptr;
+        if (samples == 0) break;
+    }
+    if (!im.window || !im.context) {
+        if (lastError.find("display") != std::string::npos) return fail(kNoDisplayMessage);
+        return fail("wobblemoor: cannot create an OpenGL 3.3 window (" + lastError +
+                    "); try --headless");
+    }
+    SDL_GL_MakeCurrent(im.window, im.context);
+    w->SetVsync(desc.vsync);
+    SDL_SetWindowMinimumSize(im.window, 180, 320);
+    if (SDL_Surface* icon = MakeIcon(im.iconPixels)) {
+        SDL_SetWindowIcon(im.window, icon);
+        SDL_FreeSurface(icon);
+    }
+    return w;
+}
+
+Window::~Window() = default;
+
+bool Window::SetVsync(bool on) {
+    if (!on) return SDL_GL_SetSwapInterval(0) == 0;
+    // Adaptive vsync first (no stutter when a frame is late), then plain.
+    return SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
+
+Viewport Window::GetViewport() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return FitCanvas(w, h);
+}
+
+Vec2 Window::WindowToCanvas(Vec2 p) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    Viewport v = GetViewport();
+    float sx = v.width / static_cast<float>(std::max(ww, 1));
+    float sy = v.height / static_cast<float>(std::max(wh, 1));
+    return {(p.x * sx - v.canvasX) * kCanvasWidth / v.canvasW,
+            (p.y * sy - v.canvasY) * kCanvasHeight / v.canvasH};
+}
+
+bool Window::PollEvent(InputEvent& out) {
+    Impl& im = *impl_;
+    auto push = [&](InputEvent e) { im.queue.push_back(e); };
+    auto pointer = [&](InputEventType t, int id, Vec2 canvas) {
+        InputEvent e;
+        e.type = t, e.pointerId = id, e.position = canvas;
+        push(e);
+    };
+    auto setFocus = [&](bool f) {
+        if (f == im.lastFocus) return;
+        im.lastFocus = f;
+        focused_ = f;
+        if (!f) {
+            // A finger cannot stay down while the game is away: release everything.
+            if (im.mouseDown) pointer(InputEventType::PointerUp, 0, im.mouseLast);
+            im.mouseDown = false;
+            for (auto& [fid, info] : im.fingers)
+                pointer(InputEventType::PointerUp, info.first, info.second);
+            im.fingers.clear();
+        }
+        InputEvent e;
+        e.type = InputEventType::Focus, e.focused = f;
+        push(e);
+    };
+    auto fingerPos = [&](float nx, float ny) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(im.window, &ww, &wh);
+        return WindowToCanvas({nx * ww, ny * wh});
+    };
+
+    SDL_Event ev;
+    while (im.queue.empty() && SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: {
+                InputEvent e;
+                e.type = InputEventType::Quit;
+                push(e);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
+                    break;
+                if (im.mouseDown) break;
+                im.mouseDown = true;
+                im.mouseLast = WindowToCanvas({float(ev.button.x), float(ev.button.y)});
+                pointer(InputEventType::PointerDown, 0, im.mouseLast);
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || !im.mouseDown) break;
+                im.mouseLast = WindowToCanvas({float(ev.motion.x), float(ev.motion.y)});
+                pointer(InputEventType::PointerMove, 0, im.mouseLast);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
+                    break;
+                if (!im.mouseDown) break;
+                im.mouseDown = false;
+                im.mouseLast = WindowToCanvas({float(ev.button.x), float(ev.button.y)});
+                pointer(InputEventType::PointerUp, 0, im.mouseLast);
+                break;
+            case SDL_FINGERDOWN: {
+                if (im.fingers.count(ev.tfinger.fingerId)) break;
+                auto used = [&](int k) {
+                    for (auto& [fid, info] : im.fingers)
+                        if (info.first == k) return true;
+                    return false;
+                };
+                int id = 1;
+                while (used(id)) ++id;
+                Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
+                im.fingers[ev.tfinger.fingerId] = {id, p};
+                pointer(InputEventType::PointerDown, id, p);
+                break;
+            }
+            case SDL_FINGERMOTION: {
+                auto it = im.fingers.find(ev.tfinger.fingerId);
+                if (it == im.fingers.end()) break;
+                it->second.second = fingerPos(ev.tfinger.x, ev.tfinger.y);
+                pointer(InputEventType::PointerMove, it->second.first, it->second.second);
+                break;
+            }
+            case SDL_FINGERUP: {
+                auto it = im.fingers.find(ev.tfinger.fingerId);
+                if (it == im.fingers.end()) break;
+                Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
+                pointer(InputEventType::PointerUp, it->second.first, p);
+                im.fingers.erase(it);
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                InputEvent e;
+                e.type = ev.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
+                e.key = MapKey(ev.key.keysym.sym, e.character);
+                e.repeat = ev.key.repeat != 0;
+                if (e.key != Key::Unknown) push(e);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        setFocus(true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        setFocus(false);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                setFocus(false);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                setFocus(true);
+                break;
+            default:
+                break;
+        }
+    }
+    if (im.queue.empty()) return false;
+    out = im.queue.front();
+    im.queue.pop_front();
+    return true;
+}
+
+}  // namespace wm

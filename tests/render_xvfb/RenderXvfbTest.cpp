@@ -1,0 +1,137 @@
+// Screenshot test: opens the real window under a display (xvfb-run in CI), renders a sample
+// level with interface, reads the frame back and checks what a player would see.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/render/Renderer.h"
+#include "engine/window/Window.h"
+#include "tests/render_xvfb/SampleFrame.h"
+
+namespace wm {
+namespace {
+
+bool HasDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (d && *d) || (w && *w);
+}
+
+struct Stats {
+    Color mean;
+    int count = 0;
+};
+
+// Average colour of a canvas rectangle of a screenshot taken from a canvas-sized window.
+Stats Mean(const ImageRGBA& img, const Viewport& v, Rect2D r) {
+    Stats s;
+    float sx = v.canvasW / kCanvasWidth, sy = v.canvasH / kCanvasHeight;
+    float R = 0, G = 0, B = 0;
+    for (int y = int(v.canvasY + r.y * sy); y < int(v.canvasY + r.yMax() * sy); ++y)
+        for (int x = int(v.canvasX + r.x * sx); x < int(v.canvasX + r.xMax() * sx); ++x) {
+            Color c = img.GetPixel(x, y);
+            R += c.r, G += c.g, B += c.b;
+            ++s.count;
+        }
+    if (s.count) s.mean = {R / s.count, G / s.count, B / s.count, 1};
+    return s;
+}
+
+float Distance(Color a, Color b) {
+    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
+                     (a.b - b.b) * (a.b - b.b));
+}
+
+class RenderXvfb : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no display; run under xvfb-run";
+        std::string error;
+        window_ = Window::Create({.title = "wobblemoor test", .vsync = false}, &error);
+        ASSERT_TRUE(window_) << error;
+        renderer_ = Renderer::Create({}, &error);
+        ASSERT_TRUE(renderer_) << error;
+    }
+
+    // Renders a few frames (the clock moves water and sparkles), reads the last one back and
+    // saves it as a PNG (before the swap, while the back buffer still holds it).
+    ImageRGBA RenderSample(Viewport& vp, const std::string& png) {
+        ImageRGBA img;
+        for (int i = 0; i < 3; ++i) {
+            InputEvent e;
+            while (window_->PollEvent(e)) {
+            }
+            vp = window_->GetViewport();
+            renderer_->Render(testing::MakeSampleFrame(1.f + i / 60.f), vp);
+            if (i == 2) {
+                img = renderer_->ReadPixels();
+                EXPECT_TRUE(renderer_->SaveScreenshot(png));
+            }
+            window_->SwapBuffers();
+        }
+        return img;
+    }
+
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+TEST_F(RenderXvfb, SampleLevelLooksDrawn) {
+    const char* keep = std::getenv("WM_SCREENSHOT");
+    std::string path =
+        keep && *keep
+            ? std::string(keep)
+            : (std::filesystem::path(::testing::TempDir()) / "wobblemoor_render_xvfb.png").string();
+    Viewport vp;
+    ImageRGBA img = RenderSample(vp, path);
+    std::printf("screenshot: %s\n", path.c_str());
+
+    // Portrait, the size of the window's drawable.
+    ASSERT_EQ(img.width, vp.width);
+    ASSERT_EQ(img.height, vp.height);
+    EXPECT_GT(img.height, img.width);
+    EXPECT_NEAR(vp.canvasW / double(vp.canvasH), 720.0 / 1280.0, 0.01);
+
+    // Not blank: a lit, shaded scene has many distinct colours.
+    std::set<uint32_t> colors;
+    for (size_t i = 0; i + 3 < img.pixels.size(); i += 16)
+        colors.insert(img.pixels[i] << 16 | img.pixels[i + 1] << 8 | img.pixels[i + 2]);
+    EXPECT_GT(colors.size(), 2000u);
+
+    // Rows the right way up: sky above, track and water below.
+    Stats sky = Mean(img, vp, {0, 0, 720, 40});
+    Stats ground = Mean(img, vp, {0, 1240, 720, 40});
+    const Color skyTop = Color::Hex(0x6EC3F4);
+    EXPECT_LT(Distance(sky.mean, skyTop), 0.2f) << "top rows should show the sky";
+    EXPECT_GT(Distance(ground.mean, skyTop), 0.2f);
+
+    // The interface sits where it was laid out: the white "LEVEL 1" pill with dark text,
+    // and the orange START button, both clearly different from the sky around them.
+    const Rect2D& l = testing::kLevelLabel;
+    Rect2D labelCore{l.x + 40, l.y + 24, l.w - 80, l.h - 48};
+    Stats label = Mean(img, vp, labelCore);
+    Stats beside = Mean(img, vp, {40, testing::kLevelLabel.y + 20, 120, 56});
+    EXPECT_GT(Distance(label.mean, beside.mean), 0.12f);
+    int dark = 0, white = 0;
+    float sx = vp.canvasW / kCanvasWidth, sy = vp.canvasH / kCanvasHeight;
+    for (int y = int(vp.canvasY + labelCore.y * sy); y < int(vp.canvasY + labelCore.yMax() * sy);
+         ++y)
+        for (int x = int(vp.canvasX + labelCore.x * sx);
+             x < int(vp.canvasX + labelCore.xMax() * sx); ++x) {
+            Color c = img.GetPixel(x, y);
+            if (Distance(c, Color::Hex(0x2B2D42)) < 0.15f) ++dark;
+            if (Distance(c, Color::white()) < 0.1f) ++white;
+        }
+    EXPECT_GT(dark, 500) << "text pixels in the label";
+    EXPECT_GT(white, 2000) << "panel pixels around the text";
+
+    Rect2D buttonEdge{testing::kStartButton.x + 50, testing::kStartButton.y + 8, 30, 20};
+    Stats button = Mean(img, vp, buttonEdge);
+    EXPECT_LT(Distance(button.mean, Color::Hex(0xFF9A52)), 0.12f) << "START button colour";
+}
+
+}  // namespace
+}  // namespace wm
