@@ -62,7 +62,7 @@ TEST(Notifications, LeavingAt1800FiresAt1800EveryFollowingDay) {
     EXPECT_EQ(fire - leaving, 23h);  // the short day keeps the wall-clock time
     ASSERT_EQ(fake.SendNotification(Reminder(fire), "channel_id"), 1);
 
-    const Notification& n = fake.List().at(0).notification;
+    const Notification n = fake.List().at(0).notification;
     EXPECT_EQ(n.repeatInterval, 24h);
     const struct {
         SystemTime now;
