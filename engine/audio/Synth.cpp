@@ -1,0 +1,90 @@
+#include "engine/audio/Synth.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/SynthDsp.h"
+#include "engine/audio/SynthInternal.h"
+#include "engine/core/Log.h"
+
+namespace wm {
+
+namespace {
+
+// One cached clip, made at most once even when several threads ask at the same time.
+struct Slot {
+    std::once_flag once;
+    AudioClipPtr clip;
+};
+
+template <class Make>
+const AudioClipPtr& Cached(Slot& slot, Make&& make) {
+    std::call_once(slot.once, [&] {
+        dsp::DenormalGuard flush;
+        slot.clip = make();
+    });
+    return slot.clip;
+}
+
+struct Cache {
+    Slot click, win, loss, gift, brk, pop, music;
+    std::array<Slot, Synth::kAnimalKinds> animals;
+};
+Cache& C() {
+    static Cache c;
+    return c;
+}
+
+// Music slices rendered side by side; the rest of the machine is left some room.
+int MusicThreads() {
+    unsigned n = std::thread::hardware_concurrency();
+    return int(std::clamp(n, 1u, 8u));
+}
+
+}  // namespace
+
+namespace Synth {
+
+AudioClipPtr Click() { return Cached(C().click, synth::RenderClick); }
+AudioClipPtr Win() { return Cached(C().win, synth::RenderWin); }
+AudioClipPtr Loss() { return Cached(C().loss, synth::RenderLoss); }
+AudioClipPtr GiftOpen() { return Cached(C().gift, synth::RenderGiftOpen); }
+AudioClipPtr Break() { return Cached(C().brk, synth::RenderBreak); }
+AudioClipPtr Pop() { return Cached(C().pop, synth::RenderPop); }
+AudioClipPtr MusicLoop() {
+    return Cached(C().music, [] { return synth::RenderMusicLoop(MusicThreads()); });
+}
+
+AudioClipPtr AnimalVoice(int kind) {
+    if (kind < 0 || kind >= kAnimalKinds) {
+        Debug::LogErrorf("Audio: no voice for animal kind {}, using the pop", kind);
+        return Pop();
+    }
+    return Cached(C().animals[size_t(kind)], [kind] {
+        return AnimalVoice(AnimalPreset(kind),
+                           fmt::format("animal_{:02}_{}", kind, AnimalVoiceLabel(kind)),
+                           uint32_t(kind) + 1u);
+    });
+}
+
+double WarmUp() {
+    const auto t0 = std::chrono::steady_clock::now();
+    // The music is the long one; it splits itself into slices while the short clips are
+    // made on one more thread.
+    auto shortClips = std::async(std::launch::async, [] {
+        Click(), Win(), Loss(), GiftOpen(), Break(), Pop();
+        for (int k = 0; k < kAnimalKinds; ++k) AnimalVoice(k);
+    });
+    MusicLoop();
+    shortClips.get();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace Synth
+}  // namespace wm

@@ -1,0 +1,17 @@
+// Renderers behind the Synth cache, one per clip. Internal to engine/audio.
+#pragma once
+
+#include "engine/audio/AudioClip.h"
+
+namespace wm::synth {
+
+AudioClipPtr RenderClick();
+AudioClipPtr RenderWin();
+AudioClipPtr RenderLoss();
+AudioClipPtr RenderGiftOpen();
+AudioClipPtr RenderBreak();
+AudioClipPtr RenderPop();
+// `threads` >= 1: the track is cut into that many time slices rendered side by side.
+AudioClipPtr RenderMusicLoop(int threads);
+
+}  // namespace wm::synth
