@@ -153,7 +153,7 @@ TweenHandle TweenSystem::Start(Spec spec) {
 
 bool TweenSystem::IsPlaying(TweenHandle h) const {
     const Record* r = Find(h);
-    return r && r->delayLeft <= 0.f;
+    return r && r->delayLeft <= 0;
 }
 
 void TweenSystem::SetEase(TweenHandle h, Ease ease, float param) {
@@ -247,6 +247,13 @@ int TweenSystem::KillTarget(const Object& target, bool complete) {
     return killed;
 }
 
+void TweenSystem::BeforeSceneUnload() {
+    for (uint32_t index : running_) {
+        Record& r = records_[index];
+        if (r.kind == Kind::Float && r.link.IsNull()) MarkDead(r);
+    }
+}
+
 void TweenSystem::KillAll() {
     for (uint32_t index : running_) MarkDead(records_[index]);
 }
@@ -283,11 +290,11 @@ void TweenSystem::Step(uint32_t index, double dt) {
         return;
     }
     double t = dt;
-    if (r->delayLeft > 0.f) {
-        r->delayLeft -= static_cast<float>(dt);
+    if (r->delayLeft > 0) {
+        r->delayLeft -= dt;
         if (r->delayLeft > kTimeEpsilon) return;
-        t = std::max(0.0, -static_cast<double>(r->delayLeft));
-        r->delayLeft = 0.f;
+        t = std::max(0.0, -r->delayLeft);
+        r->delayLeft = 0;
     }
     if (!r->started) {
         Capture(index, target);  // may run a getter that starts tweens
@@ -553,6 +560,11 @@ TweenHandle To(std::function<float()> get, std::function<void(float)> set, float
 TweenHandle DOFade(const Object& owner, std::function<float()> getAlpha,
                    std::function<void(float)> setAlpha, float endAlpha, float duration) {
     return To(std::move(getAlpha), std::move(setAlpha), endAlpha, duration).SetTarget(owner);
+}
+
+TweenHandle DOFade(std::function<float()> getAlpha, std::function<void(float)> setAlpha,
+                   float endAlpha, float duration) {
+    return To(std::move(getAlpha), std::move(setAlpha), endAlpha, duration);
 }
 
 int Kill(const Object& target, bool complete) {

@@ -17,6 +17,9 @@
 // - On completion the target gets the exact end value, then OnComplete runs once.
 // - Several tweens may drive one object side by side; each writes only what it animates
 //   (an axis move rewrites one coordinate and leaves the others as they are).
+// - A value tween (To, DOFade) with no SetTarget owner ends with the scene: its getter and
+//   setter usually reach into scene objects. Tie it to a survivor to keep it across loads.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +90,8 @@ class TweenSystem : public EngineSystem {
     static TweenSystem* Current();
 
     void AfterRoutines(float dt) override { Advance(dt); }
+    // Kills value tweens tied to nothing (see the rules above).
+    void BeforeSceneUnload() override;
     // Advances every tween by `dt` seconds of game time (negative or NaN reads as 0).
     void Advance(float dt);
 
@@ -148,7 +153,7 @@ class TweenSystem : public EngineSystem {
         ObjectId linkOwner;
         float easeParam = -1.f;
         float duration = 0;
-        float delayLeft = 0;
+        double delayLeft = 0;
         double elapsed = 0;  // in the current loop
         Vec3 from, to, aux;
         Quat qFrom, qTo;
@@ -207,6 +212,9 @@ TweenHandle To(std::function<float()> get, std::function<void(float)> set, float
 // An alpha tween tied to `owner` (e.g. an image): ends silently when `owner` is destroyed.
 TweenHandle DOFade(const Object& owner, std::function<float()> getAlpha,
                    std::function<void(float)> setAlpha, float endAlpha, float duration);
+// The same, tied to nothing (it ends with the scene; SetTarget ties it).
+TweenHandle DOFade(std::function<float()> getAlpha, std::function<void(float)> setAlpha,
+                   float endAlpha, float duration);
 
 // Alpha of anything with a colour, as color() and SetColor(Color), or a public `color`.
 template <class T>
