@@ -1,0 +1,240 @@
+#include "engine/audio_sdl/SdlAudioDevice.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/audio/Wav.h"
+#include "engine/core/Log.h"
+
+namespace wm {
+
+namespace {
+// SDL_mixer is one global mixer: only one device may own it.
+std::atomic<bool> g_open{false};
+
+constexpr int kMusicChannel = 0;
+constexpr int kFadeOutMs = 8;  // a stop this short is heard as instant, without a click
+
+int MixVolume(float v) { return std::clamp(int(std::lround(v * MIX_MAX_VOLUME)), 0, 128); }
+}  // namespace
+
+std::unique_ptr<IAudioDevice> SdlAudioDevice::Open(const SdlAudioConfig& config) {
+    auto silent = [](const std::string& why) {
+        Debug::LogWarningf("Audio: no sound device ({}); the game plays silently", why);
+        auto null = std::make_unique<NullAudioDevice>();
+        null->SetRecording(false);
+        return null;
+    };
+    if (g_open.exchange(true)) return silent("a sound device is already open");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        g_open = false;
+        return silent(std::string("SDL audio: ") + SDL_GetError());
+    }
+    const int frames = std::clamp(config.frames, 128, 8192);
+    if (Mix_OpenAudio(kAudioSampleRate, AUDIO_S16SYS, 2, frames) != 0) {
+        std::string why = std::string("mixer: ") + Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_open = false;
+        return silent(why);
+    }
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    Debug::Logf("Audio: {} Hz, {} channels, driver '{}'", frequency, channels,
+                SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
+    return std::unique_ptr<IAudioDevice>(new SdlAudioDevice(config, frequency, channels, format));
+}
+
+SdlAudioDevice::SdlAudioDevice(const SdlAudioConfig& config, int frequency, int channels,
+                               uint16_t format)
+    : config_(config), frequency_(frequency), outChannels_(channels), format_(format) {
+    book_.SetRecording(false);
+    config_.maxChannels = std::clamp(config_.maxChannels, 2, 4096);
+    config_.channels = std::clamp(config_.channels, 2, config_.maxChannels);
+    uses_.resize(size_t(Mix_AllocateChannels(config_.channels)));
+    // Channel 0 never serves a "first free channel" request: it is the music's.
+    Mix_ReserveChannels(1);
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    Mix_HaltChannel(-1);
+    for (auto& [clip, c] : chunks_) Mix_FreeChunk(c.chunk);
+    chunks_.clear();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_open = false;
+}
+
+Mix_Chunk* SdlAudioDevice::ChunkFor(const AudioClipPtr& clip) {
+    if (!clip) return nullptr;
+    if (auto it = chunks_.find(clip.get()); it != chunks_.end()) return it->second.chunk;
+
+    Chunk c;
+    c.clip = clip;
+    if (frequency_ == kAudioSampleRate && format_ == AUDIO_S16SYS && outChannels_ == 2) {
+        // The device takes our own format: hand the mixer the samples as they are.
+        const std::vector<int16_t> pcm = clip->ToInt16();
+        const size_t frames = clip->frames();
+        c.pcm.resize(frames * 4);
+        auto* out = reinterpret_cast<int16_t*>(c.pcm.data());
+        for (size_t i = 0; i < frames; ++i) {
+            const bool stereo = clip->channels == 2;
+            out[2 * i] = pcm[stereo ? 2 * i : i];
+            out[2 * i + 1] = pcm[stereo ? 2 * i + 1 : i];
+        }
+        c.chunk = c.pcm.empty() ? nullptr : Mix_QuickLoad_RAW(c.pcm.data(), Uint32(c.pcm.size()));
+    } else {
+        // Any other device format: let the mixer convert a WAV image of the clip.
+        std::vector<uint8_t> wav = EncodeWav(*clip);
+        SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), int(wav.size()));
+        c.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    }
+    if (!c.chunk && clip->frames() > 0)
+        Debug::LogErrorf("Audio: the mixer refused clip '{}': {}", clip->name, Mix_GetError());
+    Mix_Chunk* chunk = c.chunk;
+    chunks_.emplace(clip.get(), std::move(c));
+    return chunk;
+}
+
+int SdlAudioDevice::FreeChannel() {
+    // Prefer a channel that is quiet as well as unowned, so no tail is cut short.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int ch = 1; ch < int(uses_.size()); ++ch) {
+            if (uses_[size_t(ch)].Free() && (pass == 1 || !Mix_Playing(ch))) return ch;
+        }
+        if (pass == 0 && int(uses_.size()) < config_.maxChannels) {
+            const int want = std::min(config_.maxChannels, int(uses_.size()) * 2);
+            const int got = Mix_AllocateChannels(want);
+            const int before = int(uses_.size());
+            uses_.resize(size_t(std::max(got, before)));
+            if (got > before) return before;
+        }
+    }
+    if (!warnedFull_) {
+        Debug::LogErrorf("Audio: all {} mixer channels are busy; a sound was dropped",
+                         uses_.size());
+        warnedFull_ = true;
+    }
+    return -1;
+}
+
+int SdlAudioDevice::ChannelOf(SourceHandle source) const {
+    for (size_t ch = 0; ch < uses_.size(); ++ch)
+        if (!source.IsNull() && uses_[ch].source == source) return int(ch);
+    return -1;
+}
+
+int SdlAudioDevice::ChannelOf(VoiceHandle voice) const {
+    for (size_t ch = 0; ch < uses_.size(); ++ch)
+        if (!voice.IsNull() && uses_[ch].voice == voice) return int(ch);
+    return -1;
+}
+
+void SdlAudioDevice::StartOn(int channel, Mix_Chunk* chunk, bool loop, float volume) {
+    SetChannelVolume(channel, volume);
+    if (chunk && Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0)
+        Debug::LogErrorf("Audio: could not play on channel {}: {}", channel, Mix_GetError());
+}
+
+void SdlAudioDevice::SetChannelVolume(int channel, float volume) {
+    Mix_Volume(channel, MixVolume(volume));
+}
+
+void SdlAudioDevice::Release(int channel, bool fadeOut) {
+    if (channel < 0) return;
+    if (fadeOut && Mix_Playing(channel)) Mix_FadeOutChannel(channel, kFadeOutMs);
+    uses_[size_t(channel)] = {};
+}
+
+// --- Sources ---
+
+void SdlAudioDevice::DestroySource(SourceHandle source) {
+    Release(ChannelOf(source), true);
+    book_.DestroySource(source);
+}
+
+bool SdlAudioDevice::Play(SourceHandle source, const AudioClipPtr& clip, PlayParams params) {
+    if (!book_.Play(source, clip, params)) return false;
+    int ch = ChannelOf(source);  // replaying keeps the source's channel
+    if (ch < 0) ch = FreeChannel();
+    if (ch < 0) return true;  // heard nowhere, but the source still counts as playing
+    uses_[size_t(ch)] = {.source = source};
+    StartOn(ch, ChunkFor(clip), params.loop, book_.SourceVolume(source) * EffectsVolume());
+    return true;
+}
+
+void SdlAudioDevice::Stop(SourceHandle source) {
+    book_.Stop(source);
+    Release(ChannelOf(source), true);
+}
+
+void SdlAudioDevice::SetVolume(SourceHandle source, float volume) {
+    book_.SetVolume(source, volume);
+    if (int ch = ChannelOf(source); ch >= 0)
+        SetChannelVolume(ch, book_.SourceVolume(source) * EffectsVolume());
+}
+
+// --- One-shots ---
+
+VoiceHandle SdlAudioDevice::PlayOneShot(const AudioClipPtr& clip, float volume, SourceHandle from) {
+    VoiceHandle voice = book_.PlayOneShot(clip, volume, from);
+    if (voice.IsNull()) return voice;
+    const int ch = FreeChannel();
+    if (ch < 0) return voice;
+    uses_[size_t(ch)] = {.voice = voice};
+    StartOn(ch, ChunkFor(clip), false, book_.VoiceVolume(voice) * EffectsVolume());
+    return voice;
+}
+
+void SdlAudioDevice::Stop(VoiceHandle voice) {
+    book_.Stop(voice);
+    Release(ChannelOf(voice), true);
+}
+
+// --- Music ---
+
+void SdlAudioDevice::PlayMusic(const AudioClipPtr& clip, float volume) {
+    book_.PlayMusic(clip, volume);
+    if (!book_.IsMusicPlaying()) return;
+    uses_[kMusicChannel] = {.music = true};
+    // Playing on the channel replaces what it played: the track restarts from its beginning.
+    StartOn(kMusicChannel, ChunkFor(clip), true, book_.MusicClipVolume() * MusicVolume());
+}
+
+void SdlAudioDevice::StopMusic() {
+    book_.StopMusic();
+    Release(kMusicChannel, true);
+}
+
+// --- Volumes and time ---
+
+void SdlAudioDevice::SetEffectsVolume(float volume) {
+    book_.SetEffectsVolume(volume);
+    for (size_t ch = 1; ch < uses_.size(); ++ch) {
+        const Use& u = uses_[ch];
+        if (!u.source.IsNull())
+            SetChannelVolume(int(ch), book_.SourceVolume(u.source) * EffectsVolume());
+        if (!u.voice.IsNull())
+            SetChannelVolume(int(ch), book_.VoiceVolume(u.voice) * EffectsVolume());
+    }
+}
+
+void SdlAudioDevice::SetMusicVolume(float volume) {
+    book_.SetMusicVolume(volume);
+    SetChannelVolume(kMusicChannel, book_.MusicClipVolume() * MusicVolume());
+}
+
+void SdlAudioDevice::Advance(double seconds) {
+    book_.Advance(seconds);
+    // Channels whose sound is over are free again (their last samples still drain).
+    for (Use& u : uses_) {
+        if (!u.source.IsNull() && !book_.IsPlaying(u.source)) u = {};
+        if (!u.voice.IsNull() && !book_.IsPlaying(u.voice)) u = {};
+    }
+}
+
+}  // namespace wm

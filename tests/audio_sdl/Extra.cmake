@@ -1,0 +1,4 @@
+# The SDL device against SDL's "dummy" and unknown audio drivers: no sound card or display is
+# needed. Linked to the audio layers alone.
+set_property(TARGET test_audio_sdl PROPERTY LINK_LIBRARIES
+  wm_audio_sdl GTest::gtest GTest::gtest_main GTest::gmock)
