@@ -233,8 +233,10 @@ TEST_F(RemoteConfigTest, RecentSuccessIsReusedWithinTheCacheTime) {
     server.Start();
     HttpRemoteConfig rc(Settings(server.Url("/config")));
     EXPECT_EQ(FetchAndWait(rc), TaskOutcome::Completed);
+    const SystemTime fetched = rc.Info().fetchTime;
     EXPECT_EQ(FetchAndWait(rc, 3600s), TaskOutcome::Completed);
     EXPECT_EQ(hits, 1);
+    EXPECT_EQ(rc.Info().fetchTime, fetched);  // a reuse is not a new fetch
     EXPECT_EQ(FetchAndWait(rc, 0s), TaskOutcome::Completed);
     EXPECT_EQ(hits, 2);
 }

@@ -136,7 +136,7 @@ void HttpRemoteConfig::Run() {
             // Fresh enough: the fetched set stands as it is.
             Result cached;
             cached.status = LastFetchStatus::Success;
-            cached.values = fetched_;
+            cached.cached = true;
             Finish(job, std::move(cached));
             continue;
         }
@@ -174,9 +174,11 @@ void HttpRemoteConfig::Finish(Job& job, Result r) {
     // Called with mu_ held.
     info_.status = r.status;
     if (r.status == LastFetchStatus::Success) {
-        fetched_ = std::move(r.values);
-        ++fetchedGen_;
-        info_.fetchTime = std::chrono::system_clock::now();
+        if (!r.cached) {
+            fetched_ = std::move(r.values);
+            ++fetchedGen_;
+            info_.fetchTime = std::chrono::system_clock::now();
+        }
         lastError_.clear();
     } else {
         info_.failureReason = r.reason;

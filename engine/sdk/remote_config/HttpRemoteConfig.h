@@ -64,7 +64,8 @@ class HttpRemoteConfig final : public IRemoteConfig {
         FetchFailureReason reason = FetchFailureReason::Error;
         SystemTime throttledEnd{};
         ConfigValues values;
-        std::string error;  // for the log
+        std::string error;    // for the log
+        bool cached = false;  // answered from the last fetch, the source was not asked
         static Result Fail(FetchFailureReason why, std::string error) {
             Result r;
             r.reason = why;
