@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/Setup.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Haptics.h"
 #include "game/core/GameManager.h"
@@ -126,6 +127,8 @@ Driver::Driver(GameApp& app) : app_(app) {
     AddStateSection("sceneLoads", [this] { return app_.engine().sceneLoadCount(); });
     AddStateSection("IsGameOver", [] { return GameManager::I && GameManager::I->IsGameOver; });
     AddStateSection("IsGameWin", [] { return GameManager::I && GameManager::I->IsGameWin; });
+    AddServicesToDriver(*this, app_);
+    AddAdsToDriver(*this, app_);
 }
 
 void Driver::RunFrames(int n) {

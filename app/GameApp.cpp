@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include "app/Setup.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PrefStore.h"
@@ -19,12 +20,30 @@ GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
     Services& s = engine_.services();
     s.prefs = std::make_shared<SqlitePrefStore>(options_.dataDir);
     s.haptics = std::make_shared<CountingHaptics>();
+    InstallOutsideServices(s, options_);
+    InstallAdServices(s, options_);
     systems_ = std::make_unique<Systems>();
     if (options_.configureServices) options_.configureServices(s);
     RegisterGameContent(engine_);
 }
 
 GameApp::~GameApp() = default;
+
+std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(const GameOptions& o,
+                                                                    const std::string& prefix) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (auto& kv : o.settings) {
+        size_t eq = kv.find('=');
+        if (eq == std::string::npos) {
+            Debug::LogErrorf("--set {}: expected key=value", kv);
+            continue;
+        }
+        std::string key = kv.substr(0, eq);
+        if (key.rfind(prefix, 0) == 0)
+            out.emplace_back(key.substr(prefix.size()), kv.substr(eq + 1));
+    }
+    return out;
+}
 
 void GameApp::Start() { engine_.LoadScene(kMainSceneName); }
 

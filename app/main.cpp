@@ -5,6 +5,7 @@
 
 #include "app/Driver.h"
 #include "app/GameApp.h"
+#include "app/windowed/Windowed.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
 #include "game/content/Assets.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     uint64_t seed = 0;
     bool seedGiven = false;
     std::vector<std::string> sets;
+    wm::WindowedOptions windowed;
     cli.add_flag("--headless", headless, "run without a window, audio or GL");
     cli.add_option("--script", script, "headless: commands to run (- for standard input)");
     cli.add_option("--data-dir", dataDir, "where progress and settings are kept");
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
             seedGiven = true;
         },
         "seed of the random numbers");
+    cli.add_option("--screenshot", windowed.screenshot, "render --frames frames, save a PNG, exit");
+    cli.add_option("--frames", windowed.frames, "frames to render before the screenshot");
     cli.add_option("--set", sets, "override a setting: key=value (repeatable)");
     CLI11_PARSE(cli, argc, argv);
 
@@ -40,10 +44,7 @@ int main(int argc, char** argv) {
     options.seed = seedGiven ? seed : static_cast<uint64_t>(std::random_device{}());
     options.settings = sets;
 
-    if (!headless) {
-        std::cerr << "wobblemoor: the window build is not ready yet; use --headless\n";
-        return 1;
-    }
+    if (!headless) return wm::RunWindowed(options, windowed);
     if (script.empty()) {
         std::cerr << "wobblemoor: --headless needs --script FILE (or - for standard input)\n";
         return 2;

@@ -1,0 +1,10 @@
+#include "app/Driver.h"
+#include "app/GameApp.h"
+#include "app/Setup.h"
+
+namespace wm {
+
+void InstallAdServices(Services&, const GameOptions&) {}
+void AddAdsToDriver(Driver&, GameApp&) {}
+
+}  // namespace wm

@@ -1,0 +1,29 @@
+// Per-area boot hooks, each in its own file: what an area puts into the services object,
+// the engine systems it adds, and the driver commands and state sections it brings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wm {
+
+class Driver;
+class Engine;
+class GameApp;
+struct GameOptions;
+struct Services;
+
+// Outside services (analytics, remote configuration, notifications, review). ServicesSetup.cpp
+void InstallOutsideServices(Services& s, const GameOptions& o);
+void AddServicesToDriver(Driver& d, GameApp& app);
+
+// Ad networks. AdsSetup.cpp
+void InstallAdServices(Services& s, const GameOptions& o);
+void AddAdsToDriver(Driver& d, GameApp& app);
+
+// Settings from --set key=value: those under `prefix` ("ads.", "analytics."...), with the
+// prefix removed. Unknown keys are reported by the area that owns the prefix.
+std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(const GameOptions& o,
+                                                                    const std::string& prefix);
+
+}  // namespace wm

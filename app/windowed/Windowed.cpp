@@ -1,0 +1,76 @@
+#include "app/windowed/Windowed.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <iostream>
+
+#include "engine/core/Log.h"
+#include "engine/graphics/SceneComponents.h"
+#include "engine/render/Renderer.h"
+#include "engine/window/Window.h"
+
+namespace wm {
+
+int RunWindowed(GameOptions options, const WindowedOptions& w) {
+    std::string error;
+    WindowDesc desc;
+    auto window = Window::Create(desc, &error);
+    if (!window) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    auto renderer = Renderer::Create({}, &error);
+    if (!renderer) {
+        std::cerr << "wobblemoor: " << error << "\n";
+        return 1;
+    }
+    options.headless = false;
+    GameApp app(options);
+    app.Start();
+    Engine& engine = app.engine();
+
+    RenderFrame frame;
+    bool fixedSteps = !w.screenshot.empty();
+    int rendered = 0;
+    auto last = std::chrono::steady_clock::now();
+    bool running = true;
+    while (running) {
+        InputEvent ev;
+        while (window->PollEvent(ev)) {
+            switch (ev.type) {
+                case InputEventType::Quit:
+                    running = false;
+                    break;
+                case InputEventType::Focus:
+                    engine.SetApplicationFocus(ev.focused);
+                    break;
+                case InputEventType::KeyDown:
+                    if (ev.repeat) break;
+                    if (ev.key == Key::Space) engine.PressKey(KeyCode::Space);
+                    if (ev.key == Key::Escape) engine.PressKey(KeyCode::Escape);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (!running) break;
+        auto now = std::chrono::steady_clock::now();
+        float dt = fixedSteps ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
+        last = now;
+        app.Frame(dt);
+
+        CollectRenderFrame(engine, frame);
+        frame.time = engine.unscaledTime();
+        renderer->Render(frame, window->GetViewport());
+        ++rendered;
+        if (fixedSteps && rendered >= std::max(1, w.frames)) {
+            bool ok = renderer->SaveScreenshot(w.screenshot);
+            return ok ? 0 : 1;
+        }
+        window->SwapBuffers();
+    }
+    return 0;
+}
+
+}  // namespace wm

@@ -1,0 +1,18 @@
+// The windowed run: opens the portrait window, feeds input to the game, draws every frame.
+#pragma once
+
+#include <string>
+
+#include "app/GameApp.h"
+
+namespace wm {
+
+struct WindowedOptions {
+    std::string screenshot;  // write a PNG after `frames` frames and exit
+    int frames = 0;          // with a screenshot: frames to render first (fixed 1/60 s steps)
+};
+
+// Runs until the window closes. Returns the process exit code.
+int RunWindowed(GameOptions options, const WindowedOptions& w);
+
+}  // namespace wm
