@@ -75,14 +75,19 @@ AudioClipPtr AnimalVoice(int kind) {
 
 double WarmUp() {
     const auto t0 = std::chrono::steady_clock::now();
-    // The music is the long one; it splits itself into slices while the short clips are
-    // made on one more thread.
-    auto shortClips = std::async(std::launch::async, [] {
-        Click(), Win(), Loss(), GiftOpen(), Break(), Pop();
-        for (int k = 0; k < kAnimalKinds; ++k) AnimalVoice(k);
-    });
+    // The music splits itself into slices; the short clips are shared out over a few more
+    // threads meanwhile.
+    std::vector<std::future<void>> jobs;
+    jobs.push_back(
+        std::async(std::launch::async, [] { Click(), Win(), Loss(), GiftOpen(), Break(), Pop(); }));
+    constexpr int kAnimalJobs = 3;
+    for (int j = 0; j < kAnimalJobs; ++j) {
+        jobs.push_back(std::async(std::launch::async, [j] {
+            for (int k = j; k < kAnimalKinds; k += kAnimalJobs) AnimalVoice(k);
+        }));
+    }
     MusicLoop();
-    shortClips.get();
+    for (auto& job : jobs) job.get();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -429,32 +429,65 @@ AudioClipPtr RenderMusicLoop(int threads) {
     const Score score = Prepare(threads);
     const int total = Frames(kLoopSeconds);
     std::vector<float> out(size_t(total) * 2, 0.f);
-    if (threads == 1) {
-        MixSlice(score, out, total, 0, total);
-    } else {
-        std::vector<std::future<void>> jobs;
+
+    // Runs job(a, b) over `threads` slices of the loop side by side.
+    auto slices = [&](auto job) {
+        using R = decltype(job(0, 0));
+        std::vector<R> results;
+        if (threads == 1) {
+            results.push_back(job(0, total));
+            return results;
+        }
+        std::vector<std::future<R>> jobs;
         for (int t = 0; t < threads; ++t) {
             const int a = int(int64_t(total) * t / threads);
             const int b = int(int64_t(total) * (t + 1) / threads);
-            jobs.push_back(std::async(std::launch::async, [&, a, b] {
-                DenormalGuard flush;
-                MixSlice(score, out, total, a, b);
+            jobs.push_back(std::async(std::launch::async, [&job, a, b] {
+                DenormalGuard flushHere;
+                return job(a, b);
             }));
         }
-        for (auto& j : jobs) j.get();
-    }
+        for (auto& j : jobs) results.push_back(j.get());
+        return results;
+    };
 
-    // Quiet under the effects: about -21 dBFS RMS, peaks below 0.6.
-    double sum = 0.0;
-    float peak = 0.f;
-    for (float v : out) {
-        sum += double(v) * v;
-        peak = std::max(peak, std::fabs(v));
+    slices([&](int a, int b) {
+        MixSlice(score, out, total, a, b);
+        return 0;
+    });
+    // Level over fixed blocks summed in order, so the result does not depend on the slicing.
+    constexpr int kBlock = 1 << 16;
+    const int blocks = (total + kBlock - 1) / kBlock;
+    std::vector<double> sums(size_t(blocks), 0.0);
+    std::vector<float> peaks(size_t(blocks), 0.f);
+    slices([&](int a, int b) {
+        for (int k = 0; k < blocks; ++k) {
+            const int from = k * kBlock;
+            if (from < a || from >= b) continue;  // each block belongs to the slice it starts in
+            const size_t end = size_t(std::min(total, from + kBlock)) * 2;
+            for (size_t i = size_t(from) * 2; i < end; ++i) {
+                sums[size_t(k)] += double(out[i]) * out[i];
+                peaks[size_t(k)] = std::max(peaks[size_t(k)], std::fabs(out[i]));
+            }
+        }
+        return 0;
+    });
+    struct {
+        double sumSquares = 0.0;
+        float peak = 0.f;
+    } all;
+    for (int k = 0; k < blocks; ++k) {
+        all.sumSquares += sums[size_t(k)];
+        all.peak = std::max(all.peak, peaks[size_t(k)]);
     }
-    const float rms = float(std::sqrt(sum / double(out.size())));
-    if (rms > 0.f && peak > 0.f) {
-        const float g = std::min(0.09f / rms, 0.6f / peak);
-        for (float& v : out) v *= g;
+    // Quiet under the effects: about -21 dBFS RMS, peaks below 0.6.
+    const float rms = float(std::sqrt(all.sumSquares / double(out.size())));
+    if (rms > 0.f && all.peak > 0.f) {
+        const float g = std::min(0.09f / rms, 0.6f / all.peak);
+        slices([&](int a, int b) {
+            for (size_t i = size_t(a) * 2; i < size_t(b) * 2; ++i) out[i] *= g;
+            return 0;
+        });
     }
     return MakeAudioClip("music_loop", 2, std::move(out));
 }

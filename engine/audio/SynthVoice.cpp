@@ -144,6 +144,8 @@ AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed)
         const int attackN = std::max(1, Frames(p.attack));
         const int releaseN = std::max(1, Frames(p.release));
         const int vibRamp = std::max(1, Frames(std::min(0.12f, p.length * 0.5f)));
+        const float invAttack = 1.f / float(attackN), invRelease = 1.f / float(releaseN);
+        const float invVibRamp = 1.f / float(vibRamp);
         for (int i = 0; i < callFrames; ++i) {
             if (i % kBlock == 0) {
                 const float u = float(i) / float(callFrames);
@@ -159,7 +161,7 @@ AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed)
             const float wobble = wobbleLp.LowPass(rng.Next()) * 0.6f;
             float semis = wobble;
             if (p.vibratoDepth > 0.f) {
-                const float fadeIn = SmoothStep(float(i) / float(vibRamp));
+                const float fadeIn = i < vibRamp ? SmoothStep(float(i) * invVibRamp) : 1.f;
                 semis += p.vibratoDepth * fadeIn * Sin1(vib.Tick(p.vibratoRate));
             }
             const float hz = hzNow * Exp2Small(semis * (1.f / 12.f));
@@ -175,8 +177,9 @@ AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed)
             f2.Tick(x);
             float y = p.dry * x + (1.f - p.dry) * (f1.bp * f1.k + 0.6f * f2.bp * f2.k);
             y = toneLp.LowPass(y);
-            const float env = SmoothStep(float(i) / float(attackN)) *
-                              SmoothStep(float(callFrames - i) / float(releaseN));
+            float env = 1.f;
+            if (i < attackN) env = SmoothStep(float(i) * invAttack);
+            if (callFrames - i < releaseN) env *= SmoothStep(float(callFrames - i) * invRelease);
             buf[size_t(start + i)] = y * env;
         }
     }
