@@ -151,9 +151,16 @@ TweenHandle TweenSystem::Start(Spec spec) {
     return {index, r.serial};
 }
 
+bool TweenSystem::IsActive(TweenHandle h) const {
+    const Record* r = Find(h);
+    bool alive = false;
+    if (r) LiveTarget(*r, alive);
+    return alive;
+}
+
 bool TweenSystem::IsPlaying(TweenHandle h) const {
     const Record* r = Find(h);
-    return r && r->delayLeft <= 0;
+    return r && r->delayLeft <= 0 && IsActive(h);
 }
 
 void TweenSystem::SetEase(TweenHandle h, Ease ease, float param) {
@@ -217,13 +224,18 @@ void TweenSystem::Kill(TweenHandle h, bool complete) {
         MarkDead(*r);
         return;
     }
+    ++busy_;  // the callback must not run a pass that recycles this record
     try {
         if (!r->started) Capture(h.index, target);
         if (records_[h.index].phase == Phase::Live) Complete(h.index, target);
     } catch (const std::exception& e) {
         Debug::LogErrorf("tween stopped by an error in its value or callback: {}", e.what());
         MarkDead(records_[h.index]);
+    } catch (...) {
+        Debug::LogError("tween stopped by an unknown error in its value or callback");
+        MarkDead(records_[h.index]);
     }
+    --busy_;
 }
 
 int TweenSystem::KillTarget(const Object& target, bool complete) {
@@ -259,12 +271,12 @@ void TweenSystem::KillAll() {
 }
 
 void TweenSystem::Advance(float dt) {
-    if (inPass_) {
+    if (busy_ > 0) {
         Debug::LogError("tween pass started from inside a tween callback; ignored");
         return;
     }
     const double step = std::isfinite(dt) && dt > 0.f ? dt : 0.0;
-    inPass_ = true;
+    ++busy_;
     // Tweens started during the pass are appended and wait for the next one.
     const size_t n = running_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -275,9 +287,12 @@ void TweenSystem::Advance(float dt) {
         } catch (const std::exception& e) {
             Debug::LogErrorf("tween stopped by an error in its value or callback: {}", e.what());
             MarkDead(records_[index]);
+        } catch (...) {
+            Debug::LogError("tween stopped by an unknown error in its value or callback");
+            MarkDead(records_[index]);
         }
     }
-    inPass_ = false;
+    --busy_;
     if (dead_ > 0) Compact();
 }
 
@@ -449,6 +464,8 @@ void TweenSystem::Complete(uint32_t index, Object* target) {
         fn();
     } catch (const std::exception& e) {
         Debug::LogErrorf("error in a tween's completion callback: {}", e.what());
+    } catch (...) {
+        Debug::LogError("unknown error in a tween's completion callback");
     }
 }
 

@@ -95,7 +95,7 @@ class TweenSystem : public EngineSystem {
     // Advances every tween by `dt` seconds of game time (negative or NaN reads as 0).
     void Advance(float dt);
 
-    // Tweens alive (waiting or running).
+    // Tweens alive (waiting or running); one whose target died counts until the next pass.
     size_t activeCount() const { return live_; }
     // Kills every tween tied to `target`: a game object's own tweens and those of its
     // components, or one component's tweens. Returns how many were killed.
@@ -126,7 +126,7 @@ class TweenSystem : public EngineSystem {
         std::function<void(float)> set;
     };
     TweenHandle Start(Spec spec);
-    bool IsActive(TweenHandle h) const { return Find(h) != nullptr; }
+    bool IsActive(TweenHandle h) const;
     bool IsPlaying(TweenHandle h) const;
     void SetEase(TweenHandle h, Ease ease, float param);
     void SetDelay(TweenHandle h, float seconds);
@@ -181,7 +181,7 @@ class TweenSystem : public EngineSystem {
     std::vector<uint32_t> running_;  // slots in start order, walked by the pass
     size_t live_ = 0;
     size_t dead_ = 0;  // dead records not yet returned to the pool
-    bool inPass_ = false;
+    int busy_ = 0;     // inside a pass or a Kill(complete): user code is running
 };
 
 // Starting tweens on the current system. With no system they log an error and return a

@@ -404,6 +404,7 @@ TEST_F(TweenTest, DestroyedTargetEndsSilently) {
     TweenHandle h = Tweens::DOMove(box, {1, 0, 0}, 1.f).OnComplete([&] { called = true; });
     engine.Destroy(&box.gameObject());
     Frames(1);
+    EXPECT_FALSE(h.IsActive());  // before any pass has noticed
     h.Kill(true);
     EXPECT_FALSE(called);
 }
