@@ -13,7 +13,7 @@ struct Core {
           presenter(p),
           network(settings.admob),
           log(settings.log),
-          rng(NetworkSeed(settings.seed, AdNetwork::AdMob)) {}
+          dice(NetworkSeed(settings.seed, AdNetwork::AdMob)) {}
 
     AdScheduler& scheduler;
     IAdPresenter& presenter;
@@ -21,18 +21,18 @@ struct Core {
     std::mutex mu;
     AdNetworkSettings network;
     bool log;
-    AdRandom rng;
+    AdOutcomeSource dice;
     bool initialized = false;
     const BannerView* displayed = nullptr;  // the banner the presenter shows for this network
 
     AdLoadOutcome Draw(AdKind k) {
         std::lock_guard lock(mu);
-        return DrawLoadOutcome(network.Kind(k), rng);
+        return dice.NextLoad(k, network.Kind(k));
     }
     bool ShowFails(AdKind k, double* video) {
         std::lock_guard lock(mu);
         if (video) *video = network.rewarded.video;
-        return DrawShowFails(network.Kind(k), rng);
+        return dice.NextShowFails(network.Kind(k));
     }
     void Log(std::string_view text) {
         if (log) Debug::Logf("ads/admob: {}", text);
@@ -70,10 +70,8 @@ void OnSdkThread(const std::shared_ptr<Core>& core, double delay, std::function<
 }
 
 template <class T, class Make>
-void LoadFullScreen(MobileAds& sdk, const std::shared_ptr<Core>& core, std::string unit,
-                    AdKind kind, std::function<void(std::shared_ptr<T>, std::optional<AdError>)> cb,
-                    Make make) {
-    (void)sdk;
+void LoadFullScreen(const std::shared_ptr<Core>& core, std::string unit, AdKind kind,
+                    std::function<void(std::shared_ptr<T>, std::optional<AdError>)> cb, Make make) {
     AdLoadOutcome o = core->Draw(kind);
     core->Log(fmt::format("{} requested ({})", KindKey(kind), unit));
     if (unit.empty()) {
@@ -128,6 +126,11 @@ void MobileAds::Initialize(std::function<void()> onComplete) {
 bool MobileAds::IsInitialized() const {
     std::lock_guard lock(core_->mu);
     return core_->initialized;
+}
+
+void MobileAds::ScriptLoads(AdKind kind, std::vector<AdLoadOutcome> outcomes) {
+    std::lock_guard lock(core_->mu);
+    core_->dice.Script(kind, std::move(outcomes));
 }
 
 void MobileAds::SetSettings(const AdSettings& settings) {
@@ -320,7 +323,7 @@ void InterstitialAd::Load(MobileAds& sdk, std::string adUnitId, const AdRequest&
                           LoadCallback callback) {
     std::weak_ptr<Core> weak = sdk.core_;
     LoadFullScreen<InterstitialAd>(
-        sdk, sdk.core_, adUnitId, AdKind::Interstitial, std::move(callback), [weak, adUnitId] {
+        sdk.core_, adUnitId, AdKind::Interstitial, std::move(callback), [weak, adUnitId] {
             return std::shared_ptr<InterstitialAd>(new InterstitialAd(weak, adUnitId));
         });
 }
@@ -331,7 +334,7 @@ void RewardedAd::Load(MobileAds& sdk, std::string adUnitId, const AdRequest&,
                       LoadCallback callback) {
     std::weak_ptr<Core> weak = sdk.core_;
     LoadFullScreen<RewardedAd>(
-        sdk, sdk.core_, adUnitId, AdKind::Rewarded, std::move(callback),
+        sdk.core_, adUnitId, AdKind::Rewarded, std::move(callback),
         [weak, adUnitId] { return std::shared_ptr<RewardedAd>(new RewardedAd(weak, adUnitId)); });
 }
 

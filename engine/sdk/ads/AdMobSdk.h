@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/sdk/ads/AdLiveness.h"
 #include "engine/sdk/ads/AdPresenter.h"
@@ -69,6 +70,9 @@ class MobileAds {
     bool IsInitialized() const;
     // Replaces fill rates, latencies and failure modes for requests made from now on.
     void SetSettings(const AdSettings& settings);
+    // Test and driver hook: the next loads of `kind` take these outcomes, in order, instead
+    // of random draws.
+    void ScriptLoads(AdKind kind, std::vector<AdLoadOutcome> outcomes);
 
   private:
     friend class BannerView;

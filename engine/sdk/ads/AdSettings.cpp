@@ -335,4 +335,17 @@ AdLoadOutcome DrawLoadOutcome(const AdKindSettings& k, AdRandom& rng) {
 
 bool DrawShowFails(const AdKindSettings& k, AdRandom& rng) { return rng.Next01() < k.showFail; }
 
+AdLoadOutcome AdOutcomeSource::NextLoad(AdKind kind, const AdKindSettings& k) {
+    auto it = script_.find(kind);
+    if (it == script_.end() || it->second.empty()) return DrawLoadOutcome(k, rng_);
+    AdLoadOutcome o = it->second.front();
+    it->second.pop_front();
+    return o;
+}
+
+void AdOutcomeSource::Script(AdKind kind, std::vector<AdLoadOutcome> outcomes) {
+    auto& q = script_[kind];
+    q.insert(q.end(), outcomes.begin(), outcomes.end());
+}
+
 }  // namespace wm::sdk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -94,5 +95,19 @@ struct AdLoadOutcome {
 AdLoadOutcome DrawLoadOutcome(const AdKindSettings& k, AdRandom& rng);
 // True when a show of a loaded advert is to fail.
 bool DrawShowFails(const AdKindSettings& k, AdRandom& rng);
+
+// Where an SDK's outcomes come from: scripted outcomes first (a test's or the driver's
+// exact sequence), then random draws. Not thread-safe; each SDK calls it under its lock.
+class AdOutcomeSource {
+  public:
+    explicit AdOutcomeSource(std::uint64_t seed) : rng_(seed) {}
+    AdLoadOutcome NextLoad(AdKind kind, const AdKindSettings& k);
+    bool NextShowFails(const AdKindSettings& k) { return DrawShowFails(k, rng_); }
+    void Script(AdKind kind, std::vector<AdLoadOutcome> outcomes);
+
+  private:
+    AdRandom rng_;
+    std::map<AdKind, std::deque<AdLoadOutcome>> script_;
+};
 
 }  // namespace wm::sdk

@@ -26,7 +26,7 @@ struct Placement {
 
 struct Core : std::enable_shared_from_this<Core> {
     Core(AdScheduler& s, IAdPresenter& p, const AdSettings& settings)
-        : scheduler(s), presenter(p), rng(NetworkSeed(settings.seed, AdNetwork::EngineAds)) {
+        : scheduler(s), presenter(p), dice(NetworkSeed(settings.seed, AdNetwork::EngineAds)) {
         Apply(settings);
     }
     void Apply(const AdSettings& settings) {
@@ -40,7 +40,7 @@ struct Core : std::enable_shared_from_this<Core> {
     mutable std::mutex mu;
     AdNetworkSettings network;
     bool log = true;
-    AdRandom rng;
+    AdOutcomeSource dice;
     std::map<std::string, AdKind> catalogue;
     std::map<std::string, Placement> placements;
     enum class Init { None, Starting, Done, Failed } init = Init::None;
@@ -74,7 +74,7 @@ struct Core : std::enable_shared_from_this<Core> {
         }
         std::uint64_t gen = ++p.gen;
         p.loading = true;
-        AdLoadOutcome o = DrawLoadOutcome(network.Kind(*kind), rng);
+        AdLoadOutcome o = dice.NextLoad(*kind, network.Kind(*kind));
         Log(fmt::format("{} requested ({})", KindKey(*kind), id));
         if (!o.answers) return;  // stays loading until the next Load
         scheduler.Schedule(o.delay, [weak = weak_from_this(), id, gen, o] {
@@ -226,7 +226,7 @@ void Advertisement::Show(const std::string& placementId) {
             return failed(fmt::format("Placement '{}' is a banner; use ShowBanner.", placementId));
         Placement& p = core_->placements[placementId];
         if (!p.ready) return failed(fmt::format("Placement '{}' is not ready.", placementId));
-        if (DrawShowFails(core_->network.Kind(*kind), core_->rng))
+        if (core_->dice.NextShowFails(core_->network.Kind(*kind)))
             return failed(fmt::format("Placement '{}' could not be shown.", placementId));
         p.ready = false;
         p.showing = true;
@@ -319,6 +319,11 @@ int Advertisement::Tick() {
         }
     }
     return static_cast<int>(notes.size());
+}
+
+void Advertisement::ScriptLoads(AdKind kind, std::vector<AdLoadOutcome> outcomes) {
+    std::lock_guard lock(core_->mu);
+    core_->dice.Script(kind, std::move(outcomes));
 }
 
 void Advertisement::SetSettings(const AdSettings& settings) {

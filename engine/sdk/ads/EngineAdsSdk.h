@@ -74,6 +74,9 @@ class Advertisement {
 
     // Replaces fill rates, latencies, failure modes and placements for requests from now on.
     void SetSettings(const AdSettings& settings);
+    // Test and driver hook: the next loads of `kind` take these outcomes, in order, instead
+    // of random draws.
+    void ScriptLoads(AdKind kind, std::vector<AdLoadOutcome> outcomes);
 
   private:
     std::shared_ptr<detail::Core> core_;

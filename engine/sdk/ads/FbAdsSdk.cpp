@@ -20,14 +20,14 @@ struct Core {
           presenter(p),
           network(settings.fb),
           log(settings.log),
-          rng(NetworkSeed(settings.seed, AdNetwork::Fb)) {}
+          dice(NetworkSeed(settings.seed, AdNetwork::Fb)) {}
 
     AdScheduler& scheduler;
     IAdPresenter& presenter;
     std::mutex mu;
     AdNetworkSettings network;
     bool log;
-    AdRandom rng;
+    AdOutcomeSource dice;
     bool initialized = false;
     std::vector<Entry> queue;
     const AdObject* displayedBanner = nullptr;
@@ -90,6 +90,11 @@ int AudienceNetwork::DrainOnMainThread() {
     return static_cast<int>(entries.size());
 }
 
+void AudienceNetwork::ScriptLoads(AdKind kind, std::vector<AdLoadOutcome> outcomes) {
+    std::lock_guard lock(core_->mu);
+    core_->dice.Script(kind, std::move(outcomes));
+}
+
 void AudienceNetwork::SetSettings(const AdSettings& settings) {
     std::lock_guard lock(core_->mu);
     core_->network = settings.fb;
@@ -147,7 +152,7 @@ void AdObject::LoadAd() {
     {
         std::lock_guard lock(core->mu);
         initialized = core->initialized;
-        o = DrawLoadOutcome(core->network.Kind(kind_), core->rng);
+        o = core->dice.NextLoad(kind_, core->network.Kind(kind_));
         core->Log(fmt::format("{} requested ({})", KindKey(kind_), placementId_));
     }
     std::string error;
@@ -207,7 +212,7 @@ bool AdObject::ShowFullScreen() {
     FullScreenAd ad{AdNetwork::Fb, kind_, placementId_, 0};
     {
         std::lock_guard lock(core->mu);
-        if (DrawShowFails(core->network.Kind(kind_), core->rng)) {
+        if (core->dice.NextShowFails(core->network.Kind(kind_))) {
             core->Log(fmt::format("{} could not be shown ({})", KindKey(kind_), placementId_));
             return false;
         }

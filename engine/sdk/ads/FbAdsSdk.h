@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/sdk/ads/AdPresenter.h"
 #include "engine/sdk/ads/AdScheduler.h"
@@ -45,6 +46,9 @@ class AudienceNetwork {
     int DrainOnMainThread();
     // Replaces fill rates, latencies and failure modes for requests made from now on.
     void SetSettings(const AdSettings& settings);
+    // Test and driver hook: the next loads of `kind` take these outcomes, in order, instead
+    // of random draws.
+    void ScriptLoads(AdKind kind, std::vector<AdLoadOutcome> outcomes);
 
   private:
     friend class AdObject;
