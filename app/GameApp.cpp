@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PrefStore.h"
+#include "engine/tween/Tween.h"
 #include "game/content/Assets.h"
 #include "game/content/MainScene.h"
 #include "game/core/Helper.h"
@@ -11,7 +12,9 @@
 namespace wm {
 
 // The engine systems the game runs with; each joins the loop in this order.
-struct GameApp::Systems {};
+struct GameApp::Systems {
+    TweenSystem tweens;
+};
 
 GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
     Helper::ResetProcessState();
@@ -23,6 +26,7 @@ GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
     InstallOutsideServices(s, options_);
     InstallAdServices(s, options_);
     systems_ = std::make_unique<Systems>();
+    engine_.AddSystem(&systems_->tweens);
     if (options_.configureServices) options_.configureServices(s);
     RegisterGameContent(engine_);
 }

@@ -326,12 +326,18 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
         return !t.owner.Get() || t.owner->gameObject().dying_;
     });
     root.transform().SetParent(nullptr, false);
-    // Free children first.
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        GameObject* g = *it;
-        Scene* s = g->scene();
-        if (s) s->Take(g).reset();
+    // One pass per scene; children are freed before their parents.
+    std::vector<std::unique_ptr<GameObject>> freed;
+    for (Scene* s : {active_.get(), survivors_.get()}) {
+        if (!s) continue;
+        std::vector<GameObject*> mine;
+        for (auto* g : all)
+            if (g->scene() == s) mine.push_back(g);
+        if (mine.empty()) continue;
+        auto taken = s->TakeMany(mine);
+        for (auto& t : taken) freed.push_back(std::move(t));
     }
+    while (!freed.empty()) freed.pop_back();
 }
 
 void Engine::DontDestroyOnLoad(GameObject& go) {
@@ -339,12 +345,8 @@ void Engine::DontDestroyOnLoad(GameObject& go) {
     if (go.scene() == survivors_.get()) return;
     std::vector<GameObject*> all;
     CollectSubtree(go, all);
-    for (auto* g : all) {
-        Scene* from = g->scene();
-        if (!from) continue;
-        auto owned = from->Take(g);
-        if (owned) survivors_->Adopt(std::move(owned));
-    }
+    if (Scene* from = go.scene())
+        for (auto& owned : from->TakeMany(all)) survivors_->Adopt(std::move(owned));
 }
 
 // ---------------------------------------------------------------- scenes

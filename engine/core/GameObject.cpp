@@ -30,8 +30,20 @@ Mat4 Transform::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * m : m;
 }
 
+Vec3 Transform::TransformPoint(Vec3 p) const {
+    Vec3 inParent = localRotation_ * (p * localScale_) + localPosition_;
+    return parent_ ? parent_->TransformPoint(inParent) : inParent;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 p) const {
+    Vec3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Vec3 d = localRotation_.inverse() * (inParent - localPosition_);
+    auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : 0.f; };
+    return {div(d.x, localScale_.x), div(d.y, localScale_.y), div(d.z, localScale_.z)};
+}
+
 Vec3 Transform::position() const {
-    return parent_ ? parent_->localToWorldMatrix().MultiplyPoint(localPosition_) : localPosition_;
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 
 Quat Transform::rotation() const {

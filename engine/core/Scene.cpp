@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/core/Engine.h"
 
@@ -34,6 +35,15 @@ std::unique_ptr<GameObject> Scene::Take(GameObject* go) {
     auto out = std::move(*it);
     objects_.erase(it);
     return out;
+}
+
+std::vector<std::unique_ptr<GameObject>> Scene::TakeMany(const std::vector<GameObject*>& gos) {
+    std::unordered_set<GameObject*> wanted(gos.begin(), gos.end());
+    std::vector<std::unique_ptr<GameObject>> taken, kept;
+    kept.reserve(objects_.size());
+    for (auto& p : objects_) (wanted.count(p.get()) ? taken : kept).push_back(std::move(p));
+    objects_.swap(kept);
+    return taken;
 }
 
 void Scene::Adopt(std::unique_ptr<GameObject> go) {

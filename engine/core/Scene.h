@@ -32,6 +32,8 @@ class Scene {
     friend class Engine;
     GameObject& Create(std::string name, Transform* parent, std::unique_ptr<Transform> t);
     std::unique_ptr<GameObject> Take(GameObject* go);
+    // Removes several objects in one pass (order of the result: creation order).
+    std::vector<std::unique_ptr<GameObject>> TakeMany(const std::vector<GameObject*>& gos);
     void Adopt(std::unique_ptr<GameObject> go);
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> objects_;
