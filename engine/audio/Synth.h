@@ -55,7 +55,8 @@ AudioClipPtr Loss();      // falling minor figure
 AudioClipPtr GiftOpen();  // sparkle glissando (stereo)
 AudioClipPtr Break();     // wood crack of a breaking obstacle
 AudioClipPtr Pop();       // soft pop
-// Light looping track: 32 bars at 100 bpm (76.8 s, stereo), quiet beside the effects.
+// Light looping track: 32 bars at 100 bpm in C (76.8 s, stereo), about -23 dBFS RMS and
+// peaking at 0.5, well under the effects (which peak near 0.8).
 AudioClipPtr MusicLoop();
 
 // The cached voice of an animal kind; out-of-range kinds are logged and get Pop().

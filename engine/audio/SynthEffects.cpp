@@ -119,7 +119,7 @@ AudioClipPtr RenderGiftOpen() {
     for (int g = 0; g < 14; ++g) {
         float at = 0.1f + 0.9f * rng.Unit();
         float pan = rng.Next();
-        AddBell(buf, 2, at, MidiHz(100.f + 8.f * rng.Unit()), 0.12f, 0.06f, 3.5f, 1.5f, pan);
+        AddBell(buf, 2, at, MidiHz(100.f + 8.f * rng.Unit()), 0.12f, 0.06f, 2.f, 1.f, pan);
     }
     FadeEdges(buf, 2);
     NormalizePeak(buf, 0.75f);

@@ -111,7 +111,7 @@ std::vector<Note> BuildSong() {
              .len = 4.f,
              .midi = chord,
              .tones = 3,
-             .vel = 0.16f,
+             .vel = 0.085f,
              .pan = -0.6f,
              .detune = -0.07f});
         add({.inst = Inst::Pad,
@@ -119,7 +119,7 @@ std::vector<Note> BuildSong() {
              .len = 4.f,
              .midi = chord,
              .tones = 3,
-             .vel = 0.16f,
+             .vel = 0.085f,
              .pan = 0.6f,
              .detune = 0.07f});
         // Keys.
@@ -161,17 +161,17 @@ std::vector<Note> BuildSong() {
             const float at = b0 + 0.5f * float(s);
             bool kick = s == 0 || s == 4 || (second && s == 3);
             if (inBridge) kick = s == 0;
-            if (kick) add({.inst = Inst::Kick, .beat = at, .len = 0.5f, .vel = 0.55f});
+            if (kick) add({.inst = Inst::Kick, .beat = at, .len = 0.5f, .vel = 0.32f});
             if (s == 2 || s == 6)
                 add({.inst = Inst::Snare,
                      .beat = at,
                      .len = 0.5f,
-                     .vel = inBridge ? 0.11f : 0.15f});
+                     .vel = inBridge ? 0.16f : 0.22f});
             const bool open = second && s == 7;
             add({.inst = open ? Inst::OpenHat : Inst::Hat,
                  .beat = at,
                  .len = 0.5f,
-                 .vel = open ? 0.05f : (s % 2 ? 0.05f : 0.03f),
+                 .vel = open ? 0.1f : (s % 2 ? 0.12f : 0.07f),
                  .pan = 0.3f,
                  .variant = uint32_t(s % 4)});
         }
@@ -187,7 +187,7 @@ std::vector<Note> BuildSong() {
                      .beat = b0 + m.beat,
                      .len = m.len,
                      .midi = one(m.midi),
-                     .vel = 0.3f,
+                     .vel = 0.26f,
                      .pan = 0.1f,
                      .echoes = 2});
         }
@@ -480,10 +480,10 @@ AudioClipPtr RenderMusicLoop(int threads) {
         all.sumSquares += sums[size_t(k)];
         all.peak = std::max(all.peak, peaks[size_t(k)]);
     }
-    // Quiet under the effects: about -21 dBFS RMS, peaks below 0.6.
+    // Quiet under the effects: about -23 dBFS RMS, peaks at most 0.5.
     const float rms = float(std::sqrt(all.sumSquares / double(out.size())));
     if (rms > 0.f && all.peak > 0.f) {
-        const float g = std::min(0.09f / rms, 0.6f / all.peak);
+        const float g = std::min(0.07f / rms, 0.5f / all.peak);
         slices([&](int a, int b) {
             for (size_t i = size_t(a) * 2; i < size_t(b) * 2; ++i) out[i] *= g;
             return 0;

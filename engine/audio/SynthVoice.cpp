@@ -130,9 +130,10 @@ AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed)
     std::vector<float> buf(size_t(p.calls * callFrames + (p.calls - 1) * gapFrames + tail));
 
     Rng rng(seed * 2654435761u + 1u);
-    OnePole wobbleLp, toneLp;
+    OnePole wobbleLp, toneLp1, toneLp2;  // two poles take the fizz off bright buzz and breath
     wobbleLp.SetCutoff(6.f);
-    toneLp.SetCutoff(7000.f);
+    toneLp1.SetCutoff(6000.f);
+    toneLp2.SetCutoff(6000.f);
     Svf f1, f2;
     Phasor osc, rough, vib;
     // Contours move at a control rate and are ramped in between, sample by sample.
@@ -176,7 +177,7 @@ AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed)
             f1.Tick(x);
             f2.Tick(x);
             float y = p.dry * x + (1.f - p.dry) * (f1.bp * f1.k + 0.6f * f2.bp * f2.k);
-            y = toneLp.LowPass(y);
+            y = toneLp2.LowPass(toneLp1.LowPass(y));
             float env = 1.f;
             if (i < attackN) env = SmoothStep(float(i) * invAttack);
             if (callFrames - i < releaseN) env *= SmoothStep(float(callFrames - i) * invRelease);

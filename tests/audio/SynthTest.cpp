@@ -75,7 +75,7 @@ TEST(Synth, AnimalVoicesAreAudibleUnclippedAndShort) {
 
 TEST(Synth, MusicSitsWellUnderTheEffects) {
     AudioClipPtr music = Synth::MusicLoop();
-    EXPECT_LE(music->Peak(), 0.6f);
+    EXPECT_LE(music->Peak(), 0.5f);
     for (AudioClipPtr fx : {Synth::Win(), Synth::Loss(), Synth::GiftOpen(), Synth::Break()}) {
         SCOPED_TRACE(fx->name);
         EXPECT_GT(fx->Peak(), music->Peak() * 1.2f);
