@@ -35,13 +35,13 @@ struct TextStyle {
 // One glyph quad: where it goes (same space as the layout box) and which part of the atlas
 // it shows (0..1, top-left origin).
 struct GlyphQuad {
-    Rect2D rect;
-    Rect2D uv;
+    Rect2D rect{};
+    Rect2D uv{};
 };
 
 struct TextLayoutResult {
-    std::vector<GlyphQuad> glyphs;
-    Vec2 size;          // extent of the laid-out lines, canvas units
+    std::vector<GlyphQuad> glyphs{};
+    Vec2 size{};        // extent of the laid-out lines, canvas units
     float scale = 1.f;  // effective size / requested size (below 1 after shrinking)
     int lines = 0;
 };
@@ -49,7 +49,7 @@ struct TextLayoutResult {
 // Single-channel 8-bit picture (the glyph atlas), row 0 at the top.
 struct AlphaImage {
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> pixels{};
 };
 
 // Owns the font files and the glyph atlas. Main thread only. A missing or broken font file

@@ -11,8 +11,18 @@ namespace {
 // Pictures larger than this per side are refused: they are bugs, not art.
 constexpr int kMaxSide = 8192;
 
+// NaN and out-of-range values end up as 0 or 255, never in an undefined conversion.
 uint8_t ToByte(float v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+    if (!(v > 0.f)) return 0;
+    if (v >= 1.f) return 255;
+    return static_cast<uint8_t>(v * 255.f + 0.5f);
+}
+
+// Pixel index for a float coordinate, clamped to 0..limit before conversion.
+int ClampToPixels(float v, int limit) {
+    if (!(v > 0.f)) return 0;
+    if (v >= static_cast<float>(limit)) return limit;
+    return static_cast<int>(v);
 }
 
 float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
@@ -82,18 +92,21 @@ Color Paint::At(float y) const {
 template <class Sdf>
 void Painter::FillSdf(Rect2D bounds, const Paint& paint, Sdf&& sdf) {
     if (img_.empty()) return;
+    if (!std::isfinite(bounds.x) || !std::isfinite(bounds.y) || !std::isfinite(bounds.w) ||
+        !std::isfinite(bounds.h))
+        return;
     // One pixel of margin for the anti-aliased edge.
-    int x0 = std::max(0, static_cast<int>(std::floor(bounds.x - 1)));
-    int y0 = std::max(0, static_cast<int>(std::floor(bounds.y - 1)));
-    int x1 = std::min(img_.width, static_cast<int>(std::ceil(bounds.xMax() + 1)));
-    int y1 = std::min(img_.height, static_cast<int>(std::ceil(bounds.yMax() + 1)));
+    int x0 = ClampToPixels(std::floor(bounds.x - 1), img_.width);
+    int y0 = ClampToPixels(std::floor(bounds.y - 1), img_.height);
+    int x1 = ClampToPixels(std::ceil(bounds.xMax() + 1), img_.width);
+    int y1 = ClampToPixels(std::ceil(bounds.yMax() + 1), img_.height);
     for (int y = y0; y < y1; ++y) {
         float py = y + 0.5f;
         Color c = paint.At(py);
         for (int x = x0; x < x1; ++x) {
             float d = sdf(Vec2{x + 0.5f, py});
             float cover = std::clamp(0.5f - d, 0.f, 1.f);
-            if (cover <= 0.f) continue;
+            if (!(cover > 0.f)) continue;  // also skips NaN distances
             float sa = c.a * cover;
             uint8_t* p = &img_.pixels[(static_cast<size_t>(y) * img_.width + x) * 4];
             float da = p[3] / 255.f;

@@ -27,7 +27,7 @@ struct Rect2D {
 // 8-bit RGBA picture, straight (not premultiplied) alpha, row 0 at the top.
 struct ImageRGBA {
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // width * height * 4 bytes
+    std::vector<uint8_t> pixels{};  // width * height * 4 bytes
 
     ImageRGBA() = default;
     // A picture filled with `fill`; negative or absurd sizes give an empty picture.

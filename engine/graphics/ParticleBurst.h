@@ -11,15 +11,15 @@
 namespace wm {
 
 struct BurstSettings {
-    int count = 40;             // pieces, clamped to 1..500
-    float duration = 0.8f;      // seconds of game time until the last piece is gone
-    float speed = 4.5f;         // metres per second outwards, varied +-40 % per piece
-    float upward = 3.f;         // extra upward speed at the start, m/s
-    float gravity = 12.f;       // m/s^2 downwards
-    float size = 0.16f;         // edge length in metres, shrinking to nothing at the end
-    float spin = 540.f;         // degrees per second, varied per piece
-    bool flat = false;          // flat squares (confetti) instead of cubes
-    std::vector<Color> colors;  // picked at random; empty: the game's block palette
+    int count = 40;               // pieces, clamped to 1..500
+    float duration = 0.8f;        // seconds of game time until the last piece is gone
+    float speed = 4.5f;           // metres per second outwards, varied +-40 % per piece
+    float upward = 3.f;           // extra upward speed at the start, m/s
+    float gravity = 12.f;         // m/s^2 downwards
+    float size = 0.16f;           // edge length in metres, shrinking to nothing at the end
+    float spin = 540.f;           // degrees per second, varied per piece
+    bool flat = false;            // flat squares (confetti) instead of cubes
+    std::vector<Color> colors{};  // picked at random; empty: the game's block palette
 };
 
 class ParticleBurst {

@@ -23,7 +23,7 @@ namespace wm {
 
 struct RenderCamera {
     Vec3 position{0, 6.5f, -7.5f};  // world metres
-    Quat rotation;                  // looks along rotation * +z, up is rotation * +y
+    Quat rotation{};                // looks along rotation * +z, up is rotation * +y
     float fieldOfView = 55.f;       // vertical, degrees
     float nearClip = 0.3f;          // metres
     float farClip = 250.f;          // metres
@@ -72,7 +72,7 @@ enum class SurfacePattern : uint8_t {
 
 struct Material {
     Color color = Color::white();  // multiplied with the vertex colours; alpha < 1 blends
-    TexturePtr texture;            // optional picture, sampled at uv * uvScale + uvOffset
+    TexturePtr texture{};          // optional picture, sampled at uv * uvScale + uvOffset
     SurfacePattern pattern = SurfacePattern::None;
     Color patternColor = Color::white();
     Vec2 uvScale{1, 1};
@@ -90,15 +90,15 @@ struct Material {
 // One mesh to draw this frame. The mesh is shared and immutable; the renderer keeps its GPU
 // copy while any MeshPtr to it lives.
 struct MeshDraw {
-    MeshPtr mesh;
-    Mat4 transform;  // model to world
-    Material material;
+    MeshPtr mesh{};
+    Mat4 transform{};  // model to world
+    Material material{};
 };
 
 // One piece of a burst: a small lit cube (or flat square) in world space.
 struct Particle {
-    Vec3 position;  // world metres
-    Quat rotation;
+    Vec3 position{};  // world metres
+    Quat rotation{};
     float size = 0.15f;  // edge length, metres
     Color color = Color::white();
     bool flat = false;
@@ -108,10 +108,10 @@ struct Particle {
 // meshes, drawn into the canvas rectangle of the UiView3D command that names it. No shadows,
 // sky or fog; the interface below shows through.
 struct SceneView {
-    RenderCamera camera;
-    DirectionalLight light;
-    AmbientLight ambient;
-    std::vector<MeshDraw> meshes;
+    RenderCamera camera{};
+    DirectionalLight light{};
+    AmbientLight ambient{};
+    std::vector<MeshDraw> meshes{};
 };
 
 // ---------------------------------------------------------------- interface
@@ -150,49 +150,49 @@ struct UiShadow {
 
 // Rounded rectangle (radius 0: sharp; radius >= half the short side: pill or circle).
 struct UiRect {
-    Rect2D rect;                         // canvas units, before `transform`
+    Rect2D rect{};                       // canvas units, before `transform`
     Color color = Color::white();        // top colour (and bottom, unless colorBottom is set)
     Color colorBottom = Color::clear();  // vertical gradient when alpha > 0
     float radius = 0;
     float outlineWidth = 0;  // inner outline, canvas units
     Color outlineColor = Color::clear();
-    UiShadow shadow;
-    Affine2D transform;
+    UiShadow shadow{};
+    Affine2D transform{};
 };
 
 // Picture from a sprite, tinted; `fillAmount` < 1 shows only the left part (progress bars).
 // Without a sprite it draws a tinted rectangle.
 struct UiImage {
-    Rect2D rect;
-    Sprite sprite;
+    Rect2D rect{};
+    Sprite sprite{};
     Color color = Color::white();
     float fillAmount = 1.f;  // 0..1, horizontal from the left
-    Affine2D transform;
+    Affine2D transform{};
 };
 
 // A run of text laid out in `box` by the renderer's FontAtlas (same rules as FontAtlas::Layout).
 struct UiText {
-    std::string text;  // UTF-8
-    Rect2D box;
-    TextStyle style;
+    std::string text{};  // UTF-8
+    Rect2D box{};
+    TextStyle style{};
     Color color = Color::Hex(0x2B2D42);
     float outlineWidth = 0;  // canvas units; at most about a sixth of the size
     Color outlineColor = Color::clear();
     Color shadowColor = Color::clear();  // drop shadow when alpha > 0
     Vec2 shadowOffset{0, 3};
-    Affine2D transform;
+    Affine2D transform{};
 };
 
 // Clip: commands after a push are cut to `rect` (canvas units, axis-aligned; intersected
 // with any enclosing clip) until the matching pop. Unbalanced pops are ignored.
 struct UiClipPush {
-    Rect2D rect;
+    Rect2D rect{};
 };
 struct UiClipPop {};
 
 // Draws RenderFrame::views[view] into `rect` at this point of the interface order.
 struct UiView3D {
-    Rect2D rect;
+    Rect2D rect{};
     int view = 0;
 };
 
@@ -200,7 +200,7 @@ using UiCommand = std::variant<UiRect, UiImage, UiText, UiClipPush, UiClipPop, U
 
 // Interface commands in painter's order (later on top).
 struct UiDrawList {
-    std::vector<UiCommand> commands;
+    std::vector<UiCommand> commands{};
     UiRect& Add(UiRect r) { return std::get<UiRect>(commands.emplace_back(std::move(r))); }
     UiImage& Add(UiImage i) { return std::get<UiImage>(commands.emplace_back(std::move(i))); }
     UiText& Add(UiText t) { return std::get<UiText>(commands.emplace_back(std::move(t))); }
@@ -217,15 +217,15 @@ inline constexpr float kCanvasHeight = 1280.f;
 
 struct RenderFrame {
     float time = 0;  // seconds, drives water ripples and sparkles; any steady clock
-    RenderCamera camera;
-    DirectionalLight light;
-    AmbientLight ambient;
-    SkyGradient sky;
-    Fog fog;
-    std::vector<MeshDraw> meshes;
-    std::vector<Particle> particles;
-    std::vector<SceneView> views;  // 3D pictures used by UiView3D commands
-    UiDrawList ui;
+    RenderCamera camera{};
+    DirectionalLight light{};
+    AmbientLight ambient{};
+    SkyGradient sky{};
+    Fog fog{};
+    std::vector<MeshDraw> meshes{};
+    std::vector<Particle> particles{};
+    std::vector<SceneView> views{};  // 3D pictures used by UiView3D commands
+    UiDrawList ui{};
     // Empties the per-frame lists but keeps their storage and the settings.
     void ClearDraws() {
         meshes.clear();

@@ -50,8 +50,8 @@ class Texture {
 // A region of a texture, in texture pixels (top-left origin). An empty region (w or h <= 0)
 // means the whole texture. A sprite without texture draws as a plain tinted rectangle.
 struct Sprite {
-    TexturePtr texture;
-    Rect2D region;
+    TexturePtr texture{};
+    Rect2D region{};
 
     static Sprite Whole(TexturePtr t) { return {std::move(t), {}}; }
     explicit operator bool() const { return texture != nullptr; }

@@ -768,6 +768,8 @@ void Renderer::Impl::RenderScene(const RenderFrame& frame) {
 
 // ---------------------------------------------------------------- screenshots
 
+void Renderer::Finish() const { glFinish(); }
+
 ImageRGBA Renderer::ReadPixels() const {
     const Viewport& v = impl_->viewport;
     ImageRGBA img(v.width, v.height);

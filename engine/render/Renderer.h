@@ -17,7 +17,7 @@ struct RendererSettings {
     int shadowMapSize = 2048;                // texels per side (clamped to 256..4096)
     float shadowDistance = 48.f;             // metres of the view that receive shadows
     Color letterbox = Color::Hex(0x24324A);  // bars around the canvas on odd window shapes
-    std::shared_ptr<FontAtlas> fonts;        // shared with the interface; null: the renderer's own
+    std::shared_ptr<FontAtlas> fonts{};      // shared with the interface; null: the renderer's own
 };
 
 // Counters of the last Render call.
@@ -44,6 +44,10 @@ class Renderer {
     // Draws one frame into the default framebuffer. The frame is only read; meshes and
     // textures it names are uploaded on first use and kept while their owners live.
     void Render(const RenderFrame& frame, const Viewport& viewport);
+
+    // Waits until the GPU (or software rasteriser) has finished every command so far; for
+    // timing, not needed in the game loop.
+    void Finish() const;
 
     // Reads back the frame just drawn (call after Render, before the window swaps) as a
     // picture with row 0 at the top.

@@ -23,6 +23,13 @@ Rect2D Intersect(Rect2D a, Rect2D b) {
     return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
 }
 
+// Float pixel coordinate to int, clamped first so absurd values cannot overflow.
+int ToPixel(float v, float lo, float hi) {
+    if (!(v > lo)) return static_cast<int>(lo);
+    if (v >= hi) return static_cast<int>(hi);
+    return static_cast<int>(v);
+}
+
 bool Finite(Rect2D r) {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h);
 }
@@ -164,10 +171,12 @@ void Renderer::Impl::CanvasToPixels(Rect2D r, int& x, int& y, int& w, int& h) co
     float sx = v.canvasW / kCanvasWidth, sy = v.canvasH / kCanvasHeight;
     float fx0 = v.canvasX + r.x * sx, fx1 = v.canvasX + r.xMax() * sx;
     float fy0 = v.canvasY + r.y * sy, fy1 = v.canvasY + r.yMax() * sy;
-    int x0 = std::clamp(static_cast<int>(std::floor(fx0)), v.canvasX, v.canvasX + v.canvasW);
-    int x1 = std::clamp(static_cast<int>(std::ceil(fx1)), x0, v.canvasX + v.canvasW);
-    int y0 = std::clamp(static_cast<int>(std::floor(fy0)), v.canvasY, v.canvasY + v.canvasH);
-    int y1 = std::clamp(static_cast<int>(std::ceil(fy1)), y0, v.canvasY + v.canvasH);
+    float left = static_cast<float>(v.canvasX), right = static_cast<float>(v.canvasX + v.canvasW);
+    float top = static_cast<float>(v.canvasY), bottom = static_cast<float>(v.canvasY + v.canvasH);
+    int x0 = ToPixel(std::floor(fx0), left, right);
+    int x1 = std::max(x0, ToPixel(std::ceil(fx1), left, right));
+    int y0 = ToPixel(std::floor(fy0), top, bottom);
+    int y1 = std::max(y0, ToPixel(std::ceil(fy1), top, bottom));
     x = x0;
     w = x1 - x0;
     y = v.height - y1;  // GL counts rows from the bottom
@@ -281,10 +290,11 @@ void Renderer::Impl::DrawView(const RenderFrame& frame, const UiBatch& b) {
     const SceneView& sv = frame.views[b.view];
     const Viewport& v = viewport;
     float sx = v.canvasW / kCanvasWidth, sy = v.canvasH / kCanvasHeight;
-    int vx = v.canvasX + static_cast<int>(std::lround(b.viewRect.x * sx));
-    int vw = std::max(1, static_cast<int>(std::lround(b.viewRect.w * sx)));
-    int vh = std::max(1, static_cast<int>(std::lround(b.viewRect.h * sy)));
-    int vyTop = v.canvasY + static_cast<int>(std::lround(b.viewRect.y * sy));
+    constexpr float kLimit = 16384.f;  // GL viewports are far smaller than this
+    int vx = v.canvasX + ToPixel(std::round(b.viewRect.x * sx), -kLimit, kLimit);
+    int vw = std::max(1, ToPixel(std::round(b.viewRect.w * sx), 0, kLimit));
+    int vh = std::max(1, ToPixel(std::round(b.viewRect.h * sy), 0, kLimit));
+    int vyTop = v.canvasY + ToPixel(std::round(b.viewRect.y * sy), -kLimit, kLimit);
     int vy = v.height - (vyTop + vh);
     // Scissor: the view's own rectangle inside the current clip.
     int cx = 0, cy = 0, cw = 0, ch = 0;

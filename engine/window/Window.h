@@ -55,7 +55,7 @@ enum class InputEventType : uint8_t {
 struct InputEvent {
     InputEventType type = InputEventType::Quit;
     int pointerId = 0;  // 0: the mouse; touch fingers get 1, 2, ... while they are down
-    Vec2 position;      // canvas units; may lie outside 0..720 x 0..1280 over the bars
+    Vec2 position{};    // canvas units; may lie outside 0..720 x 0..1280 over the bars
     Key key = Key::Unknown;
     char character = 0;    // lower-case letter or digit for Key::Character
     bool repeat = false;   // key auto-repeat
