@@ -101,7 +101,7 @@ std::vector<Note> BuildSong() {
     for (int bar = 0; bar < kBars; ++bar) {
         const bool inBridge = bar >= 16 && bar < 24;
         const bool inBreak = bar >= 8 && bar < 16;  // no lead: the keys break the chords up
-        const Chord& ch = *(inBridge ? bridge : verse)[bar % 4];
+        const Chord& ch = inBridge ? *bridge[bar % 4] : *verse[bar % 4];
         const std::array<float, 3> chord{ch.tones[0], ch.tones[1], ch.tones[2]};
         const float b0 = float(bar * kBeatsPerBar);
 
