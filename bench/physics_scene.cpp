@@ -61,7 +61,9 @@ struct SceneSpec {
     std::vector<BodySpec> bodies;
 };
 
-Vec3 ReadVec3(const nlohmann::json& j) { return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()}; }
+Vec3 ReadVec3(const nlohmann::json& j) {
+    return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()};
+}
 
 // Reads the scene; false with a message on any missing or malformed part.
 bool LoadScene(const std::string& path, SceneSpec& out, std::string& error) {

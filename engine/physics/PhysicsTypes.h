@@ -54,8 +54,8 @@ struct BodyDef {
     float friction = 0.6f;      // Coulomb coefficient; two bodies in contact use the average
     float bounciness = 0.f;     // restitution 0..1; two bodies in contact use the average
     bool useGravity = true;
-    bool canSleep = true;     // a resting dynamic body may sleep; any write through the API wakes it
-    bool continuous = false;  // swept collision against tunnelling (small, fast bodies)
+    bool canSleep = true;  // a resting dynamic body may sleep; any write through the API wakes it
+    bool continuous = false;      // swept collision against tunnelling (small, fast bodies)
     Vec3 linearFactor{1, 1, 1};   // 0 on an axis freezes motion along it
     Vec3 angularFactor{1, 1, 1};  // 0 on an axis freezes rotation about it
     Vec3 scale{1, 1, 1};          // the owner's scale, applied to every collider of the body
@@ -69,16 +69,16 @@ enum class ShapeType : uint8_t { Sphere, Box, Capsule, Cylinder, ConvexHull };
 // collider's centre. Any scale may reach 0: sizes are then clamped to 1 mm, never below.
 struct ColliderDef {
     ShapeType shape = ShapeType::Box;
-    Vec3 center{};    // offset from the body origin in the body's frame, metres
-    Quat rotation{};  // orientation in the body's frame
-    Vec3 size{1, 1, 1};  // box: full edge lengths (not half extents)
-    float radius = 0.5f;  // sphere, capsule, cylinder
-    float height = 1.f;   // capsule: total height including both caps; cylinder: full height
+    Vec3 center{};               // offset from the body origin in the body's frame, metres
+    Quat rotation{};             // orientation in the body's frame
+    Vec3 size{1, 1, 1};          // box: full edge lengths (not half extents)
+    float radius = 0.5f;         // sphere, capsule, cylinder
+    float height = 1.f;          // capsule: total height including both caps; cylinder: full height
     std::vector<Vec3> points{};  // convex hull: the points it wraps, in the collider's frame
-    bool isTrigger = false;    // overlap events only, no collision response
+    bool isTrigger = false;      // overlap events only, no collision response
     bool enabled = true;
-    Vec3 scale{1, 1, 1};   // the collider's own scale on top of the body's
-    std::string tag{};     // the owner's label ("Finish", "Water", ...), returned by GetColliderTag
+    Vec3 scale{1, 1, 1};  // the collider's own scale on top of the body's
+    std::string tag{};    // the owner's label ("Finish", "Water", ...), returned by GetColliderTag
     uint64_t userData = 0;  // the owner's value, handed back in every event of this collider
 };
 
@@ -105,8 +105,8 @@ using PhysicsEventSink = std::function<void(const PhysicsEvent&)>;
 
 // Settings of a new world.
 struct WorldDef {
-    Vec3 gravity{0, -9.81f, 0};  // m/s²
-    int solverIterations = 10;   // sequential impulse iterations per step (1..100)
+    Vec3 gravity{0, -9.81f, 0};      // m/s²
+    int solverIterations = 10;       // sequential impulse iterations per step (1..100)
     float sleepLinearSpeed = 0.1f;   // m/s below which a body may fall asleep
     float sleepAngularSpeed = 0.1f;  // rad/s below which a body may fall asleep
 };

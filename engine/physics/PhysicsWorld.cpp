@@ -3,7 +3,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -74,7 +73,7 @@ int64_t ObjectKey(const btCollisionObject* o) {
 
 // Bullet's dynamics world with the manifolds put into an order of our own ids before solving.
 class SortedDynamicsWorld final : public btDiscreteDynamicsWorld {
-public:
+  public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
     void solveConstraints(btContactSolverInfo& info) override {
@@ -82,7 +81,7 @@ public:
         btDiscreteDynamicsWorld::solveConstraints(info);
     }
 
-private:
+  private:
     struct Entry {
         int64_t lo, hi;
         int i0, i1, n;
@@ -124,7 +123,7 @@ private:
 // Slot allocator that always hands out the lowest free slot, so slot numbers (and with them
 // the event order) depend only on which slots are in use, not on history.
 class SlotHeap {
-public:
+  public:
     bool Empty() const { return heap_.empty(); }
     uint32_t Pop() {
         uint32_t s = heap_.top();
@@ -134,7 +133,7 @@ public:
     void Push(uint32_t s) { heap_.push(s); }
     void Clear() { heap_ = {}; }
 
-private:
+  private:
     std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> heap_;
 };
 
@@ -188,7 +187,7 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btRigidBody> rb;
         std::unique_ptr<btCompoundShape> solidCompound, triggerCompound;
         std::unique_ptr<btCollisionObject> trigger;
-        std::vector<uint32_t> colliders;  // collider slots in attach order
+        std::vector<uint32_t> colliders;                       // collider slots in attach order
         std::vector<uint32_t> solidChildren, triggerChildren;  // Bullet child index -> slot
         bool inWorld = false, triggerInWorld = false;
         bool dirty = false;
@@ -267,6 +266,9 @@ struct PhysicsWorld::Impl {
         pairCache = std::make_unique<btSortedOverlappingPairCache>();
         pairCache->setOverlapFilterCallback(&filter);
         broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
+        // Stretch moving boxes ahead along their motion: fewer tree updates for the movers,
+        // which cost more than the few extra pairs (about a fifth of a step in the bench).
+        broadphase->setVelocityPrediction(0.5f);
         solver = std::make_unique<btSequentialImpulseConstraintSolver>();
         world = std::make_unique<SortedDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                       solver.get(), config.get());
@@ -324,9 +326,7 @@ struct PhysicsWorld::Impl {
     }
 
     // Alive, enabled and on a living body: may collide and report.
-    bool ColliderLive(ColliderId id) const {
-        return Collider(id) && ColliderLive(id.index1 - 1);
-    }
+    bool ColliderLive(ColliderId id) const { return Collider(id) && ColliderLive(id.index1 - 1); }
     bool ColliderLive(uint32_t slot) const {
         if (slot >= colliders.size()) return false;
         const ColliderRec& c = colliders[slot];
@@ -511,8 +511,7 @@ struct PhysicsWorld::Impl {
             ColliderRec& c = colliders[cs];
             if (!c.shapeDirty) continue;
             if (c.shape) retiredShapes.push_back(std::move(c.shape));
-            Vec3 s{b.scale.x * c.def.scale.x, b.scale.y * c.def.scale.y,
-                   b.scale.z * c.def.scale.z};
+            Vec3 s{b.scale.x * c.def.scale.x, b.scale.y * c.def.scale.y, b.scale.z * c.def.scale.z};
             c.shape = MakeShape(c.def, s);
             c.shapeDirty = false;
         }
@@ -761,10 +760,10 @@ struct PhysicsWorld::Impl {
         nextTouching.clear();
         size_t i = 0, j = 0;
         while (i < hits.size() || j < touching.size()) {
-            const bool takeHit = j == touching.size() ||
-                                 (i < hits.size() && hits[i].key < touching[j].key);
-            const bool takePrev = i == hits.size() ||
-                                  (j < touching.size() && touching[j].key < hits[i].key);
+            const bool takeHit =
+                j == touching.size() || (i < hits.size() && hits[i].key < touching[j].key);
+            const bool takePrev =
+                i == hits.size() || (j < touching.size() && touching[j].key < hits[i].key);
             if (takeHit) {
                 const Hit& h = hits[i++];
                 if (h.dist <= kBeginDistance && ColliderLive(h.c0) && ColliderLive(h.c1)) {
@@ -894,7 +893,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     Impl::BodyRec& b = w.bodies[slot];
     b.alive = true;
     b.type = def.type;
-    if (b.type != BodyType::Static && b.type != BodyType::Kinematic && b.type != BodyType::Dynamic) {
+    if (b.type != BodyType::Static && b.type != BodyType::Kinematic &&
+        b.type != BodyType::Dynamic) {
         Debug::LogErrorf("physics: unknown body type {}; using dynamic", int(def.type));
         b.type = BodyType::Dynamic;
     }
@@ -921,7 +921,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, nullptr);
     info.m_startWorldTransform = tf;
     info.m_friction = SanitizeNonNegative(def.friction, 0.6f, "friction");
-    info.m_restitution = std::clamp(SanitizeNonNegative(def.bounciness, 0.f, "bounciness"), 0.f, 1.f);
+    info.m_restitution =
+        std::clamp(SanitizeNonNegative(def.bounciness, 0.f, "bounciness"), 0.f, 1.f);
     info.m_linearSleepingThreshold = w.def.sleepLinearSpeed;
     info.m_angularSleepingThreshold = w.def.sleepAngularSpeed;
     b.rb = std::make_unique<btRigidBody>(info);

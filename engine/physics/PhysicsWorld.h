@@ -13,7 +13,7 @@
 namespace wm {
 
 class PhysicsWorld {
-public:
+  public:
     explicit PhysicsWorld(const WorldDef& def = {});
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -136,7 +136,7 @@ public:
     uint64_t GetColliderUserData(ColliderId collider) const;
     void SetColliderUserData(ColliderId collider, uint64_t userData);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

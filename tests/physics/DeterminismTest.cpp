@@ -38,8 +38,8 @@ Snapshot RunPile(PhysicsWorld& w, int steps, std::chrono::microseconds pause = {
                              .size = side < 2 ? Vec3{0.4f, 2, 8} : Vec3{8, 2, 0.4f}});
         bodies.push_back(wall);
     }
-    const std::vector<Vec3> hull = {{-0.3f, 0, -0.3f}, {0.3f, 0, -0.3f}, {0, 0, 0.4f},
-                                    {0, 0.5f, 0}};
+    const std::vector<Vec3> hull = {
+        {-0.3f, 0, -0.3f}, {0.3f, 0, -0.3f}, {0, 0, 0.4f}, {0, 0.5f, 0}};
     for (int i = 0; i < 30; ++i) {
         Vec3 pos{float(i % 3) - 1.f + 0.07f * float(i % 5), 0.6f + 0.9f * float(i / 6),
                  float((i / 3) % 2) - 0.5f + 0.05f * float(i % 7)};
@@ -55,7 +55,8 @@ Snapshot RunPile(PhysicsWorld& w, int steps, std::chrono::microseconds pause = {
         bodies.push_back(b);
     }
     BodyId compound = w.CreateBody({.mass = 2.f, .position = {2.5f, 3, 2.5f}});
-    w.AddCollider(compound, {.shape = ShapeType::Box, .center = {-0.4f, 0, 0}, .size = {0.3f, 0.3f, 1}});
+    w.AddCollider(compound,
+                  {.shape = ShapeType::Box, .center = {-0.4f, 0, 0}, .size = {0.3f, 0.3f, 1}});
     w.AddCollider(compound, {.shape = ShapeType::Sphere,
                              .center = {0.4f, 0.1f, 0},
                              .rotation = Quat::Euler(0, 45, 0),
@@ -72,8 +73,7 @@ Snapshot RunPile(PhysicsWorld& w, int steps, std::chrono::microseconds pause = {
 
     for (int f = 1; f <= steps; ++f) {
         float t = float(f) * kDt;
-        w.MoveKinematic(sweeper, {-3.5f + 3.f * std::sin(t), 0.3f, 0},
-                        Quat::Euler(0, 20.f * t, 0));
+        w.MoveKinematic(sweeper, {-3.5f + 3.f * std::sin(t), 0.3f, 0}, Quat::Euler(0, 20.f * t, 0));
         if (f == 40) w.AddImpulse(ball, {0.5f, 0, 25});
         w.Step(kDt);
         if (pause.count() > 0) std::this_thread::sleep_for(pause);

@@ -24,8 +24,8 @@ struct TriggerScene {
                                        .isTrigger = true,
                                        .tag = "Finish",
                                        .userData = 77});
-        ball = AddBall(w, {-3, 0, 0}, 0.25f, {.velocity = {5, 0, 0}, .useGravity = false},
-                       &ballCol);
+        ball =
+            AddBall(w, {-3, 0, 0}, 0.25f, {.velocity = {5, 0, 0}, .useGravity = false}, &ballCol);
         w.SetColliderUserData(ballCol, 5);
         log.Attach(w);
     }
@@ -53,6 +53,37 @@ TEST(PhysicsEvents, TriggerFiresOncePerEntryAndDoesNotCollide) {
     StepN(s.w, 30);
     EXPECT_EQ(s.log.Count(PhysicsEventType::TriggerEnter), 2);
     EXPECT_EQ(s.log.Count(PhysicsEventType::ContactBegin), 0);
+}
+
+TEST(PhysicsEvents, TriggerRidesOnItsMovingBodyAndSeesSleepers) {
+    PhysicsWorld w;
+    AddFloor(w);
+    ColliderId ballCol;
+    BodyId ball = AddBall(w, {0, 0.25f, 0}, 0.25f, {}, &ballCol);
+    for (int i = 0; i < 400 && w.IsAwake(ball); ++i) w.Step(kDt);
+    ASSERT_FALSE(w.IsAwake(ball));
+
+    // A kinematic carrier: a solid part high above the ball and a trigger zone at its height.
+    BodyId carrier = w.CreateBody({.type = BodyType::Kinematic, .position = {-5, 0.5f, 0}});
+    ColliderId solid = w.AddCollider(
+        carrier, {.shape = ShapeType::Box, .center = {0, 2, 0}, .size = {0.2f, 0.2f, 0.2f}});
+    ColliderId zone =
+        w.AddCollider(carrier, {.shape = ShapeType::Box, .size = {1, 1, 1}, .isTrigger = true});
+    EventLog log;
+    log.Attach(w);
+    for (int f = 1; f <= 200; ++f) {
+        w.MoveKinematic(carrier, {-5.f + 0.05f * float(f), 0.5f, 0}, Quat::identity());
+        w.Step(kDt);
+    }
+    // The zone also grazes the floor: a kinematic trigger reports static colliders too.
+    ASSERT_EQ(log.Count(PhysicsEventType::TriggerEnter, ballCol), 1);
+    auto enter = std::find_if(log.events.begin(), log.events.end(),
+                              [&](const PhysicsEvent& e) { return e.b == ballCol; });
+    EXPECT_EQ(enter->a, zone);
+    EXPECT_EQ(log.Count(PhysicsEventType::TriggerExit, ballCol), 1);
+    EXPECT_EQ(log.Count(PhysicsEventType::ContactBegin), 0);
+    EXPECT_NEAR(w.GetPosition(ball).x, 0.f, 1e-3f);  // passed over without a push
+    EXPECT_TRUE(w.IsValid(solid));
 }
 
 TEST(PhysicsEvents, ContactBeginsOnceWhileTouchingAndReportsTheHit) {
@@ -150,6 +181,7 @@ TEST(PhysicsEvents, WorldIsLockedWhileTheSinkRuns) {
         if (spawned.IsNull()) spawned = AddBall(w, {0, 3, 0});
     });
     StepN(w, 10);
+    w.SetEventSink({});
     Debug::SetEcho(true);
     ASSERT_EQ(hitBodies.size(), 1u);
     EXPECT_EQ(w.BodyCount(), 3u);  // floor, the survivor, the spawned ball
@@ -179,8 +211,9 @@ TEST(PhysicsEvents, OrderIsByColliderPairWhateverTheCreationHistory) {
     auto pairOf = [](const PhysicsEvent& e) {
         return std::pair{std::min(e.a.index1, e.b.index1), std::max(e.a.index1, e.b.index1)};
     };
-    EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
-                               [&](const auto& x, const auto& y) { return pairOf(x) < pairOf(y); }));
+    EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), [&](const auto& x, const auto& y) {
+        return pairOf(x) < pairOf(y);
+    }));
     const auto again = run();
     ASSERT_EQ(again.size(), events.size());
     for (size_t i = 0; i < events.size(); ++i) {
