@@ -37,12 +37,21 @@ void Ellipsoid(MeshBuilder& m, Vec3 centre, Vec3 size, Color c, Quat rot = Quat:
 void Ball(MeshBuilder& m, Vec3 centre, float radius, Color c, int segments = 8, int rings = 6) {
     m.Add(UVSphere(radius, segments, rings, c), centre);
 }
-// Tapered rod from a to b.
-void Stick(MeshBuilder& m, Vec3 a, Vec3 b, float ra, float rb, Color c, int segments = 6) {
+// Tapered rod from a to b, split into `rings` bands along its length (for stripes).
+void Stick(MeshBuilder& m, Vec3 a, Vec3 b, float ra, float rb, Color c, int segments = 6,
+           int rings = 1) {
     Vec3 d = b - a;
     float len = d.magnitude();
     if (len < 1e-4f) return;
-    m.Add(Frustum(ra, rb, len, segments, c), (a + b) * 0.5f, AlongY(d));
+    int n = std::clamp(rings, 1, 32);
+    std::vector<Vec2> profile{{0, -len * 0.5f}};
+    for (int i = 0; i <= n; ++i) {
+        float f = static_cast<float>(i) / static_cast<float>(n);
+        float r = Lerp(ra, rb, f);
+        if (r > 0) profile.push_back({r, Lerp(-len * 0.5f, len * 0.5f, f)});
+    }
+    profile.push_back({0, len * 0.5f});
+    m.Add(Lathe(profile, segments, c), (a + b) * 0.5f, AlongY(d));
 }
 // Rods through the points with round joints, tapering from r0 to r1.
 void Chain(MeshBuilder& m, const std::vector<Vec3>& pts, float r0, float r1, Color c,
@@ -147,7 +156,7 @@ struct LegSet {
 
 // Four legs hanging from hips (body space) to the ground, diagonal pairs in step.
 LegSet Legs4(Rig& r, float hipX, float zF, float zB, float hipYF, float hipYB, float rTop,
-             float rBottom, Color leg, Color foot, float footH) {
+             float rBottom, Color leg, Color foot, float footH, int rings = 1) {
     LegSet s{};
     s.frontLength = r.bodyY + hipYF;
     s.backLength = r.bodyY + hipYB;
@@ -160,7 +169,7 @@ LegSet Legs4(Rig& r, float hipX, float zF, float zB, float hipYF, float hipYB, f
         s.id[i] = r.AddLeg(names[i], {x, front ? hipYF : hipYB, front ? zF : zB}, phases[i]);
         MeshBuilder& m = r.Mesh(s.id[i]);
         float fh = std::min(footH, len * 0.4f);
-        Stick(m, {0, 0.04f, 0}, {0, -(len - fh), 0}, rTop, rBottom, leg);
+        Stick(m, {0, 0.04f, 0}, {0, -(len - fh), 0}, rTop, rBottom, leg, 6, rings);
         if (fh > 0)
             m.Add(Frustum(rBottom * 1.12f, rBottom * 1.05f, fh, 6, foot), {0, -len + fh * 0.5f, 0});
     }
@@ -386,8 +395,8 @@ Entry Elephant() {
     Ellipsoid(H, hc, hs, grey);
     for (float s : {-1.f, 1.f}) {
         // The big flapping ears.
-        Ellipsoid(H, {s * 0.25f, 0.1f, -0.02f}, {0.05f, 0.44f, 0.36f}, dark, Ry(s * 25), 10, 7);
-        Ellipsoid(H, {s * 0.262f, 0.1f, 0.005f}, {0.03f, 0.34f, 0.26f}, inner, Ry(s * 25), 8, 6);
+        Ellipsoid(H, {s * 0.28f, 0.08f, -0.04f}, {0.05f, 0.54f, 0.46f}, dark, Ry(-s * 35), 10, 7);
+        Ellipsoid(H, {s * 0.3f, 0.08f, -0.005f}, {0.03f, 0.42f, 0.34f}, inner, Ry(-s * 35), 8, 6);
         ConeTo(H, {s * 0.1f, -0.04f, 0.22f}, {s * 0.16f, -0.12f, 0.42f}, 0.035f, ivory, 6);
     }
     Eyes(H, hc, hs * 0.5f, 42, 14, 0.04f);
@@ -533,9 +542,11 @@ struct EquineLook {
     Color coat, belly, hoof, earTip, mane, muzzle;
     float earLength;
     FacetPainter torso, legs, head;
+    int rings = 1;  // bands along legs and neck, for stripes
 };
 void EquineBody(Rig& r, const EquineLook& k) {
-    Ellipsoid(r.Torso(), {}, {0.36f, 0.4f, 0.8f}, k.coat, Quat::identity(), 12, 8);
+    // Poles along z, so the facet rings run round the barrel of the body like stripes.
+    Ellipsoid(r.Torso(), {}, {0.36f, 0.8f, 0.4f}, k.coat, AlongY({0, 0, 1}), 14, 15);
     Color belly = k.belly, coat = k.coat;
     r.Torso().Paint(k.torso ? k.torso : FacetPainter([=](Vec3 c, Vec3) {
         return c.y < -0.12f ? belly : coat;
@@ -546,7 +557,7 @@ void EquineBody(Rig& r, const EquineLook& k) {
         for (int id : legs.id) r.Mesh(id).Paint(k.legs);
     r.AddHead({0, 0.1f, 0.34f});
     auto& H = r.Head();
-    Stick(H, {0, -0.04f, -0.02f}, {0, 0.28f, 0.14f}, 0.12f, 0.085f, k.coat, 8);
+    Stick(H, {0, -0.04f, -0.02f}, {0, 0.28f, 0.14f}, 0.12f, 0.085f, k.coat, 8, k.rings);
     Vec3 hc{0, 0.32f, 0.26f}, hs{0.17f, 0.2f, 0.38f};
     Ellipsoid(H, hc, hs, k.coat, Rx(30), 10, 7);
     for (float s : {-1.f, 1.f})
@@ -570,14 +581,29 @@ void EquineBody(Rig& r, const EquineLook& k) {
 Entry Zebra() {
     Rig r("Zebra", 0.66f);
     EquineLook k{kWhite, kWhite, kBlack, kBlack, kBlack, kBlack, 0.14f, nullptr, nullptr, nullptr};
+    k.rings = 9;
+    // Every other ring of facets round the body is black; the rings sit at equal latitude
+    // steps from the tail pole to the chest pole.
     k.torso = [](Vec3 c, Vec3) {
-        return std::sin(c.z * 30.f + c.y * 7.f) > 0.15f ? kBlack : kWhite;
+        float lat = std::asin(std::clamp(c.z / 0.4f, -1.f, 1.f)) * kRad2Deg;
+        int ring = static_cast<int>(std::floor((lat + 90.f) / (180.f / 14.f)));
+        return ring % 2 == 1 && ring < 13 ? kBlack : kWhite;
     };
-    k.legs = [](Vec3 c, Vec3) {
-        return c.y < -0.42f || std::sin(c.y * 55.f) > 0.2f ? kBlack : kWhite;
+    // Legs run from y = 0.04 down to the hoof top in nine equal rings.
+    const float legTop = 0.04f, legBottom = -(0.66f - 0.08f - 0.05f);
+    k.legs = [=](Vec3 c, Vec3) {
+        if (c.y < legBottom) return kBlack;  // hoof
+        int ring = static_cast<int>(std::floor((legTop - c.y) / ((legTop - legBottom) / 9.f)));
+        return ring % 2 == 1 ? kBlack : kWhite;
     };
-    // Neck and face stripes run across.
-    k.head = [](Vec3 c, Vec3) { return std::sin(c.y * 34.f) > 0.2f ? kBlack : kWhite; };
+    // Neck bands follow the neck's axis and carry on across the face; the nose is dark.
+    const Vec3 neckA{0, -0.04f, -0.02f}, neckB{0, 0.28f, 0.14f};
+    k.head = [=](Vec3 c, Vec3) {
+        if (c.z > 0.38f) return kBlack;
+        Vec3 axis = neckB - neckA;
+        float t = Dot(c - neckA, axis) / axis.sqrMagnitude();
+        return static_cast<int>(std::floor(t * 9.f + 9.f)) % 2 == 1 ? kBlack : kWhite;
+    };
     EquineBody(r, k);
     return r.Done();
 }
@@ -1009,26 +1035,35 @@ Entry Reindeer() {
     return r.Done();
 }
 
-// Seal-like body with flippers, shared by the sea lion and the walrus.
+// Seal-like body with flippers, shared by the sea lion and the walrus. The torso is raised at
+// the front by `lift` degrees; the front flippers prop up the chest, the hind ones trail behind.
 void Pinniped(Rig& r, Vec3 torsoSize, float lift, Color coat, Color flipper, float flipperSize) {
     r.anim.cycleSeconds = 1.2f;
     Ellipsoid(r.Torso(), {}, torsoSize, coat, Rx(-lift), 12, 8);
     const char* names[4] = {"Leg_FL", "Leg_FR", "Leg_BL", "Leg_BR"};
     const float phases[4] = {0, 0.5f, 0.5f, 0};
-    float hz = torsoSize.z * 0.5f;
+    Vec3 axis = Rx(-lift) * Vec3{0, 0, 1}, down = Rx(-lift) * Vec3{0, -1, 0};
+    float hz = torsoSize.z * 0.5f, hy = torsoSize.y * 0.5f;
+    Vec3 chest = axis * (hz * 0.35f) + down * (hy * 0.5f);
+    Vec3 tail = axis * (-hz * 0.8f) + down * (hy * 0.45f);
     for (int i = 0; i < 4; ++i) {
         float s = i % 2 == 0 ? -1.f : 1.f;
         bool front = i < 2;
-        Vec3 hip = front ? Vec3{s * torsoSize.x * 0.4f, -0.04f, hz * 0.35f}
-                         : Vec3{s * 0.08f, -torsoSize.y * 0.3f, -hz * 0.88f};
+        Vec3 hip = front ? Vec3{s * torsoSize.x * 0.36f, chest.y, chest.z}
+                         : Vec3{s * 0.07f, tail.y, tail.z};
         int l = r.AddLeg(names[i], hip, phases[i], 20);
+        float len = r.bodyY + hip.y;  // down to the ground
         if (front) {
-            float len = r.bodyY + hip.y;
-            Ellipsoid(r.Mesh(l), {s * 0.06f, -len * 0.55f, 0.04f}, {0.06f, len * 1.1f, flipperSize},
-                      flipper, Rz(-s * 18), 8, 6);
+            // A broad paddle from the shoulder out and down to the ground.
+            Vec3 dir = Vec3{s * 0.55f, -1.f, 0.25f}.normalized();
+            float reach = len / -dir.y;
+            Ellipsoid(r.Mesh(l), dir * (reach * 0.45f), {0.06f, reach * 1.1f, flipperSize * 1.2f},
+                      flipper, AlongY(dir), 8, 6);
         } else {
-            Ellipsoid(r.Mesh(l), {s * 0.06f, -0.02f, -0.12f}, {0.14f, 0.05f, flipperSize * 1.4f},
-                      flipper, Ry(s * 25), 8, 6);
+            Ellipsoid(r.Mesh(l), {s * 0.07f, -len + 0.03f, -0.1f},
+                      {0.16f, 0.05f, flipperSize * 1.4f}, flipper, Ry(s * 25), 8, 6);
+            Stick(r.Mesh(l), {0, 0.02f, 0}, {s * 0.04f, -len + 0.04f, -0.06f}, 0.07f, 0.045f, coat,
+                  6);
         }
     }
 }

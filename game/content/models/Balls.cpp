@@ -223,11 +223,11 @@ ModelDef EightBall() {
     // The white spot and its "8" sit on the front, just proud of the surface.
     int decal = b.Part("Decal", root, {}, Quat::identity(), MaterialHint::Glossy, false);
     Quat face = kit::AlongY({0, 0, 1});
-    b.Mesh(decal).Add(Cylinder(0.17f, 0.04f, 14, kWhite), {0, 0, 0.465f}, face);
+    b.Mesh(decal).Add(Cylinder(0.2f, 0.04f, 14, kWhite), {0, 0, 0.455f}, face);
     const Color ink = Color::Hex(0x15161C);
     const Vec3 thin{1, 0.5f, 1};
-    b.Mesh(decal).Add(Torus(0.034f, 0.012f, 12, 4, ink), {0, 0.042f, 0.488f}, face, thin);
-    b.Mesh(decal).Add(Torus(0.04f, 0.013f, 12, 4, ink), {0, -0.036f, 0.488f}, face, thin);
+    b.Mesh(decal).Add(Torus(0.036f, 0.011f, 12, 4, ink), {0, 0.047f, 0.478f}, face, thin);
+    b.Mesh(decal).Add(Torus(0.042f, 0.012f, 12, 4, ink), {0, -0.042f, 0.478f}, face, thin);
     return b.Build();
 }
 

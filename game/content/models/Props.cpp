@@ -216,12 +216,15 @@ ModelDef Barrel() {
                  {0, 0.5f}},
                 12, pal::kWood));
     m.Paint([](Vec3 c, Vec3 n) {
-        float y = std::fabs(c.y);
         if (std::fabs(n.y) > 0.9f) return pal::kWoodDark;  // lids
-        if ((y > 0.32f && y < 0.4f) || (y > 0.05f && y < 0.1f)) return Color::Hex(0x6D6D75);
         int stave = static_cast<int>(std::floor((std::atan2(c.z, c.x) + kPi) / (2.f * kPi / 12.f)));
         return stave % 2 == 0 ? pal::kWood : Shade(pal::kWood, 0.92f);
     });
+    // Iron hoops.
+    for (float y : {-0.4f, -0.08f, 0.08f, 0.4f}) {
+        float r = std::fabs(y) > 0.2f ? 0.365f : 0.405f;
+        m.Add(Torus(r, 0.022f, 12, 3, Color::Hex(0x6D6D75)), {0, y, 0});
+    }
     return Single("Barrel", m, MaterialHint::Matte);
 }
 
