@@ -1,6 +1,9 @@
 #include "app/GameApp.h"
 
 #include "app/Setup.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PrefStore.h"
@@ -14,19 +17,23 @@ namespace wm {
 // The engine systems the game runs with; each joins the loop in this order.
 struct GameApp::Systems {
     TweenSystem tweens;
+    AudioSystem audio;
 };
 
-GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
+GameApp::GameApp(GameOptions options)
+    : options_(std::move(options)), warmUp_(std::async(std::launch::async, Synth::WarmUp)) {
     Helper::ResetProcessState();
     engine_.Seed(options_.seed);
     if (!options_.assetsDir.empty()) SetAssetsDir(options_.assetsDir);
     Services& s = engine_.services();
     s.prefs = std::make_shared<SqlitePrefStore>(options_.dataDir);
     s.haptics = std::make_shared<CountingHaptics>();
+    s.audio = std::make_shared<NullAudioDevice>();  // the window build swaps in the sound card
     InstallOutsideServices(s, options_);
     InstallAdServices(s, options_);
     systems_ = std::make_unique<Systems>();
     engine_.AddSystem(&systems_->tweens);
+    engine_.AddSystem(&systems_->audio);
     if (options_.configureServices) options_.configureServices(s);
     RegisterGameContent(engine_);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ class GameApp {
 
   private:
     GameOptions options_;
+    std::future<double> warmUp_;  // synthesizes every clip off the main thread at boot
     Engine engine_;
     struct Systems;
     std::unique_ptr<Systems> systems_;

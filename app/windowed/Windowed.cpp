@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "engine/audio_sdl/SdlAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/render/Renderer.h"
@@ -26,6 +27,11 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         return 1;
     }
     options.headless = false;
+    auto configure = options.configureServices;
+    options.configureServices = [configure](Services& s) {
+        s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::Open());
+        if (configure) configure(s);
+    };
     GameApp app(options);
     app.Start();
     Engine& engine = app.engine();
