@@ -85,7 +85,7 @@ void Canvas::ForceUpdateCanvases() {
 
 bool GroupsAllowInteraction(const Transform& t) {
     for (const Transform* p = &t; p; p = p->parent()) {
-        auto* rt = dynamic_cast<const RectTransform*>(p);
+        auto* rt = AsRect(*p);
         CanvasGroup* g = rt ? rt->parts().group : p->gameObject().GetComponent<CanvasGroup>();
         if (!g || !g->enabled()) continue;
         if (!g->interactable) return false;

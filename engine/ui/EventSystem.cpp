@@ -69,10 +69,13 @@ struct Walker {
         const UiParts& parts = rt.parts();
         if (parts.group && parts.group->enabled() && !parts.group->blocksRaycasts) return;
         UiAffine inv;
-        bool invertible = w.Invert(inv);
-        if (Graphic* g = parts.graphic; g && g->raycastTarget && g->enabled() && invertible)
-            if (g->Raycast(inv.Apply(p))) hits->push_back({&rt.gameObject(), g, canvas});
-        if (ScrollRect* s = parts.scroll; s && s->enabled() && s->clipContent) {
+        Graphic* g = parts.graphic;
+        ScrollRect* s = parts.scroll;
+        bool clips = s && s->enabled() && s->clipContent;
+        bool invertible = ((g && g->raycastTarget) || clips) && w.Invert(inv);
+        if (g && g->raycastTarget && g->enabled() && invertible && g->Raycast(inv.Apply(p), r))
+            hits->push_back({&rt.gameObject(), g, canvas});
+        if (clips) {
             RectTransform* view = s->viewRect();
             if (view == &rt) {
                 if (!invertible || !r.Contains(inv.Apply(p))) return;
@@ -87,17 +90,25 @@ struct Walker {
     }
 };
 
-Button* FindButtonIn(Transform& t, std::string_view name, bool& sawInert) {
-    if (!t.gameObject().activeSelf()) return nullptr;
+// Active buttons named `name` under `t`, in hierarchy order; notes inert ones.
+void FindButtonsIn(Transform& t, std::string_view name, std::vector<Button*>& out, bool& sawInert) {
+    if (!t.gameObject().activeSelf()) return;
     auto* rt = AsRect(t);
     Button* b = rt ? rt->parts().button : t.gameObject().GetComponent<Button>();
     if (b && t.gameObject().name() == name) {
-        if (b->IsInteractable()) return b;
-        sawInert = true;
+        if (b->IsInteractable())
+            out.push_back(b);
+        else
+            sawInert = true;
     }
-    for (Transform* c : t.children())
-        if (Button* f = FindButtonIn(*c, name, sawInert)) return f;
-    return nullptr;
+    for (Transform* c : t.children()) FindButtonsIn(*c, name, out, sawInert);
+}
+
+std::vector<Button*> FindButtons(std::string_view name, bool& sawInert) {
+    std::vector<Button*> out;
+    for (Canvas* c : Canvas::ActiveRootCanvases())
+        FindButtonsIn(c->transform(), name, out, sawInert);
+    return out;
 }
 }  // namespace
 
@@ -310,42 +321,47 @@ void EventSystem::Release(PointerState& s, Vec2 p) {
 
 Button* EventSystem::FindButton(std::string_view name) const {
     bool inert = false;
-    for (Canvas* c : Canvas::ActiveRootCanvases())
-        if (Button* b = FindButtonIn(c->transform(), name, inert)) return b;
-    return nullptr;
+    auto all = FindButtons(name, inert);
+    return all.empty() ? nullptr : all.front();
 }
 
 std::string EventSystem::Tap(std::string_view name) {
     Canvas::ForceUpdateCanvases();
     bool inert = false;
-    Button* b = nullptr;
-    for (Canvas* c : Canvas::ActiveRootCanvases())
-        if ((b = FindButtonIn(c->transform(), name, inert))) break;
-    if (!b) {
+    auto all = FindButtons(name, inert);
+    if (all.empty()) {
         return inert ? fmt::format("button '{}' is not interactable", name)
                      : fmt::format("no active button named '{}'", name);
     }
-    auto* rt = AsRect(b->transform());
-    if (!rt) return fmt::format("button '{}' has no RectTransform", name);
-    Vec2 c = rt->WorldCenter();
-    Vec2 tl = CanvasToTopLeft(c);
-    if (!std::isfinite(c.x) || !std::isfinite(c.y) || c.x < 0 || c.y < 0 || c.x > kUiCanvasWidth ||
-        c.y > kUiCanvasHeight)
-        return fmt::format("button '{}' is off screen (centre at {:.0f}, {:.0f})", name, tl.x,
-                           tl.y);
-    GameObject* top = RaycastTop(c);
-    if (FindHandler<IPointerClickHandler>(top) != &b->gameObject()) {
-        if (!top)
-            return fmt::format("nothing takes a press at the centre of '{}' ({:.0f}, {:.0f})", name,
-                               tl.x, tl.y);
-        return fmt::format("button '{}' is covered by '{}' at ({:.0f}, {:.0f})", name,
-                           HierarchyPath(*top), tl.x, tl.y);
+    // Of several with that name, the first one a finger can reach is tapped.
+    std::string firstError;
+    for (Button* b : all) {
+        auto* rt = AsRect(b->transform());
+        if (!rt) continue;
+        Vec2 c = rt->WorldCenter();
+        Vec2 tl = CanvasToTopLeft(c);
+        std::string err;
+        GameObject* top = nullptr;
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || c.x < 0 || c.y < 0 ||
+            c.x > kUiCanvasWidth || c.y > kUiCanvasHeight)
+            err = fmt::format("button '{}' is off screen (centre at {:.0f}, {:.0f})", name, tl.x,
+                              tl.y);
+        else if (top = RaycastTop(c); FindHandler<IPointerClickHandler>(top) != &b->gameObject())
+            err = top ? fmt::format("button '{}' is covered by '{}' at ({:.0f}, {:.0f})", name,
+                                    HierarchyPath(*top), tl.x, tl.y)
+                      : fmt::format("nothing takes a press at the centre of '{}' ({:.0f}, {:.0f})",
+                                    name, tl.x, tl.y);
+        if (!err.empty()) {
+            if (firstError.empty()) firstError = err;
+            continue;
+        }
+        int id = 0;
+        while (pointer(id)) ++id;  // a finger that is not in use
+        Process(PointerKind::Down, c, id);
+        Process(PointerKind::Up, c, id);
+        return "";
     }
-    int id = 0;
-    while (pointer(id)) ++id;  // a finger that is not in use
-    Process(PointerKind::Down, c, id);
-    Process(PointerKind::Up, c, id);
-    return "";
+    return firstError.empty() ? fmt::format("button '{}' has no RectTransform", name) : firstError;
 }
 
 }  // namespace wm

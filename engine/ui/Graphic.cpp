@@ -18,11 +18,6 @@ RectTransform* Graphic::rectTransform() const {
     return rt;
 }
 
-bool Graphic::Raycast(Vec2 localPoint) const {
-    auto* rt = rectTransform();
-    return rt && rt->rect().Contains(localPoint);
-}
-
 void Image::SetFillAmount(float f) {
     if (!std::isfinite(f)) {
         Debug::LogErrorf("fill amount of '{}' is not a number; using 0", name());

@@ -23,8 +23,10 @@ class Graphic : public Behaviour {
 
     // The object's RectTransform; null (with an error logged once) when it has a plain one.
     RectTransform* rectTransform() const;
-    // Hit test in this graphic's own rect space.
-    virtual bool Raycast(Vec2 localPoint) const;
+    // Hit test of a point in this graphic's own rect space; `rect` is its current rect.
+    virtual bool Raycast(Vec2 localPoint, const Rect& rect) const {
+        return rect.Contains(localPoint);
+    }
 };
 
 enum class ImageType { Simple, Filled };

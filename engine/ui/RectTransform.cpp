@@ -139,7 +139,7 @@ const Rect& RectTransform::RefreshFrom(const Rect& p) const {
 
 void RectTransform::RefreshChildren() const {
     for (Transform* c : children()) {
-        auto* rc = dynamic_cast<RectTransform*>(c);
+        auto* rc = AsRect(*c);
         if (!rc) continue;
         Rect before = rc->rect_;
         bool wasDirty = rc->dirty_;
@@ -242,7 +242,7 @@ UiAffine UiAffine::Local(const Transform& t) {
 }
 
 UiAffine WorldAffine(const Transform& t) {
-    if (auto* rt = dynamic_cast<const RectTransform*>(&t)) rt->rect();  // local position current
+    if (auto* rt = AsRect(t)) rt->rect();  // local position current
     UiAffine m = UiAffine::Local(t);
     for (const Transform* p = t.parent(); p; p = p->parent()) m = UiAffine::Local(*p) * m;
     return m;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -143,7 +144,11 @@ class RectTransform : public Transform {
 };
 
 // The object's RectTransform, or null when its transform is a plain one.
-inline RectTransform* AsRect(Transform& t) { return dynamic_cast<RectTransform*>(&t); }
+inline RectTransform* AsRect(Transform& t) {
+    if (typeid(t) == typeid(RectTransform)) return static_cast<RectTransform*>(&t);  // common
+    return dynamic_cast<RectTransform*>(&t);
+}
+inline const RectTransform* AsRect(const Transform& t) { return AsRect(const_cast<Transform&>(t)); }
 inline RectTransform* AsRect(GameObject& go) { return AsRect(go.transform()); }
 
 // 2D part of an interface transform (the canvas plane; depth is ignored): p' = M p + t.

@@ -236,6 +236,13 @@ TEST_F(EventTest, TapByNameGoesThroughTheEventSystem) {
         EXPECT_NE(err.find(c.error), std::string::npos) << err;
     }
     EXPECT_EQ(clicks, Strings{"Play"});
+
+    // Of two buttons with one name, the one a finger can reach is tapped.
+    ButtonAt("Twin", {100, 300}, {80, 80}).onClick.Subscribe([&] { order.push_back("first"); });
+    Box("Cover", {100, 300}, {100, 100});
+    ButtonAt("Twin", {500, 300}, {80, 80}).onClick.Subscribe([&] { order.push_back("second"); });
+    EXPECT_EQ(events.Tap("Twin"), "");
+    EXPECT_EQ(order.back(), "second");
 }
 
 struct Thrower : Behaviour, IPointerClickHandler {
