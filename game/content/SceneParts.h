@@ -18,4 +18,14 @@ void BuildScreens(Scene& scene, UIManager& ui);
 // Skin templates of the four ranges, in item-number order.  (SkinCatalogue.cpp)
 void BuildSkinTemplates(Scene& scene, GameManager& gm);
 
+// Contents of screens that other areas own; BuildScreens creates each screen's object (with
+// its place in the drawing order and its visibility) and calls these to fill it.
+class GameObject;
+// The aim hint layer: power control, ring, knob, arrow, hint and circle.  (AimControls.cpp)
+void BuildAimControls(Scene& scene, GameObject& playerControllerPanel);
+// Level-complete, gift and shop screens.  (RewardScreens.cpp)
+void BuildLevelCompleteScreen(Scene& scene, GameObject& gameWinPanel);
+void BuildGiftScreen(Scene& scene, GameObject& giftPanel);
+void BuildShopScreen(Scene& scene, GameObject& shopPanel);
+
 }  // namespace wm
