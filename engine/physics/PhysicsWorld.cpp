@@ -276,6 +276,10 @@ struct PhysicsWorld::Impl {
         // Sleeping and static objects keep their boxes; we refresh them when we move them.
         world->setForceUpdateAllAabbs(false);
         world->getSolverInfo().m_numIterations = def.solverIterations;
+        // Push overlaps apart by position only, however shallow: by default Bullet turns a
+        // shallow overlap into velocity, and a fast ball then bounces off a wall it should
+        // stop at.
+        world->getSolverInfo().m_splitImpulsePenetrationThreshold = 1.f;
         world->getDispatchInfo().m_deterministicOverlappingPairs = true;
     }
 

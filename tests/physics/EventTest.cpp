@@ -53,6 +53,13 @@ TEST(PhysicsEvents, TriggerFiresOncePerEntryAndDoesNotCollide) {
     StepN(s.w, 30);
     EXPECT_EQ(s.log.Count(PhysicsEventType::TriggerEnter), 2);
     EXPECT_EQ(s.log.Count(PhysicsEventType::ContactBegin), 0);
+
+    StepN(s.w, 30);  // out again, then the gate turns solid and stops the ball
+    s.w.SetColliderTrigger(s.gateCol, false);
+    s.w.SetVelocity(s.ball, {5, 0, 0});
+    StepN(s.w, 40);
+    EXPECT_EQ(s.log.Count(PhysicsEventType::ContactBegin, s.gateCol), 1);
+    EXPECT_NEAR(s.w.GetPosition(s.ball).x, -1.25f, 0.02f) << s.w.GetVelocity(s.ball).x;
 }
 
 TEST(PhysicsEvents, TriggerRidesOnItsMovingBodyAndSeesSleepers) {
