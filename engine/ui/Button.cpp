@@ -18,8 +18,11 @@ Graphic* Button::Target() const {
 }
 
 void Button::Click() {
+    Ref<Button> self(this);
     if (clickSound) clickSound();
-    onClick.Invoke();
+    if (!self) return;
+    Event<> raised = onClick;  // a handler may reload the scene and free this button
+    raised.Invoke();
 }
 
 void Button::OnPointerDown(PointerEventData& e) {

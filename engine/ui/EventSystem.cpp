@@ -36,23 +36,27 @@ GameObject* FindHandler(GameObject* from) {
 }
 
 // Calls `fn` on every handler of I on `go`; a handler that throws is logged and the rest
-// still run. True when there was one.
+// still run. Handlers may hide or destroy anything (a scene load outside a frame frees the
+// whole scene), so each one is looked up again by handle before its call. True when `go` had
+// a handler.
 template <class I, class F>
-bool Execute(GameObject* go, PointerEventData& e, const char* where, F fn) {
+bool Execute(const Ref<GameObject>& target, PointerEventData& e, const char* where, F fn) {
+    GameObject* go = target.Get();
     if (!go) return false;
-    auto handlers = HandlersOn<I>(*go);
-    for (I* h : handlers) {
-        auto* b = dynamic_cast<Behaviour*>(h);
-        Ref<Behaviour> alive(b);
-        if (!alive || !b->isActiveAndEnabled()) continue;  // an earlier handler hid it
+    std::vector<Ref<Behaviour>> handlers;
+    for (I* h : HandlersOn<I>(*go)) handlers.emplace_back(dynamic_cast<Behaviour*>(h));
+    for (const Ref<Behaviour>& ref : handlers) {
+        Behaviour* b = ref.Get();
+        if (!b || !b->isActiveAndEnabled()) continue;  // an earlier handler hid or freed it
+        I* h = dynamic_cast<I*>(b);
         Engine::Guard(where, b, [&] { fn(*h, e); });
     }
     return !handlers.empty();
 }
 
 template <class I, class F>
-GameObject* ExecuteHierarchy(GameObject* from, PointerEventData& e, const char* where, F fn) {
-    GameObject* h = FindHandler<I>(from);
+Ref<GameObject> ExecuteHierarchy(GameObject* from, PointerEventData& e, const char* where, F fn) {
+    Ref<GameObject> h = FindHandler<I>(from);
     if (h) Execute<I>(h, e, where, fn);
     return h;
 }
@@ -163,6 +167,11 @@ void EventSystem::BeforeSceneUnload() {
     for (auto& [id, s] : pointers_) s.hovered.clear();
 }
 
+bool EventSystem::IsQueued(int pointerId) const {
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [&](const Queued& q) { return q.id == pointerId; });
+}
+
 const PointerEventData* EventSystem::pointer(int pointerId) const {
     auto it = pointers_.find(pointerId);
     return it != pointers_.end() && it->second.down ? &it->second.data : nullptr;
@@ -221,12 +230,12 @@ void EventSystem::UpdateHover(PointerState& s, GameObject* hit) {
     for (const Ref<GameObject>& g : before)
         if (!contains(now, g))
             Execute<IPointerExitHandler>(
-                g.Get(), s.data, "OnPointerExit",
+                g, s.data, "OnPointerExit",
                 [](IPointerExitHandler& h, auto& e) { h.OnPointerExit(e); });
     for (auto it = now.rbegin(); it != now.rend(); ++it)
         if (!contains(before, *it))
             Execute<IPointerEnterHandler>(
-                it->Get(), s.data, "OnPointerEnter",
+                *it, s.data, "OnPointerEnter",
                 [](IPointerEnterHandler& h, auto& e) { h.OnPointerEnter(e); });
 }
 
@@ -243,21 +252,21 @@ void EventSystem::Press(PointerState& s, Vec2 p) {
     e.eligibleForClick = true;
     s.down = true;
 
-    GameObject* hit = RaycastTop(p);
+    Ref<GameObject> hit = RaycastTop(p);
     e.pointerEnter = hit;
-    UpdateHover(s, hit);
-
-    GameObject* press = ExecuteHierarchy<IPointerDownHandler>(
-        hit, e, "OnPointerDown", [](IPointerDownHandler& h, auto& ev) { h.OnPointerDown(ev); });
-    if (!press) press = FindHandler<IPointerClickHandler>(hit);
-    e.pointerPress = press;
     e.rawPointerPress = hit;
-    GameObject* drag = FindHandler<IDragHandler>(hit);
+    UpdateHover(s, hit.Get());
+
+    Ref<GameObject> press = ExecuteHierarchy<IPointerDownHandler>(
+        hit.Get(), e, "OnPointerDown",
+        [](IPointerDownHandler& h, auto& ev) { h.OnPointerDown(ev); });
+    if (!press) press = FindHandler<IPointerClickHandler>(hit.Get());
+    e.pointerPress = press;
+    Ref<GameObject> drag = FindHandler<IDragHandler>(hit.Get());
     e.pointerDrag = drag;
-    if (drag)
-        Execute<IInitializePotentialDragHandler>(
-            drag, e, "OnInitializePotentialDrag",
-            [](IInitializePotentialDragHandler& h, auto& ev) { h.OnInitializePotentialDrag(ev); });
+    Execute<IInitializePotentialDragHandler>(
+        drag, e, "OnInitializePotentialDrag",
+        [](IInitializePotentialDragHandler& h, auto& ev) { h.OnInitializePotentialDrag(ev); });
 }
 
 void EventSystem::Move(PointerState& s, Vec2 p) {
@@ -269,36 +278,36 @@ void EventSystem::Move(PointerState& s, Vec2 p) {
     e.pointerEnter = hit;
     UpdateHover(s, hit);
 
-    GameObject* drag = e.pointerDrag.Get();
-    if (!drag) return;
+    if (!e.pointerDrag) return;
     if (!e.dragging) {
         float moved = (p - e.pressPosition).magnitude();
         if (e.useDragThreshold && moved < dragThreshold) return;
         e.dragging = true;
         e.eligibleForClick = false;
+        Ref<GameObject> drag = e.pointerDrag;
         Execute<IBeginDragHandler>(drag, e, "OnBeginDrag",
                                    [](IBeginDragHandler& h, auto& ev) { h.OnBeginDrag(ev); });
     }
-    if (GameObject* press = e.pointerPress.Get(); press && press != drag) {
+    if (e.pointerPress && e.pointerPress != e.pointerDrag) {
         // The drag took over: the pressed widget lets go and will not be clicked.
-        Execute<IPointerUpHandler>(press, e, "OnPointerUp",
-                                   [](IPointerUpHandler& h, auto& ev) { h.OnPointerUp(ev); });
+        Ref<GameObject> press = e.pointerPress;
         e.pointerPress = nullptr;
         e.rawPointerPress = nullptr;
+        Execute<IPointerUpHandler>(press, e, "OnPointerUp",
+                                   [](IPointerUpHandler& h, auto& ev) { h.OnPointerUp(ev); });
     }
-    if ((drag = e.pointerDrag.Get()))
-        Execute<IDragHandler>(drag, e, "OnDrag", [](IDragHandler& h, auto& ev) { h.OnDrag(ev); });
+    Ref<GameObject> drag = e.pointerDrag;
+    Execute<IDragHandler>(drag, e, "OnDrag", [](IDragHandler& h, auto& ev) { h.OnDrag(ev); });
 }
 
 void EventSystem::Release(PointerState& s, Vec2 p) {
     PointerEventData& e = s.data;
     if (!(p == e.position)) Move(s, p);
     e.delta = {};
-    GameObject* press = e.pointerPress.Get();
+    Ref<GameObject> press = e.pointerPress;
     Execute<IPointerUpHandler>(press, e, "OnPointerUp",
                                [](IPointerUpHandler& h, auto& ev) { h.OnPointerUp(ev); });
-    GameObject* over = RaycastTop(p);
-    GameObject* clickTarget = FindHandler<IPointerClickHandler>(over);
+    Ref<GameObject> clickTarget = FindHandler<IPointerClickHandler>(RaycastTop(p));
     if (press && press == clickTarget && e.eligibleForClick) {
         float now = engine_.unscaledTime();
         e.clickCount = (now - e.clickTime < 0.3f) ? e.clickCount + 1 : 1;
@@ -307,9 +316,11 @@ void EventSystem::Release(PointerState& s, Vec2 p) {
             press, e, "OnPointerClick",
             [](IPointerClickHandler& h, auto& ev) { h.OnPointerClick(ev); });
     }
-    if (GameObject* drag = e.pointerDrag.Get(); drag && e.dragging)
+    if (e.dragging) {
+        Ref<GameObject> drag = e.pointerDrag;
         Execute<IEndDragHandler>(drag, e, "OnEndDrag",
                                  [](IEndDragHandler& h, auto& ev) { h.OnEndDrag(ev); });
+    }
     e.pointerPress = nullptr;
     e.rawPointerPress = nullptr;
     e.pointerDrag = nullptr;
@@ -355,10 +366,12 @@ std::string EventSystem::Tap(std::string_view name) {
             if (firstError.empty()) firstError = err;
             continue;
         }
+        // Queued, so the click runs inside the next frame like a real one (a handler that
+        // reloads the scene then does so at the frame's end, not under our feet).
         int id = 0;
-        while (pointer(id)) ++id;  // a finger that is not in use
-        Process(PointerKind::Down, c, id);
-        Process(PointerKind::Up, c, id);
+        while (pointer(id) || IsQueued(id)) ++id;  // a finger that is not in use
+        queue_.push_back({PointerKind::Down, c, id});
+        queue_.push_back({PointerKind::Up, c, id});
         return "";
     }
     return firstError.empty() ? fmt::format("button '{}' has no RectTransform", name) : firstError;

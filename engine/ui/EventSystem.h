@@ -58,7 +58,8 @@ class EventSystem : public EngineSystem {
     // order at the start of the next frame. A Move for a pointer that is not down is ignored;
     // an Up at a new position moves the pointer there first.
     void QueuePointer(PointerKind kind, float x, float y, int pointerId = 0);
-    // The same, handled now (tests, the driver). Lays out the canvases first.
+    // The same, handled now; lays out the canvases first. For tests: outside a frame a
+    // handler's scene load happens at once, so programs should queue.
     void DispatchPointer(PointerKind kind, float x, float y, int pointerId = 0);
     size_t queuedCount() const { return queue_.size(); }
 
@@ -70,9 +71,10 @@ class EventSystem : public EngineSystem {
     // The first active, interactable button named `name` (topmost canvas first, then
     // hierarchy order), or null.
     Button* FindButton(std::string_view name) const;
-    // Presses and releases pointer input at the centre of that button, through the same path
-    // as real input. Returns an error text, empty on success: no such button, off screen, or
-    // covered by another widget (named, with its path).
+    // Queues a press and release at the centre of that button (of several with the name, the
+    // first a finger can reach), processed at the next frame like real input. Returns an
+    // error text, empty on success: no such button, not interactable, off screen, or covered
+    // by another widget (named, with its path).
     std::string Tap(std::string_view name);
 
     // The state of a pointer that is down (null when it is up).
@@ -99,6 +101,7 @@ class EventSystem : public EngineSystem {
     void Move(PointerState& s, Vec2 p);
     void Release(PointerState& s, Vec2 p);
     void UpdateHover(PointerState& s, GameObject* hit);
+    bool IsQueued(int pointerId) const;
 
     Engine& engine_;
     std::vector<Queued> queue_;

@@ -208,6 +208,8 @@ TEST_F(EventTest, TapByNameGoesThroughTheEventSystem) {
     play.clickSound = [&] { order.push_back("sound"); };
     play.onClick.Subscribe([&] { order.push_back("click"); });
     EXPECT_EQ(events.Tap("Play"), "");
+    EXPECT_TRUE(order.empty());  // like real input, it lands at the next frame
+    Frames(1);
     EXPECT_EQ(order, (Strings{"sound", "click"}));
     EXPECT_EQ(clicks, Strings{"Play"});
 
@@ -242,6 +244,7 @@ TEST_F(EventTest, TapByNameGoesThroughTheEventSystem) {
     Box("Cover", {100, 300}, {100, 100});
     ButtonAt("Twin", {500, 300}, {80, 80}).onClick.Subscribe([&] { order.push_back("second"); });
     EXPECT_EQ(events.Tap("Twin"), "");
+    Frames(1);
     EXPECT_EQ(order.back(), "second");
 }
 
@@ -261,6 +264,28 @@ TEST_F(EventTest, HandlersMayHideTheirScreenOrThrow) {
     EXPECT_EQ(clicks, Strings{"Close"});
     Tap(360, 640);  // the screen is gone: nothing is left to click
     EXPECT_EQ(clicks, Strings{"Close"});
+}
+
+TEST_F(EventTest, ClickThatReloadsTheSceneAtOnceIsSurvived) {
+    int builds = 0;
+    Strings log;
+    engine.RegisterScene("Main", [&](Scene& sc) {
+        ++builds;
+        auto& root = sc.CreateGameObject<RectTransform>("Canvas");
+        root.AddComponent<Canvas>();
+        auto& b = sc.CreateGameObject<RectTransform>("Restart", &root.transform());
+        AsRect(b)->Place({0, 0}, {.5f, .5f}, {360, 640}, {200, 200});
+        b.AddComponent<Image>();
+        b.AddComponent<Button>().onClick.Subscribe([&] { engine.LoadScene("Main"); });
+        b.AddComponent<EventLog>().log = &log;  // after the button: freed before its turn
+    });
+    engine.LoadScene("Main");
+    for (int i = 0; i < 2; ++i) {
+        Tap(360, 640);  // outside a frame the load happens inside the click
+        Frames(1);
+    }
+    EXPECT_EQ(builds, 3);
+    EXPECT_EQ(log, (Strings{"Restart.down", "Restart.up", "Restart.down", "Restart.up"}));
 }
 
 TEST_F(EventTest, PressedButtonShrinksAndComesBack) {
