@@ -5,6 +5,7 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/tween/Tween.h"
@@ -16,6 +17,7 @@ namespace wm {
 
 // The engine systems the game runs with; each joins the loop in this order.
 struct GameApp::Systems {
+    PhysicsSystem physics;
     TweenSystem tweens;
     AudioSystem audio;
 };
@@ -32,6 +34,7 @@ GameApp::GameApp(GameOptions options)
     InstallOutsideServices(s, options_);
     InstallAdServices(s, options_);
     systems_ = std::make_unique<Systems>();
+    engine_.AddSystem(&systems_->physics);
     engine_.AddSystem(&systems_->tweens);
     engine_.AddSystem(&systems_->audio);
     if (options_.configureServices) options_.configureServices(s);
