@@ -68,6 +68,7 @@ enum class SurfacePattern : uint8_t {
     Stripes,   // diagonal bands on lethal obstacles
     Chevrons,  // arrows along +v (jump pads); scroll v to make them run
     Dots,      // polka dots
+    Bands,     // bands across v (lawn stripes along a track, rings round a bar)
 };
 
 struct Material {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -84,7 +85,6 @@ void MeshLocations::Resolve(gl::Program& p) {
     shadowMatrix = p.Loc("uShadowMatrix");
     shadowNormalOffset = p.Loc("uShadowNormalOffset");
     lightDir = p.Loc("uLightDir");
-    flags = p.Loc("uFlags");
     time = p.Loc("uTime");
     color = p.Loc("uColor");
     emission = p.Loc("uEmission");
@@ -130,13 +130,15 @@ bool Renderer::Impl::Init(std::string* error) {
     fonts = settings.fonts ? settings.fonts : std::make_shared<FontAtlas>();
 
     using namespace shaders;
-    if (!meshProgram.Build("mesh", kMeshVS, kMeshFS) ||
-        !particleProgram.Build("particle", kParticleVS, kMeshFS) ||
-        !shadowProgram.Build("shadow", kShadowVS, kShadowFS) ||
-        !skyProgram.Build("sky", kSkyVS, kSkyFS) || !uiProgram.Build("ui", kUiVS, kUiFS))
+    if (!shadowProgram.Build("shadow", kShadowVS, kShadowFS) ||
+        !skyProgram.Build("sky", kSkyVS, kSkyFS) || !uiProgram.Build("ui", kUiVS, kUiFS) ||
+        !Variant(kReceiveShadow | kFog, false))
         return fail("wobblemoor: the renderer's shaders do not build (see the log)");
-    meshLocs.Resolve(meshProgram);
-    particleLocs.Resolve(particleProgram);
+    // The usual materials up front, so the first frames do not stall on compiles.
+    for (int key : {kFog, kReceiveShadow | kFog | kPattern, kReceiveShadow | kFog | kWater,
+                    kReceiveShadow | kFog | kMetallic, kReceiveShadow | kFog | kSparkle, 0})
+        Variant(key, false);
+    Variant(kFog, true);
     shadowModelLoc = shadowProgram.Loc("uShadowModel");
     uiProgram.Use();
     uiProgram.Set("uImage", 0);
@@ -245,11 +247,7 @@ bool Renderer::Impl::Init(std::string* error) {
 }
 
 Renderer::Impl::~Impl() {
-    for (auto& [k, m] : meshes) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
+    for (auto& [k, m] : meshes) Release(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.tex);
     GLuint texs[] = {shadowTex, whiteTex, fontTex};
     glDeleteTextures(3, texs);
@@ -258,6 +256,41 @@ Renderer::Impl::~Impl() {
     glDeleteVertexArrays(3, vaos);
     GLuint bufs[] = {cubeVbo, cubeIbo, instanceVbo, uiVbo, uiIbo};
     glDeleteBuffers(5, bufs);
+}
+
+MeshVariant* Renderer::Impl::Variant(int key, bool particles) {
+    auto& cache = particles ? particleVariants : meshVariants;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second.get();
+    auto v = std::make_unique<MeshVariant>();
+    std::string defs = shaders::MeshDefines(key);
+    std::string vs = defs + std::string(particles ? shaders::kParticleVS : shaders::kMeshVS);
+    std::string fs = defs + std::string(shaders::kMeshFS);
+    std::string name = (particles ? "particle#" : "mesh#") + std::to_string(key);
+    MeshVariant* out = nullptr;
+    if (v->program.Build(name, vs, fs)) {
+        v->locs.Resolve(v->program);
+        out = v.get();
+    }
+    // A failed build is remembered as null, so it is not retried every frame.
+    cache[key] = out ? std::move(v) : nullptr;
+    return out;
+}
+
+int Renderer::Impl::VariantKey(const Material& m, const LightingState& ls,
+                               const RenderFrame& frame) {
+    int key = 0;
+    if (m.unlit) key |= shaders::kUnlit;
+    if (m.water) key |= shaders::kWater;
+    if (!m.unlit) {
+        if (m.metallic) key |= shaders::kMetallic;
+        if (m.sparkle) key |= shaders::kSparkle;
+        if (m.receivesShadow && ls.shadows) key |= shaders::kReceiveShadow;
+    }
+    if (m.texture) key |= shaders::kTextured;
+    if (m.pattern != SurfacePattern::None && !m.water) key |= shaders::kPattern;
+    if (ls.fog && frame.fog.enabled) key |= shaders::kFog;
+    return key;
 }
 
 // ---------------------------------------------------------------- caches
@@ -271,9 +304,7 @@ GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
             return it->second.vao ? &it->second : nullptr;  // no VAO: refused at upload
         }
         // Same address, new mesh: the old one died.
-        glDeleteVertexArrays(1, &it->second.vao);
-        glDeleteBuffers(1, &it->second.vbo);
-        glDeleteBuffers(1, &it->second.ibo);
+        Release(it->second);
         meshes.erase(it);
     }
     // Indices past the vertex list would read outside the buffer on the GPU: refuse the mesh.
@@ -321,9 +352,55 @@ GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
         glVertexAttribPointer(a.loc, a.n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<void*>(a.off));
     }
-    glBindVertexArray(0);
     g.indexCount = static_cast<GLsizei>(mesh->indices.size());
+
+    // Shadow copy: unique positions (bit-exact matches) and remapped indices.
+    struct PosHash {
+        size_t operator()(const Vec3& p) const {
+            uint32_t b[3];
+            std::memcpy(b, &p, sizeof b);
+            return (size_t(b[0]) * 73856093u) ^ (size_t(b[1]) * 19349663u) ^
+                   (size_t(b[2]) * 83492791u);
+        }
+    };
+    struct PosEq {
+        bool operator()(const Vec3& a, const Vec3& b) const {
+            return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+        }
+    };
+    std::unordered_map<Vec3, uint32_t, PosHash, PosEq> unique;
+    std::vector<Vec3> positions;
+    std::vector<uint32_t> remap(mesh->vertices.size());
+    for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+        auto [it2, fresh] =
+            unique.try_emplace(mesh->vertices[i].position, static_cast<uint32_t>(positions.size()));
+        if (fresh) positions.push_back(mesh->vertices[i].position);
+        remap[i] = it2->second;
+    }
+    std::vector<uint32_t> shadowIdx(mesh->indices.size());
+    for (size_t i = 0; i < shadowIdx.size(); ++i) shadowIdx[i] = remap[mesh->indices[i]];
+    glGenVertexArrays(1, &g.shadowVao);
+    glBindVertexArray(g.shadowVao);
+    glGenBuffers(1, &g.shadowVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.shadowVbo);
+    glBufferData(GL_ARRAY_BUFFER, positions.size() * sizeof(Vec3), positions.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &g.shadowIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.shadowIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, shadowIdx.size() * sizeof(uint32_t), shadowIdx.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    glBindVertexArray(0);
     return &(meshes[mesh.get()] = g);
+}
+
+void Renderer::Impl::Release(GpuMesh& m) {
+    GLuint vaos[2] = {m.vao, m.shadowVao};
+    GLuint bufs[4] = {m.vbo, m.ibo, m.shadowVbo, m.shadowIbo};
+    glDeleteVertexArrays(2, vaos);
+    glDeleteBuffers(4, bufs);
+    m = GpuMesh{};
 }
 
 GLuint Renderer::Impl::TextureFor(const TexturePtr& tex) {
@@ -396,9 +473,7 @@ void Renderer::Impl::SweepCaches() {
     if (frameNo % 120 != 0) return;
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ibo);
+            Release(it->second);
             it = meshes.erase(it);
         } else {
             ++it;
@@ -575,7 +650,7 @@ void Renderer::Impl::RenderShadowMap(const LightingState& ls) {
         if (c.x + rr < -1.f || c.x - rr > 1.f || c.y + rr < -1.f || c.y - rr > 1.f) continue;
         Mat4 sm = ls.shadowMatrix * it.draw->transform;
         glUniformMatrix4fv(shadowModelLoc, 1, GL_FALSE, sm.m);
-        glBindVertexArray(it.gpu->vao);
+        glBindVertexArray(it.gpu->shadowVao);
         glDrawElements(GL_TRIANGLES, it.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
         ++stats.shadowCasters;
         ++stats.drawCalls;
@@ -601,10 +676,12 @@ void Renderer::Impl::DrawSky(const RenderFrame& frame, const CameraMatrices& cam
     ++stats.drawCalls;
 }
 
-void Renderer::Impl::SetFrameUniforms(gl::Program& p, const MeshLocations& l,
-                                      const CameraMatrices& cam, const LightingState& ls,
-                                      const RenderFrame& frame) {
-    p.Use();
+void Renderer::Impl::UseVariant(MeshVariant& v, const CameraMatrices& cam, const LightingState& ls,
+                                const RenderFrame& frame) {
+    v.program.Use();
+    if (v.pass == passCounter) return;
+    v.pass = passCounter;
+    const MeshLocations& l = v.locs;
     glUniformMatrix4fv(l.viewProj, 1, GL_FALSE, cam.viewProj.m);
     glUniformMatrix4fv(l.shadowMatrix, 1, GL_FALSE, ls.shadowMatrix.m);
     glUniform1f(l.shadowNormalOffset, ls.shadows ? ls.shadowNormalOffset : 0.f);
@@ -618,21 +695,25 @@ void Renderer::Impl::SetFrameUniforms(gl::Program& p, const MeshLocations& l,
     float fogEnd = std::max(frame.fog.end, frame.fog.start + 0.01f);
     glUniform4f(l.fog, frame.fog.start, fogEnd, Clamp01(frame.fog.maxAmount), 0.f);
     glUniform3f(l.fogColor, frame.fog.color.r, frame.fog.color.g, frame.fog.color.b);
-    glUniform1f(l.time, std::fmod(frame.time, 3600.f));
+    glUniform1f(l.time, std::isfinite(frame.time) ? std::fmod(frame.time, 3600.f) : 0.f);
     glUniform4f(l.shadowParams, ls.shadowTexel, ls.shadowTexel,
                 ls.shadows ? ls.shadowStrength : 0.f, ls.shadowBias);
     glUniform1i(l.texture, 0);
     glUniform1i(l.shadowMap, 1);
+}
+
+void Renderer::Impl::DrawMeshes(std::vector<DrawItem>& items, const CameraMatrices& cam,
+                                const LightingState& ls, const RenderFrame& frame, bool blend) {
+    if (items.empty()) return;
+    ++passCounter;
+    for (DrawItem& it : items) it.key = VariantKey(it.draw->material, ls, frame);
+    // Opaque: one program at a time, front to back within it. Blended: strictly back to front.
+    if (!blend)
+        std::stable_sort(items.begin(), items.end(),
+                         [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glActiveTexture(GL_TEXTURE0);
-}
-
-void Renderer::Impl::DrawMeshes(const std::vector<DrawItem>& items, const CameraMatrices& cam,
-                                const LightingState& ls, const RenderFrame& frame, bool blend) {
-    if (items.empty()) return;
-    const MeshLocations& l = meshLocs;
-    SetFrameUniforms(meshProgram, l, cam, ls, frame);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(blend ? GL_FALSE : GL_TRUE);
@@ -644,24 +725,24 @@ void Renderer::Impl::DrawMeshes(const std::vector<DrawItem>& items, const Camera
     }
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    MeshVariant* current = nullptr;
+    int currentKey = -1;
     for (const DrawItem& it : items) {
+        if (it.key != currentKey) {
+            currentKey = it.key;
+            current = Variant(it.key, false);
+            if (current) UseVariant(*current, cam, ls, frame);
+        }
+        if (!current) continue;
+        const MeshLocations& l = current->locs;
         const Material& mat = it.draw->material;
         const Mat4& m = it.draw->transform;
         Mat4 inv = m.inverse();
         // Inverse transpose of the upper 3 x 3, column-major.
         float nm[9] = {inv.at(0, 0), inv.at(0, 1), inv.at(0, 2), inv.at(1, 0), inv.at(1, 1),
                        inv.at(1, 2), inv.at(2, 0), inv.at(2, 1), inv.at(2, 2)};
-        int flags = 0;
-        if (mat.unlit) flags |= shaders::kUnlit;
-        if (mat.metallic) flags |= shaders::kMetallic;
-        if (mat.water) flags |= shaders::kWater;
-        if (mat.sparkle) flags |= shaders::kSparkle;
-        if (mat.receivesShadow && ls.shadows) flags |= shaders::kReceiveShadow;
-        if (mat.texture) flags |= shaders::kTextured;
-        if (ls.fog && frame.fog.enabled) flags |= shaders::kFog;
         glUniformMatrix4fv(l.model, 1, GL_FALSE, m.m);
         glUniformMatrix3fv(l.normalMatrix, 1, GL_FALSE, nm);
-        glUniform1i(l.flags, flags);
         glUniform4f(l.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
         glUniform3f(l.emission, mat.emission.r, mat.emission.g, mat.emission.b);
         glUniform1i(l.pattern, static_cast<int>(mat.pattern));
@@ -705,9 +786,11 @@ void Renderer::Impl::DrawParticles(const RenderFrame& frame, const CameraMatrice
     stats.particles = static_cast<int>(count);
     LightingState pl = ls;
     pl.shadows = false;
-    SetFrameUniforms(particleProgram, particleLocs, cam, pl, frame);
-    const MeshLocations& l = particleLocs;
-    glUniform1i(l.flags, (ls.fog && frame.fog.enabled) ? shaders::kFog : 0);
+    MeshVariant* v = Variant(ls.fog && frame.fog.enabled ? shaders::kFog : 0, true);
+    if (!v) return;
+    ++passCounter;
+    UseVariant(*v, cam, pl, frame);
+    const MeshLocations& l = v->locs;
     glUniform4f(l.color, 1, 1, 1, 1);
     glUniform3f(l.emission, 0.08f, 0.08f, 0.08f);
     glUniform1i(l.pattern, 0);

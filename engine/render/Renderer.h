@@ -14,7 +14,7 @@
 namespace wm {
 
 struct RendererSettings {
-    int shadowMapSize = 2048;                // texels per side (clamped to 256..4096)
+    int shadowMapSize = 1024;                // texels per side (clamped to 256..4096)
     float shadowDistance = 48.f;             // metres of the view that receive shadows
     Color letterbox = Color::Hex(0x24324A);  // bars around the canvas on odd window shapes
     std::shared_ptr<FontAtlas> fonts{};      // shared with the interface; null: the renderer's own

@@ -16,6 +16,9 @@ namespace wm {
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    // Positions only, shared corners merged: the depth-only shadow pass needs nothing else,
+    // and a vertex shared by six facets is then transformed once instead of six times.
+    GLuint shadowVao = 0, shadowVbo = 0, shadowIbo = 0;
     std::weak_ptr<const MeshData> owner;
     Vec3 boundsMin, boundsMax;  // model space, computed at upload
     uint64_t lastUsed = 0;
@@ -46,6 +49,7 @@ struct DrawItem {
     float radius = 0;
     float depth = 0;  // distance along the view direction
     bool mirrored = false;
+    int key = 0;  // shader variant
 };
 
 // Light and shadow values shared by every mesh of one pass.
@@ -63,10 +67,17 @@ struct LightingState {
 };
 
 struct MeshLocations {
-    GLint model, normalMatrix, viewProj, shadowMatrix, shadowNormalOffset, lightDir, flags, time;
+    GLint model, normalMatrix, viewProj, shadowMatrix, shadowNormalOffset, lightDir, time;
     GLint color, emission, pattern, patternColor, uvTransform, texture, shadowMap, shadowParams;
     GLint lightColor, ambientSky, ambientGround, skyTop, skyHorizon, cameraPos, fog, fogColor;
     void Resolve(gl::Program& p);
+};
+
+// One compiled feature set of the mesh (or particle) shader.
+struct MeshVariant {
+    gl::Program program;
+    MeshLocations locs{};
+    uint64_t pass = 0;  // pass whose frame uniforms it holds
 };
 
 struct UiVertex {
@@ -89,8 +100,9 @@ struct UiBatch {
 struct Renderer::Impl {
     RendererSettings settings;
     std::shared_ptr<FontAtlas> fonts;
-    gl::Program meshProgram, particleProgram, shadowProgram, skyProgram, uiProgram;
-    MeshLocations meshLocs{}, particleLocs{};
+    gl::Program shadowProgram, skyProgram, uiProgram;
+    std::unordered_map<int, std::unique_ptr<MeshVariant>> meshVariants, particleVariants;
+    uint64_t passCounter = 0;
     GLint shadowModelLoc = -1;
 
     GLuint emptyVao = 0;
@@ -121,6 +133,7 @@ struct Renderer::Impl {
     ~Impl();
     bool Init(std::string* error);
     GpuMesh* MeshFor(const MeshPtr& mesh);
+    static void Release(GpuMesh& m);
     GLuint TextureFor(const TexturePtr& tex);
     void UpdateFontTexture();
     void SweepCaches();
@@ -131,10 +144,14 @@ struct Renderer::Impl {
     bool FitShadow(const RenderFrame& frame, const CameraMatrices& cam, LightingState& ls);
     void RenderShadowMap(const LightingState& ls);
     void DrawSky(const RenderFrame& frame, const CameraMatrices& cam);
-    void DrawMeshes(const std::vector<DrawItem>& items, const CameraMatrices& cam,
+    // Shader variant for a feature key (shaders::k* bits); built on first use, null if it
+    // does not compile.
+    MeshVariant* Variant(int key, bool particles);
+    static int VariantKey(const Material& m, const LightingState& ls, const RenderFrame& frame);
+    void DrawMeshes(std::vector<DrawItem>& items, const CameraMatrices& cam,
                     const LightingState& ls, const RenderFrame& frame, bool blend);
-    void SetFrameUniforms(gl::Program& p, const MeshLocations& l, const CameraMatrices& cam,
-                          const LightingState& ls, const RenderFrame& frame);
+    void UseVariant(MeshVariant& v, const CameraMatrices& cam, const LightingState& ls,
+                    const RenderFrame& frame);
     void DrawParticles(const RenderFrame& frame, const CameraMatrices& cam,
                        const LightingState& ls);
 

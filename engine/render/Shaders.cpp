@@ -1,21 +1,27 @@
 #include "engine/render/Shaders.h"
 
-namespace wm::shaders {
+#include <string>
 
-#define WM_MESH_DEFS                \
-    "#define F_UNLIT 1\n"           \
-    "#define F_METALLIC 2\n"        \
-    "#define F_WATER 4\n"           \
-    "#define F_SPARKLE 8\n"         \
-    "#define F_RECEIVE_SHADOW 16\n" \
-    "#define F_TEXTURED 32\n"       \
-    "#define F_FOG 64\n"
+namespace wm::shaders {
 
 #define WM_MESH_VARYINGS(dir)                                                                 \
     dir " vec3 vWorld;\n" dir " vec3 vNormal;\n" dir " vec4 vColor;\n" dir " vec2 vUv;\n" dir \
         " vec3 vShadow;\n"
 
-const std::string_view kMeshVS = WM_MESH_DEFS WM_MESH_VARYINGS("out") R"glsl(
+std::string MeshDefines(int key) {
+    static const struct {
+        int bit;
+        const char* name;
+    } kNames[] = {{kUnlit, "UNLIT"},     {kMetallic, "METALLIC"},     {kWater, "WATER"},
+                  {kSparkle, "SPARKLE"}, {kReceiveShadow, "SHADOWS"}, {kTextured, "TEXTURED"},
+                  {kFog, "FOG"},         {kPattern, "PATTERN"}};
+    std::string out;
+    for (const auto& n : kNames)
+        if (key & n.bit) out += std::string("#define ") + n.name + " 1\n";
+    return out;
+}
+
+const std::string_view kMeshVS = WM_MESH_VARYINGS("out") R"glsl(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -27,26 +33,29 @@ uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
 uniform vec3 uLightDir;
-uniform int uFlags;
 uniform float uTime;
 
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
-    if ((uFlags & F_WATER) != 0) {
-        // A gentle swell; the fragment stage takes facet normals from the moved surface.
-        float t = uTime;
-        world.y += 0.045 * sin(world.x * 1.3 + t * 1.1) + 0.035 * sin(world.z * 1.9 - t * 0.9) +
-                   0.02 * sin((world.x + world.z) * 3.1 + t * 1.7);
-    }
+#ifdef WATER
+    // A gentle swell; the fragment stage takes facet normals from the moved surface.
+    float t = uTime;
+    world.y += 0.045 * sin(world.x * 1.3 + t * 1.1) + 0.035 * sin(world.z * 1.9 - t * 0.9) +
+               0.02 * sin((world.x + world.z) * 3.1 + t * 1.7);
+#endif
     vec3 n = normalize(uNormalMatrix * aNormal);
     vWorld = world.xyz;
     vNormal = n;
     vColor = aColor;
     vUv = aUv;
+#ifdef SHADOWS
     // Normal offset: push the lookup point off the surface, more where the light grazes it.
     float ndl = clamp(dot(n, uLightDir), 0.0, 1.0);
     vec3 lookup = world.xyz + n * uShadowNormalOffset * (1.5 - ndl);
     vShadow = (uShadowMatrix * vec4(lookup, 1.0)).xyz * 0.5 + 0.5;
+#else
+    vShadow = vec3(0.5);
+#endif
     gl_Position = uViewProj * world;
 }
 )glsl";
@@ -78,10 +87,11 @@ void main() {
 }
 )glsl";
 
-const std::string_view kMeshFS = WM_MESH_DEFS WM_MESH_VARYINGS("in") R"glsl(
+// One source, compiled per feature set: a software rasteriser runs every branch of a shader,
+// so each material only pays for what it uses.
+const std::string_view kMeshFS = WM_MESH_VARYINGS("in") R"glsl(
 layout(location = 0) out vec4 oColor;
 
-uniform int uFlags;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uPattern;
@@ -106,22 +116,26 @@ vec3 SkyColor(vec3 dir) {
     return mix(uSkyHorizon, uSkyTop, pow(t, 0.7));
 }
 
+#ifdef SHADOWS
 float ShadowLight() {
     vec3 s = vShadow;
     if (s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     float z = s.z - uShadowParams.w;
-    vec2 t = uShadowParams.xy * 1.2;
-    float sum = 0.0;
-    for (int i = -1; i <= 1; ++i)
-        for (int j = -1; j <= 1; ++j)
-            sum += texture(uShadowMap, vec3(s.xy + vec2(float(i), float(j)) * t, z));
-    sum *= 1.0 / 9.0;
+    // Four bilinear comparisons (each already a 2 x 2 filter) give a soft edge.
+    vec2 t = uShadowParams.xy;
+    float sum = texture(uShadowMap, vec3(s.xy + vec2(-0.75, -0.75) * t, z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(0.75, -0.75) * t, z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(-0.75, 0.75) * t, z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(0.75, 0.75) * t, z));
+    sum *= 0.25;
     // Fade out towards the border of the shadowed region instead of cutting off.
     vec2 edge = min(s.xy, vec2(1.0) - s.xy);
     float fade = clamp(min(edge.x, edge.y) * 25.0, 0.0, 1.0);
     return mix(1.0, sum, fade);
 }
+#endif
 
+#ifdef PATTERN
 // Anti-aliased square wave: 0 or 1 in alternating half periods of x.
 float Square(float x) {
     float w = max(fwidth(x), 1e-4);
@@ -141,70 +155,84 @@ float PatternMask(vec2 uv) {
         float w = max(fwidth(d), 1e-4);
         return clamp((0.28 - d) / w + 0.5, 0.0, 1.0);
     }
+    if (uPattern == 5) return Square(uv.y);
     return 0.0;
 }
+#endif
 
 void main() {
     vec3 toCam = uCameraPos - vWorld;
     float dist = length(toCam);
     vec3 V = toCam / max(dist, 1e-4);
-    bool water = (uFlags & F_WATER) != 0;
-    vec3 n = water ? normalize(cross(dFdx(vWorld), dFdy(vWorld))) : normalize(vNormal);
+#ifdef WATER
+    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+#else
+    vec3 n = normalize(vNormal);
+#endif
     // Back faces (double-sided meshes) and derivative normals face the viewer.
     if (dot(n, V) < 0.0) n = -n;
 
-    vec2 uv = vUv * uUvTransform.xy + uUvTransform.zw;
     vec4 base = uColor * vColor;
-    if ((uFlags & F_TEXTURED) != 0) base *= texture(uTexture, uv);
-    if (uPattern != 0) base.rgb = mix(base.rgb, uPatternColor.rgb, PatternMask(uv) * uPatternColor.a);
+#if defined(TEXTURED) || defined(PATTERN)
+    vec2 uv = vUv * uUvTransform.xy + uUvTransform.zw;
+#endif
+#ifdef TEXTURED
+    base *= texture(uTexture, uv);
+#endif
+#ifdef PATTERN
+    base.rgb = mix(base.rgb, uPatternColor.rgb, PatternMask(uv) * uPatternColor.a);
+#endif
+#ifdef WATER
+    // Ripple lines drift slowly; the offset scrolls them on top.
+    vec2 p = vWorld.xz * 0.55 + uUvTransform.zw;
+    float t = uTime;
+    float r = sin(p.x * 1.9 + sin(p.y * 1.3 + t * 0.7) * 1.7 + t * 0.5) +
+              sin(p.y * 2.4 + sin(p.x * 1.2 - t * 0.6) * 1.5 - t * 0.4);
+    float rw = max(fwidth(r), 1e-3);
+    float ripple = smoothstep(1.25 - rw, 1.25 + rw, r) * 0.85;
+    base.rgb = mix(uColor.rgb, uPatternColor.rgb, ripple);
+#endif
 
-    if (water) {
-        // Ripple lines drift slowly; the offset scrolls them on top.
-        vec2 p = vWorld.xz * 0.55 + uUvTransform.zw;
-        float t = uTime;
-        float r = sin(p.x * 1.9 + sin(p.y * 1.3 + t * 0.7) * 1.7 + t * 0.5) +
-                  sin(p.y * 2.4 + sin(p.x * 1.2 - t * 0.6) * 1.5 - t * 0.4);
-        float w = max(fwidth(r), 1e-3);
-        float ripple = smoothstep(1.25 - w, 1.25 + w, r) * 0.85;
-        base.rgb = mix(uColor.rgb, uPatternColor.rgb, ripple);
-    }
-
-    vec3 color;
-    if ((uFlags & F_UNLIT) != 0) {
-        color = base.rgb;
-    } else {
-        float ndl = max(dot(n, uLightDir), 0.0);
-        float shadow = (uFlags & F_RECEIVE_SHADOW) != 0 ? ShadowLight() : 1.0;
-        shadow = mix(1.0, shadow, uShadowParams.z);
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        color = base.rgb * (ambient + uLightColor * (ndl * shadow));
-        vec3 H = normalize(uLightDir + V);
-        float nh = max(dot(n, H), 0.0);
-        float facing = max(dot(n, V), 0.0);
-        if (water) {
-            float fres = pow(1.0 - facing, 4.0);
-            color = mix(color, SkyColor(reflect(-V, n)), fres * 0.45);
-            color += uLightColor * (pow(nh, 90.0) * 0.9 * shadow);
-        }
-        if ((uFlags & F_METALLIC) != 0) {
-            vec3 env = SkyColor(reflect(-V, n));
-            float fres = 0.3 + 0.7 * pow(1.0 - facing, 3.0);
-            color = mix(color, env * mix(vec3(1.0), base.rgb, 0.6) * 1.05, fres * 0.6);
-            color += uLightColor * (pow(nh, 48.0) * 0.8 * shadow);
-        }
-        if ((uFlags & F_SPARKLE) != 0) {
-            // Each facet glints now and then, out of step with its neighbours.
-            float h = fract(sin(dot(floor(n * 9.0 + 0.5), vec3(12.9898, 78.233, 37.719))) * 43758.5453);
-            float glint = pow(max(sin(uTime * 2.6 + h * 6.2831), 0.0), 14.0);
-            color += vec3(0.9) * glint + base.rgb * pow(1.0 - facing, 2.0) * 0.35;
-            color += uLightColor * (pow(nh, 32.0) * 0.6);
-        }
-    }
+#ifdef UNLIT
+    vec3 color = base.rgb;
+#else
+    float ndl = max(dot(n, uLightDir), 0.0);
+#ifdef SHADOWS
+    float shadow = mix(1.0, ShadowLight(), uShadowParams.z);
+#else
+    float shadow = 1.0;
+#endif
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 color = base.rgb * (ambient + uLightColor * (ndl * shadow));
+#if defined(WATER) || defined(METALLIC) || defined(SPARKLE)
+    vec3 H = normalize(uLightDir + V);
+    float nh = max(dot(n, H), 0.0);
+    float facing = max(dot(n, V), 0.0);
+#endif
+#ifdef WATER
+    float fres = pow(1.0 - facing, 4.0);
+    color = mix(color, SkyColor(reflect(-V, n)), fres * 0.45);
+    color += uLightColor * (pow(nh, 90.0) * 0.9 * shadow);
+#endif
+#ifdef METALLIC
+    vec3 env = SkyColor(reflect(-V, n));
+    float mfres = 0.3 + 0.7 * pow(1.0 - facing, 3.0);
+    color = mix(color, env * mix(vec3(1.0), base.rgb, 0.6) * 1.05, mfres * 0.6);
+    color += uLightColor * (pow(nh, 48.0) * 0.8 * shadow);
+#endif
+#ifdef SPARKLE
+    // Each facet glints now and then, out of step with its neighbours.
+    float h = fract(sin(dot(floor(n * 9.0 + 0.5), vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+    float glint = pow(max(sin(uTime * 2.6 + h * 6.2831), 0.0), 14.0);
+    color += vec3(0.9) * glint + base.rgb * pow(1.0 - facing, 2.0) * 0.35;
+    color += uLightColor * (pow(nh, 32.0) * 0.6);
+#endif
+#endif
     color += uEmission;
-    if ((uFlags & F_FOG) != 0) {
-        float f = smoothstep(uFog.x, uFog.y, dist) * uFog.z;
-        color = mix(color, uFogColor, f);
-    }
+#ifdef FOG
+    float f = smoothstep(uFog.x, uFog.y, dist) * uFog.z;
+    color = mix(color, uFogColor, f);
+#endif
     oColor = vec4(color, base.a);
 }
 )glsl";
@@ -323,7 +351,6 @@ void main() {
 }
 )glsl";
 
-#undef WM_MESH_DEFS
 #undef WM_MESH_VARYINGS
 
 }  // namespace wm::shaders

@@ -3,11 +3,12 @@
 // explicit precision, no geometry stages, no border clamping).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace wm::shaders {
 
-// Mesh flags (uniform uFlags), shared with the C++ side.
+// Mesh shader features; each combination compiles to its own program (MeshDefines).
 inline constexpr int kUnlit = 1;
 inline constexpr int kMetallic = 2;
 inline constexpr int kWater = 4;
@@ -15,6 +16,9 @@ inline constexpr int kSparkle = 8;
 inline constexpr int kReceiveShadow = 16;
 inline constexpr int kTextured = 32;
 inline constexpr int kFog = 64;
+inline constexpr int kPattern = 128;
+// "#define NAME 1" lines for the features in `key`, put before the mesh shader bodies.
+std::string MeshDefines(int key);
 
 // Interface vertex modes (aParams2.w).
 inline constexpr float kUiRect = 0.f;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <vector>
@@ -97,6 +98,21 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
     // Synthetic touches from the mouse would double every press; we read both ourselves.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Only real displays: left to itself SDL would fall back to an invisible off-screen
+    // window, and probing Wayland without a session prints noise. An explicit
+    // SDL_VIDEODRIVER (say "offscreen" for a GPU box without X) is still honoured.
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("SDL_VIDEODRIVER")) {
+        if (set("WAYLAND_DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+        else if (set("DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else
+            return fail(kNoDisplayMessage);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(kNoDisplayMessage);
 
     std::unique_ptr<Window> w(new Window());
