@@ -9,6 +9,7 @@
 #include "app/Setup.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Haptics.h"
+#include "engine/ui/EventSystem.h"
 #include "game/core/GameManager.h"
 #include "game/core/Helper.h"
 #include "game/screens/UIManager.h"
@@ -91,9 +92,29 @@ Driver::Driver(GameApp& app) : app_(app) {
         quit_ = true;
         return "";
     });
-    for (const char* c : {"tap", "press", "drag", "release"})
-        AddCommand(
-            c, [](const auto&) -> std::string { return "the interface has no event system yet"; });
+    AddCommand("tap", [this](const auto& a) -> std::string {
+        if (a.size() != 1) return "usage: tap NAME";
+        std::string err = app_.events().Tap(a[0]);
+        if (!err.empty()) return err;
+        RunFrames(1);
+        return "";
+    });
+    struct PointerCmd {
+        const char* name;
+        PointerKind kind;
+    };
+    for (PointerCmd pc :
+         {PointerCmd{"press", PointerKind::Down}, PointerCmd{"drag", PointerKind::Move},
+          PointerCmd{"release", PointerKind::Up}}) {
+        AddCommand(pc.name, [this, pc](const auto& a) -> std::string {
+            double x, y;
+            if (a.size() != 2 || !ParseFloat(a[0], x) || !ParseFloat(a[1], y))
+                return std::string("usage: ") + pc.name + " X Y";
+            app_.events().QueuePointer(pc.kind, static_cast<float>(x), static_cast<float>(y));
+            RunFrames(1);
+            return "";
+        });
+    }
 
     AddStateSection("screens", [] {
         nlohmann::json list = nlohmann::json::array();

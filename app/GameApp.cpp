@@ -9,6 +9,7 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PrefStore.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/EventSystem.h"
 #include "game/content/Assets.h"
 #include "game/content/MainScene.h"
 #include "game/core/Helper.h"
@@ -17,6 +18,8 @@ namespace wm {
 
 // The engine systems the game runs with; each joins the loop in this order.
 struct GameApp::Systems {
+    explicit Systems(Engine& e) : events(e) {}
+    EventSystem events;  // joins the engine itself
     PhysicsSystem physics;
     TweenSystem tweens;
     AudioSystem audio;
@@ -33,7 +36,7 @@ GameApp::GameApp(GameOptions options)
     s.audio = std::make_shared<NullAudioDevice>();  // the window build swaps in the sound card
     InstallOutsideServices(s, options_);
     InstallAdServices(s, options_);
-    systems_ = std::make_unique<Systems>();
+    systems_ = std::make_unique<Systems>(engine_);
     engine_.AddSystem(&systems_->physics);
     engine_.AddSystem(&systems_->tweens);
     engine_.AddSystem(&systems_->audio);
@@ -42,6 +45,8 @@ GameApp::GameApp(GameOptions options)
 }
 
 GameApp::~GameApp() = default;
+
+EventSystem& GameApp::events() { return systems_->events; }
 
 std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(const GameOptions& o,
                                                                     const std::string& prefix) {

@@ -14,6 +14,8 @@
 
 namespace wm {
 
+class EventSystem;
+
 struct GameOptions {
     std::filesystem::path dataDir;    // progress and settings; must be set
     std::filesystem::path assetsDir;  // empty: found next to the program or in the tree
@@ -37,6 +39,8 @@ class GameApp {
     void Frame(float dt);
 
     Engine& engine() { return engine_; }
+    // The interface's event system: pointer input goes in here.
+    EventSystem& events();
     const GameOptions& options() const { return options_; }
 
   private:

@@ -9,6 +9,9 @@
 #include "engine/core/Log.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/UiDrawList.h"
 #include "engine/window/Window.h"
 
 namespace wm {
@@ -64,11 +67,16 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         auto now = std::chrono::steady_clock::now();
         float dt = fixedSteps ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
         last = now;
+        Viewport vp = window->GetViewport();
+        for (Canvas* c : Canvas::ActiveRootCanvases())
+            c->SetScaleFactor(static_cast<float>(vp.canvasW) / kCanvasWidth);
         app.Frame(dt);
 
         CollectRenderFrame(engine, frame);
+        frame.ui.Clear();
+        BuildUiDrawList(frame.ui);
         frame.time = engine.unscaledTime();
-        renderer->Render(frame, window->GetViewport());
+        renderer->Render(frame, vp);
         ++rendered;
         if (fixedSteps && rendered >= std::max(1, w.frames)) {
             bool ok = renderer->SaveScreenshot(w.screenshot);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace wm {
@@ -35,23 +36,36 @@ class Event {
         for (auto& s : subs_) n += s.token ? 1 : 0;
         return n;
     }
+    // A handler may unsubscribe, subscribe, or even destroy the event's owner.
     void Invoke(Args... args) {
+        std::shared_ptr<bool> alive = alive_;
+        std::vector<Sub> snapshot = subs_;  // handlers added meanwhile wait for the next raise
         ++raising_;
-        size_t n = subs_.size();  // handlers added meanwhile wait for the next raise
-        for (size_t i = 0; i < n; ++i) {
-            if (subs_[i].token == 0) continue;
-            Handler h = subs_[i].handler;  // copy: the handler may unsubscribe itself
-            h(args...);
+        for (auto& s : snapshot) {
+            if (!*alive) return;
+            if (!IsSubscribed(s.token)) continue;
+            s.handler(args...);
         }
+        if (!*alive) return;
         --raising_;
         Compact();
     }
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    ~Event() { *alive_ = false; }
     void Clear() {
         for (auto& s : subs_) s.token = 0;
         Compact();
     }
 
   private:
+    bool IsSubscribed(Token t) const {
+        if (t == 0) return false;
+        for (auto& s : subs_)
+            if (s.token == t) return true;
+        return false;
+    }
     struct Sub {
         Token token;
         Handler handler;
@@ -63,6 +77,7 @@ class Event {
     std::vector<Sub> subs_;
     Token next_ = 0;
     int raising_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace wm

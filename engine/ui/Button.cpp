@@ -21,8 +21,7 @@ void Button::Click() {
     Ref<Button> self(this);
     if (clickSound) clickSound();
     if (!self) return;
-    Event<> raised = onClick;  // a handler may reload the scene and free this button
-    raised.Invoke();
+    onClick.Invoke();  // safe even when a handler frees this button
 }
 
 void Button::OnPointerDown(PointerEventData& e) {
