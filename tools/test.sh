@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build and runs every test (a virtual display
-# is provided for the screenshot tests). With --sanitize: the address+UB sanitizer build too.
+# is provided for the screenshot tests). --sanitize adds the address+undefined-behaviour
+# sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/install-deps.sh
@@ -13,14 +14,26 @@ for a in "$@"; do
     *) echo "test.sh: unknown option $a" >&2; exit 2 ;;
   esac
 done
+# The layers that call back from their own threads.
+threaded=(core platform sdk_ads sdk_services ads services)
+display=(xvfb-run -a -s "-screen 0 1280x1400x24")
 for p in "${presets[@]}"; do
   echo "== $p: configure and build"
   cmake --preset "$p" >/dev/null
-  cmake --build --preset "$p" -j "$jobs"
+  ctest_args=(--preset "$p" -j "$jobs")
+  case "$p" in
+    release)
+      cmake --build --preset "$p" -j "$jobs" ;;
+    asan)
+      # llvmpipe is not built for the sanitizers: the screenshot tests run in release only.
+      cmake --build --preset "$p" -j "$jobs"
+      ctest_args+=(-LE 'xvfb') ;;
+    tsan)
+      targets=()
+      for d in "${threaded[@]}"; do [ -d "tests/$d" ] && targets+=("test_$d"); done
+      cmake --build --preset "$p" -j "$jobs" --target "${targets[@]}"
+      ctest_args+=(-L "^($(IFS='|'; echo "${threaded[*]}"))\$") ;;
+  esac
   echo "== $p: tests"
-  filter=()
-  # Thread-sanitizer runs cover the threaded layers only.
-  [ "$p" = tsan ] && filter=(-L 'sdk|ads|services|platform|core')
-  xvfb-run -a -s "-screen 0 1280x1400x24" \
-    ctest --preset "$p" -j "$jobs" "${filter[@]}"
+  "${display[@]}" ctest "${ctest_args[@]}"
 done
