@@ -1,0 +1,4 @@
+#include "game/gameplay/BaseObstacles.h"
+namespace wm {
+void BaseObstacles::Hit() {}
+}  // namespace wm

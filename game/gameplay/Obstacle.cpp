@@ -1,0 +1,4 @@
+#include "game/gameplay/Obstacle.h"
+namespace wm {
+void Obstacle::Hit() {}
+}  // namespace wm

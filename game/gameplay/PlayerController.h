@@ -1,0 +1,55 @@
+// The ball: replaces the placeholder model with the selected skin, aims in slow motion,
+// fires the shot, and runs the finish jump and the losing blink-and-burst.
+#pragma once
+
+#include <functional>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
+
+namespace wm {
+
+class Ball;
+class Rigidbody;
+
+class PlayerController : public Behaviour {
+  public:
+    static inline Ref<PlayerController> I;
+
+    // Impulse length of a full-length drag (kg m/s); may be set per scene.
+    float _MaxForce = 10.f;
+    Ref<::wm::Ball> _Ball;   // the skin instance's Ball, set by SetUp
+    Ref<Rigidbody> _Rb;      // the body on this object, set by SetUp
+    float _Force = 0.f;      // strength of the latest shot
+    Vec3 _Direction;         // latest shot's direction, y = 0, not normalised
+    bool FirstTime = false;  // set by the first press in this scene
+
+    void Awake() override;
+    void Start() override;  // runs SetUp on the first active frame
+
+    void SetUp();
+    // Press on the power control: slow motion, hint off, circle on, hint timer cancelled.
+    void MouseDown();
+    // Release: `direction` is the control's output (screen axes, x right, y up, |d| <= 1).
+    void SetDirectionAndShot(Vec2 direction);
+    // The 8 s hint timer's call.
+    void CheckVelocity();
+    // The finish trigger was entered; `tranfrom` is the trigger object's transform.
+    void FinishLine(Transform& tranfrom);
+    // Water or a lethal obstacle: the level is lost (once).
+    void GameOverFalling();
+    void DestroyGameObject();
+
+    // Seconds of game time of the finish jump and its height (metres).
+    static constexpr float kJumpDuration = 1.f;
+    static constexpr float kJumpPower = 5.f;
+    static constexpr float kHintDelay = 8.f;
+    static constexpr float kAimTimeScale = 0.3f;
+
+  private:
+    void Shoot();
+    Routine Blinking(std::function<void()> CallBack);
+    void ShowParticals();
+};
+
+}  // namespace wm

@@ -1,0 +1,4 @@
+#include "game/gameplay/Rotation.h"
+namespace wm {
+void Rotation::Update() {}
+}  // namespace wm
