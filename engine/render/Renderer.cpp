@@ -515,6 +515,12 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     im.SweepCaches();
+    for (GLenum e = glGetError(); e != GL_NO_ERROR && im.stats.glErrors < 64; e = glGetError()) {
+        if (!im.glErrorLogged)
+            Debug::LogErrorf("Renderer: GL error {:#x} in frame {}", e, im.frameNo);
+        im.glErrorLogged = true;
+        ++im.stats.glErrors;
+    }
 }
 
 void Renderer::Impl::CollectDraws(const std::vector<MeshDraw>& draws, const CameraMatrices& cam,
@@ -822,7 +828,18 @@ void Renderer::Impl::RenderScene(const RenderFrame& frame) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(v.canvasX, glY, v.canvasW, v.canvasH);
 
-    CameraMatrices cam = MakeCamera(frame.camera, v.canvasW / static_cast<float>(v.canvasH));
+    RenderCamera camera = frame.camera;
+    const Vec3& p = camera.position;
+    const Quat& q = camera.rotation;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(q.x) ||
+        !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) {
+        if (!badCameraLogged)
+            Debug::LogError(
+                "Renderer: camera position or rotation is not a number; using the default view");
+        badCameraLogged = true;
+        camera = RenderCamera{};
+    }
+    CameraMatrices cam = MakeCamera(camera, v.canvasW / static_cast<float>(v.canvasH));
     CollectDraws(frame.meshes, cam, true);
 
     LightingState ls;

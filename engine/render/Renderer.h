@@ -30,6 +30,7 @@ struct RenderStats {
     int uiBatches = 0;
     int drawCalls = 0;
     long long triangles = 0;
+    int glErrors = 0;  // GL errors raised during the frame (the first kind is logged once)
 };
 
 class Renderer {

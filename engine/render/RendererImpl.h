@@ -121,6 +121,8 @@ struct Renderer::Impl {
     std::unordered_map<const MeshData*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
     uint64_t frameNo = 0;
+    bool badCameraLogged = false;
+    bool glErrorLogged = false;
     RenderStats stats;
     Viewport viewport;
 

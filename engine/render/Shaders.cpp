@@ -267,7 +267,9 @@ void main() {
     vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 d = normalize(p.xyz / p.w);
     float t = clamp(d.y / 0.3, 0.0, 1.0);
-    oColor = vec4(mix(uSkyHorizon, uSkyTop, pow(t, 0.7)), 1.0);
+    // Half a step of noise hides the 8-bit bands of a long, gentle gradient.
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    oColor = vec4(mix(uSkyHorizon, uSkyTop, pow(t, 0.7)) + (n - 0.5) / 255.0, 1.0);
 }
 )glsl";
 

@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 
+#include "engine/core/Log.h"
+#include "engine/graphics/Primitives.h"
 #include "engine/render/Renderer.h"
 #include "engine/window/Window.h"
 #include "tests/render_xvfb/SampleFrame.h"
@@ -125,12 +128,55 @@ TEST_F(RenderXvfb, SampleLevelLooksDrawn) {
             if (Distance(c, Color::Hex(0x2B2D42)) < 0.15f) ++dark;
             if (Distance(c, Color::white()) < 0.1f) ++white;
         }
+    EXPECT_EQ(renderer_->stats().glErrors, 0);
     EXPECT_GT(dark, 500) << "text pixels in the label";
     EXPECT_GT(white, 2000) << "panel pixels around the text";
 
     Rect2D buttonEdge{testing::kStartButton.x + 50, testing::kStartButton.y + 8, 30, 20};
     Stats button = Mean(img, vp, buttonEdge);
     EXPECT_LT(Distance(button.mean, Color::Hex(0xFF9A52)), 0.12f) << "START button colour";
+}
+
+// Broken data from the scene is skipped with one clear log line; the rest of the frame draws.
+TEST_F(RenderXvfb, BrokenFrameDataIsSkippedAndLogged) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Debug::Clear();
+    RenderFrame f = testing::MakeSampleFrame(0);
+    f.ui.Clear();
+    f.camera.rotation = {nan, 0, 0, 1};
+    MeshData bad = Primitives::Box({1, 1, 1});
+    bad.name = "broken crate";
+    bad.indices.push_back(999);
+    f.meshes.push_back({std::make_shared<const MeshData>(bad), Mat4::Identity(), {}});
+    f.meshes.push_back({nullptr, Mat4::Identity(), {}});
+    f.meshes.push_back({std::make_shared<const MeshData>(), Mat4::Identity(), {}});
+    Mat4 nanMatrix;
+    nanMatrix.m[0] = nan;
+    f.meshes.push_back({f.meshes[0].mesh, nanMatrix, {}});
+    f.particles.push_back({{nan, 0, 0}, {}, 0.2f, Color::white(), false});
+    f.ui.Add(UiText{.text = "\xFF\xFE broken", .box = {0, 0, nan, 50}});
+    f.ui.Add(UiRect{.rect = {0, 0, 1e30f, 1e30f}, .radius = nan});
+    f.ui.PopClip();
+    f.ui.PopClip();
+    f.ui.PushClip({nan, 0, 10, 10});
+    f.ui.AddView({0, 0, 100, 100}, 7);
+
+    Viewport vp = window_->GetViewport();
+    for (int i = 0; i < 2; ++i) {
+        renderer_->Render(f, vp);
+        if (i == 1) {
+            ImageRGBA img = renderer_->ReadPixels();
+            // The default view still shows the level under the sky.
+            EXPECT_LT(Distance(Mean(img, vp, {0, 0, 720, 40}).mean, Color::Hex(0x6EC3F4)), 0.25f);
+        }
+        EXPECT_EQ(renderer_->stats().glErrors, 0);
+        window_->SwapBuffers();
+    }
+    EXPECT_TRUE(Debug::Contains("broken crate"));
+    EXPECT_TRUE(Debug::Contains("camera"));
+    int lines = 0;
+    for (const auto& l : Debug::PeekLines()) lines += l.level == LogLevel::Error;
+    EXPECT_EQ(lines, 2) << "each problem is reported once, not every frame";
 }
 
 }  // namespace
