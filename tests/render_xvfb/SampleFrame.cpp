@@ -88,9 +88,15 @@ RenderFrame MakeSampleFrame(float time) {
         f.meshes.push_back({m, Mat4::TRS(pos, rot, scale), std::move(mat)});
     };
 
+    // Mown-lawn bands across the track.
     Material grass;
+    grass.pattern = SurfacePattern::Bands;
+    grass.patternColor = Color::Hex(0x98DB79);
+    grass.uvScale = {1, 6};
     add(track, {0, -0.4f, 6}, grass);
-    add(narrow, {0, -0.4f, 24}, grass);
+    Material shortGrass = grass;
+    shortGrass.uvScale = {1, 3.3f};
+    add(narrow, {0, -0.4f, 24}, shortGrass);
     add(track, {0, -0.4f, 40}, grass);
 
     Material waterMat;
