@@ -86,6 +86,16 @@ struct Material {
     bool castsShadow = true;
     bool receivesShadow = true;
     bool doubleSided = false;  // draw back faces too (thin cards, flags)
+
+    // Water with the game's palette: `color` is the deep colour, `patternColor` the ripples.
+    static Material Water() {
+        Material m;
+        m.color = Color::Hex(0x2F9BDB);
+        m.patternColor = Color::Hex(0x7CC8F0);
+        m.water = true;
+        m.castsShadow = false;
+        return m;
+    }
 };
 
 // One mesh to draw this frame. The mesh is shared and immutable; the renderer keeps its GPU
