@@ -81,8 +81,8 @@ struct Material {
     Color emission = Color::black();  // added after lighting (rgb); glowing skins, diamonds
     bool unlit = false;               // colour as is, no light or shadow (fog still applies)
     bool metallic = false;            // mirror-ish: sky reflection and a sharp highlight
-    bool water = false;               // animated ripples, highlights; colour from the water palette
-    bool sparkle = false;             // facets twinkle over time (diamonds, gold)
+    bool water = false;    // swell and ripples: patternColor ripples over color (see Water())
+    bool sparkle = false;  // facets twinkle over time (diamonds, gold)
     bool castsShadow = true;
     bool receivesShadow = true;
     bool doubleSided = false;  // draw back faces too (thin cards, flags)
