@@ -26,7 +26,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
     }
     auto renderer = Renderer::Create({}, &error);
     if (!renderer) {
-        std::cerr << "wobblemoor: " << error << "\n";
+        std::cerr << error << "\n";
         return 1;
     }
     options.headless = false;
