@@ -150,6 +150,8 @@ Driver::Driver(GameApp& app) : app_(app) {
     AddStateSection("IsGameWin", [] { return GameManager::I && GameManager::I->IsGameWin; });
     AddServicesToDriver(*this, app_);
     AddAdsToDriver(*this, app_);
+    AddGameplayToDriver(*this, app_);
+    AddScreensToDriver(*this, app_);
 }
 
 void Driver::RunFrames(int n) {

@@ -21,6 +21,12 @@ void AddServicesToDriver(Driver& d, GameApp& app);
 void InstallAdServices(Services& s, const GameOptions& o);
 void AddAdsToDriver(Driver& d, GameApp& app);
 
+// Gameplay: `shoot DX DY` and the ball, collected and parade sections. GameplayDriver.cpp
+void AddGameplayToDriver(Driver& d, GameApp& app);
+
+// Screens: the settings dialog's markers in `state`. ScreensDriver.cpp
+void AddScreensToDriver(Driver& d, GameApp& app);
+
 // Settings from --set key=value: those under `prefix` ("ads.", "analytics."...), with the
 // prefix removed. Unknown keys are reported by the area that owns the prefix.
 std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(const GameOptions& o,

@@ -1,8 +1,176 @@
+// The aim layer on the PlayerControllerPanel: the power control filling the lower half of the
+// screen (ring, knob and arrow, shown while pressed), a faint marker of the ring at rest, the
+// aim hint (a finger dragging back from the ball, with a pulsing ring) and the aim circle.
+#include <cmath>
+
 #include "engine/core/Engine.h"
+#include "engine/ui/Ui.h"
 #include "game/content/SceneParts.h"
+#include "game/gameplay/PlayerControllerPanel.h"
+#include "game/gameplay/PowerUiController.h"
 
 namespace wm {
 
-void BuildAimControls(Scene&, GameObject&) {}
+namespace {
+// Interface space (y up, bottom-left origin); the ring sits near (360, 1000) top-left.
+constexpr Vec2 kRingCentre{360.f, 1280.f - 1000.f};
+constexpr float kRingRadius = 140.f;
+constexpr float kKnobSize = 96.f;
+constexpr Vec2 kControlSize{720.f, 640.f};  // the lower half
+constexpr float kAimCircleSize = 132.f;
+
+const Color kWhite = Color::white();
+const Color kInk = Color::Hex(0x2B2D42);
+const Color kPrimary = Color::Hex(0xFF8A3D);
+
+GameObject& Node(Scene& s, const char* name, Transform& parent) {
+    return s.CreateGameObject<RectTransform>(name, &parent);
+}
+
+Image& Disc(GameObject& go, float size, Color fill) {
+    auto& img = go.AddComponent<Image>();
+    img.color = fill;
+    img.cornerRadius = size * 0.5f;
+    img.raycastTarget = false;
+    return img;
+}
+
+// Fades the arrow in with the length of the pull, so a press without a drag shows none.
+class ArrowFade : public Behaviour {
+  public:
+    Ref<Image> shaft, head;
+    void LateUpdate() override {
+        float pull = transform().localPosition().magnitude();
+        float a = std::clamp((pull - 8.f) / 50.f, 0.f, 1.f);
+        for (auto* img : {shaft.Get(), head.Get()})
+            if (img) img->color.a = a;
+    }
+};
+
+// The aim hint: a fingertip presses on the ball and drags back towards the player, while a
+// ring pulses around the ball. Runs on game time; loops every kPeriod seconds.
+class AimHintMotion : public Behaviour {
+  public:
+    Ref<RectTransform> finger, pulse;
+    Ref<Image> fingerImg, nailImg, pulseImg;
+    static constexpr float kPeriod = 1.6f;
+    void OnEnable() override { t_ = 0; }
+    void Update() override {
+        t_ = std::fmod(t_ + Time::unscaledDeltaTime(), kPeriod);
+        float u = t_ / kPeriod;
+        // Drag phase 0.15..0.7 of the loop; the finger rests, pulls back, then lifts.
+        float drag = std::clamp((u - 0.15f) / 0.55f, 0.f, 1.f);
+        drag = drag * drag * (3 - 2 * drag);
+        if (RectTransform* f = finger.Get()) f->SetAnchoredPosition({18.f, -20.f - 110.f * drag});
+        float a = u < 0.85f ? 1.f : (1 - u) / 0.15f;
+        if (Image* fi = fingerImg.Get()) fi->color.a = 0.95f * a;
+        if (Image* ni = nailImg.Get()) ni->color.a = a;
+        float p = std::fmod(u * 2.f, 1.f);
+        if (RectTransform* r = pulse.Get()) {
+            float s = 0.7f + 0.6f * p;
+            r->SetLocalScale({s, s, 1});
+        }
+        if (Image* pi = pulseImg.Get()) pi->outlineColor = kWhite.withAlpha(0.9f * (1 - p));
+    }
+
+  private:
+    float t_ = 0;
+};
+}  // namespace
+
+void BuildAimControls(Scene& scene, GameObject& panelGo) {
+    Transform& panel = panelGo.transform();
+    auto& ctrl = panelGo.AddComponent<PlayerControllerPanel>();
+
+    // The power control takes presses over the whole lower half.
+    GameObject& area = Node(scene, "PowerUiController", panel);
+    AsRect(area)->Place({0, 0}, {0, 0}, {0, 0}, kControlSize);
+    auto& areaImg = area.AddComponent<Image>();
+    areaImg.color = Color::clear();  // invisible, yet it takes the presses
+
+    // Where the ring appears: a faint marker at rest.
+    GameObject& marker = Node(scene, "RingMarker", area.transform());
+    AsRect(marker)->Place({0, 0}, {0.5f, 0.5f}, kRingCentre, {kRingRadius * 2, kRingRadius * 2});
+    Image& markerImg = Disc(marker, kRingRadius * 2, kWhite.withAlpha(0.08f));
+    markerImg.outlineWidth = 3;
+    markerImg.outlineColor = kWhite.withAlpha(0.35f);
+
+    GameObject& ring = Node(scene, "Ring", area.transform());
+    AsRect(ring)->Place({0, 0}, {0.5f, 0.5f}, kRingCentre, {kRingRadius * 2, kRingRadius * 2});
+    Image& ringImg = Disc(ring, kRingRadius * 2, kWhite.withAlpha(0.18f));
+    ringImg.outlineWidth = 6;
+    ringImg.outlineColor = kWhite.withAlpha(0.85f);
+
+    // The arrow: points up at rest (shaft and head), turned and placed by the control.
+    GameObject& arrow = Node(scene, "ArrowImage", ring.transform());
+    AsRect(arrow)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {40, 40});
+    GameObject& shaft = Node(scene, "Shaft", arrow.transform());
+    AsRect(shaft)->Place({0.5f, 0.5f}, {0.5f, 0.f}, {0, -10}, {18, 74});
+    Image& shaftImg = Disc(shaft, 18, kPrimary);
+    shaftImg.outlineWidth = 3;
+    shaftImg.outlineColor = kWhite;
+    GameObject& head = Node(scene, "Head", arrow.transform());
+    AsRect(head)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 64}, {40, 40});
+    head.transform().SetLocalEulerAngles({0, 0, 45});
+    Image& headImg = head.AddComponent<Image>();
+    headImg.color = kPrimary;
+    headImg.cornerRadius = 6;
+    headImg.outlineWidth = 3;
+    headImg.outlineColor = kWhite;
+    headImg.raycastTarget = false;
+    auto& fade = arrow.AddComponent<ArrowFade>();
+    fade.shaft = &shaftImg;
+    fade.head = &headImg;
+
+    GameObject& knob = Node(scene, "Knob", ring.transform());
+    AsRect(knob)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kKnobSize, kKnobSize});
+    Image& knobImg = Disc(knob, kKnobSize, kWhite);
+    knobImg.gradientBottom = Color::Hex(0xE3E8F4);
+    knobImg.outlineWidth = 4;
+    knobImg.outlineColor = kPrimary;
+    knobImg.shadow = {kInk.withAlpha(0.25f), {0, 6}, 16, 0};
+
+    auto& power = area.AddComponent<PowerUiController>();
+    power.background = AsRect(ring);
+    power.handle = AsRect(knob);
+    power.ArrowImage = &arrow;
+
+    // The circle around the ball while aiming.
+    GameObject& circle = Node(scene, "AimCircaleImage", panel);
+    AsRect(circle)->Place({0, 0}, {0.5f, 0.5f}, {360, 640}, {kAimCircleSize, kAimCircleSize});
+    Image& circleImg = Disc(circle, kAimCircleSize, kWhite.withAlpha(0.12f));
+    circleImg.outlineWidth = 5;
+    circleImg.outlineColor = kWhite.withAlpha(0.9f);
+    circleImg.SetEnabled(false);
+
+    // The hint: a pulsing ring and a fingertip dragging back from the ball.
+    GameObject& hint = Node(scene, "AnimationOfAim", panel);
+    AsRect(hint)->Place({0, 0}, {0.5f, 0.5f}, {360, 640}, {10, 10});
+    GameObject& pulse = Node(scene, "Pulse", hint.transform());
+    AsRect(pulse)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {120, 120});
+    Image& pulseImg = Disc(pulse, 120, Color::clear());
+    pulseImg.color = kWhite.withAlpha(0.001f);  // drawn for its outline only
+    pulseImg.outlineWidth = 5;
+    pulseImg.outlineColor = kWhite;
+    GameObject& finger = Node(scene, "Finger", hint.transform());
+    AsRect(finger)->Place({0.5f, 0.5f}, {0.5f, 1.f}, {18, -20}, {46, 92});
+    Image& fingerImg = Disc(finger, 46, kWhite.withAlpha(0.95f));
+    fingerImg.outlineWidth = 4;
+    fingerImg.outlineColor = kInk.withAlpha(0.8f);
+    fingerImg.shadow = {kInk.withAlpha(0.25f), {0, 6}, 14, 0};
+    GameObject& nail = Node(scene, "Nail", finger.transform());
+    AsRect(nail)->Place({0.5f, 1.f}, {0.5f, 1.f}, {0, -10}, {26, 30});
+    Image& nailImg = Disc(nail, 26, Color::Hex(0xFFD9C7));
+    nailImg.cornerRadius = 12;
+    auto& motion = hint.AddComponent<AimHintMotion>();
+    motion.finger = AsRect(finger);
+    motion.pulse = AsRect(pulse);
+    motion.fingerImg = &fingerImg;
+    motion.pulseImg = &pulseImg;
+    motion.nailImg = &nailImg;
+
+    ctrl.AnimationOfAim = &hint;
+    ctrl.AimCircaleImage = &circleImg;
+}
 
 }  // namespace wm

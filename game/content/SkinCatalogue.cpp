@@ -1,16 +1,23 @@
 #include <fmt/format.h>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
+#include "engine/graphics/SceneComponents.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "game/content/ModelObjects.h"
 #include "game/content/SceneParts.h"
+#include "game/content/models/Animals.h"
+#include "game/content/models/Balls.h"
 #include "game/core/GameManager.h"
+#include "game/gameplay/Animator.h"
 #include "game/gameplay/Skins.h"
 
 namespace wm {
 
 namespace {
-constexpr int kRegularBalls = 12;
-constexpr int kPremiumBalls = 12;
-constexpr int kRegularAnimals = 16;  // animal kinds 0..15 are regular, the rest premium
+// Animal kinds below this are the regular range (item numbers 0..15); the rest are premium.
+constexpr int kRegularAnimals = 16;
 
 Ref<GameObject> MakeTemplate(Engine& engine, PrefabFactory factory) {
     GameObject* root = nullptr;
@@ -21,27 +28,91 @@ Ref<GameObject> MakeTemplate(Engine& engine, PrefabFactory factory) {
     engine.MakeTemplate(*root, factory);
     return root;
 }
+
+// An inactive child that bursts in the model's own colours when shown.
+GameObject& AddBurst(Scene& s, Transform& parent, const models::ModelDef& model, Vec3 at, int count,
+                     uint32_t seed) {
+    GameObject& fx = s.CreateGameObject("Partical", &parent);
+    fx.transform().SetLocalPosition(at);
+    auto& p = fx.AddComponent<ParticleEffect>();
+    p.settings.count = count;
+    p.settings.colors = ModelColors(model, 4);
+    p.seed = seed;
+    fx.SetActive(false);
+    return fx;
+}
+
+// Ball skin: Ball at the root with its sphere collider (it joins the ball's body), the
+// model below, and the burst.
+GameObject* BuildBall(Scene& s, Transform* parent, bool premium, int n) {
+    models::ModelDef model = premium ? models::PremiumBall(n) : models::RegularBall(n);
+    auto& go =
+        s.CreateGameObject(fmt::format("{} Ball {}", premium ? "Premium" : "Regular", n), parent);
+    auto& ball = go.AddComponent<Ball>();
+    auto& col = go.AddComponent<SphereCollider>();
+    col.radius = models::kBallRadius;
+    ball.Collider = &col;
+    ModelObjects mo = BuildModelObjects(s, model, &go.transform());
+    for (size_t i = 0; i < mo.renderers.size(); ++i) {
+        if (i == 0)
+            ball.Renderer = mo.renderers[i];
+        else
+            ball.Details.emplace_back(mo.renderers[i]);
+    }
+    ball.Partical = &AddBurst(s, go.transform(), model, {}, 48, 100u + static_cast<uint32_t>(n));
+    return &go;
+}
+
+// Animal skin: Animal, its voice and its animator at the root; the model, the collider tagged
+// "Animals" one level below the root, and the burst.
+GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
+    models::ModelDef model = models::Animal(k);
+    auto kind = static_cast<AnimalEnum>(k);
+    auto& go = s.CreateGameObject(std::string(Name(kind)), parent);
+    auto& animal = go.AddComponent<Animal>();
+    animal.AnimalEnum = kind;
+    auto& voice = go.AddComponent<AudioSource>();
+    voice.clip = Synth::AnimalVoice(k);
+    animal.AudioSource = &voice;
+    auto& animator = go.AddComponent<Animator>();
+    animator.kind = kind;
+    animal.Animator = &animator;
+
+    ModelObjects mo = BuildModelObjects(s, model, &go.transform());
+    animator.parts = mo.parts;
+
+    models::Bounds b = models::ModelBounds(model);
+    GameObject& colGo = s.CreateGameObject("Collider", &go.transform());
+    colGo.SetTag("Animals");
+    auto& col = colGo.AddComponent<BoxCollider>();
+    if (b.valid) {
+        col.size = b.size();
+        col.center = b.center();
+    } else {
+        col.size = {0.6f, 1.f, 0.8f};
+        col.center = {0, 0.5f, 0};
+    }
+    animal.Collider = &col;
+    Vec3 mid = b.valid ? b.center() : Vec3{0, 0.5f, 0};
+    animal.Partical = &AddBurst(s, go.transform(), model, mid, 40, 200u + static_cast<uint32_t>(k));
+    return &go;
+}
 }  // namespace
 
 void BuildSkinTemplates(Scene&, GameManager& gm) {
     Engine& engine = Engine::Current();
-    for (int i = 0; i < kRegularBalls + kPremiumBalls; ++i) {
-        bool premium = i >= kRegularBalls;
-        int n = premium ? i - kRegularBalls : i;
-        auto t = MakeTemplate(engine, [premium, n](Scene& s, Transform* parent) {
-            auto& go = s.CreateGameObject(
-                fmt::format("{} Ball {}", premium ? "Premium" : "Regular", n), parent);
-            go.AddComponent<Ball>();
-            return &go;
-        });
-        (premium ? gm.PremiumBallPrefabs : gm.RegularBallPrefabs).push_back(t);
+    for (int premium = 0; premium < 2; ++premium) {
+        int count = premium ? models::PremiumBallCount() : models::RegularBallCount();
+        for (int n = 0; n < count; ++n) {
+            auto t = MakeTemplate(engine, [premium, n](Scene& s, Transform* parent) {
+                return BuildBall(s, parent, premium != 0, n);
+            });
+            (premium ? gm.PremiumBallPrefabs : gm.RegularBallPrefabs).push_back(t);
+        }
     }
     for (int k = 0; k < kAnimalKindCount; ++k) {
-        auto t = MakeTemplate(engine, [k](Scene& s, Transform* parent) {
-            auto& go = s.CreateGameObject(std::string(Name(static_cast<AnimalEnum>(k))), parent);
-            go.AddComponent<Animal>().AnimalEnum = static_cast<AnimalEnum>(k);
-            return &go;
-        });
+        auto t = MakeTemplate(
+            engine, [k](Scene& s, Transform* parent) { return BuildAnimal(s, parent, k); });
         (k < kRegularAnimals ? gm.RegularAnimalsList : gm.PreminumAnimalsList).push_back(t);
     }
 }

@@ -1,8 +1,68 @@
 #include "game/core/LevelManager.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/tween/Tween.h"
+#include "game/core/GameManager.h"
+#include "game/core/Helper.h"
+#include "game/gameplay/PlayerController.h"
+#include "game/gameplay/Skins.h"
+
 namespace wm {
-void LevelManager::Awake() {}
-void LevelManager::AddAnimalToList(AnimalEnum) {}
-void LevelManager::ShowCollectedAnimals() {}
-void LevelManager::GameComplete() {}
-void LevelManager::ParadeStep() {}
+
+void LevelManager::Awake() {
+    if (!I) {
+        I = this;
+    } else if (I.Get() != this) {
+        Destroy(&gameObject());
+    }
+}
+
+void LevelManager::AddAnimalToList(AnimalEnum animalEnum) {
+    CollectedAnimalList.push_back(animalEnum);
+}
+
+void LevelManager::ShowCollectedAnimals() {
+    paradeStarted_ = true;
+    if (CollectedAnimalList.empty()) {
+        WM_INVOKE(GameComplete, kWinDelay);
+        return;
+    }
+    GameObject* ground = LastPlace.Get();
+    Transform* slot =
+        ground && i < ground->transform().childCount() ? ground->transform().GetChild(i) : nullptr;
+    if (!slot || !PlayerController::I) {
+        Debug::LogErrorf("parade: no slot {} on the parade ground; ending the level", i);
+        WM_INVOKE(GameComplete, kWinDelay);
+        return;
+    }
+    T = slot;
+    Tweens::DOMoveZ(PlayerController::I->transform(), slot->position().z, kGlideDuration)
+        .SetEase(Ease::Linear)
+        .OnComplete([this] { ParadeStep(); });
+}
+
+void LevelManager::ParadeStep() {
+    AnimalEnum kind = CollectedAnimalList[static_cast<size_t>(i)];
+    GameObject* tmpl = GameManager::I ? GameManager::I->GiveAnimalObject(kind) : nullptr;
+    GameObject* made = tmpl && T ? Instantiate(tmpl, T.Get()) : nullptr;
+    if (Animal* a = made ? made->GetComponent<Animal>() : nullptr) {
+        if (GameObject* fx = a->Partical.Get()) fx->SetActive(true);
+        if (Helper::Sound)
+            if (AudioSource* s = a->AudioSource.Get()) s->Play();
+    }
+    ++i;
+    GameObject* ground = LastPlace.Get();
+    int slots = ground ? ground->transform().childCount() : 0;
+    if (i < slots && i < static_cast<int>(CollectedAnimalList.size()))
+        ShowCollectedAnimals();
+    else
+        WM_INVOKE(GameComplete, kWinDelay);
+}
+
+void LevelManager::GameComplete() {
+    if (GameManager::I) GameManager::I->GameWin();
+}
+
 }  // namespace wm

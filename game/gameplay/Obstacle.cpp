@@ -1,4 +1,11 @@
 #include "game/gameplay/Obstacle.h"
+
+#include "game/gameplay/PlayerController.h"
+
 namespace wm {
-void Obstacle::Hit() {}
+
+void Obstacle::Hit() {
+    if (PlayerController::I) PlayerController::I->GameOverFalling();
+}
+
 }  // namespace wm

@@ -1,5 +1,49 @@
 #include "game/gameplay/PlayerColiderManager.h"
+
+#include "engine/core/Engine.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/platform/Haptics.h"
+#include "game/core/Helper.h"
+#include "game/gameplay/IHit.h"
+#include "game/gameplay/PlayerController.h"
+
 namespace wm {
-void PlayerColiderManager::OnCollisionEnter(const Collision&) {}
-void PlayerColiderManager::OnTriggerEnter(Collider&) {}
+
+namespace {
+void Pulse() {
+    if (!Helper::Vibration) return;
+    if (auto& h = Engine::Current().services().haptics) h->Play(HapticType::LightImpact);
+}
+
+void HitOn(Transform* t) {
+    if (!t) return;
+    if (IHit* h = t->gameObject().GetComponent<IHit>()) h->Hit();
+}
+}  // namespace
+
+void PlayerColiderManager::OnCollisionEnter(const Collision& c) {
+    GameObject* o = c.gameObject;
+    if (!o) return;
+    Transform& t = o->transform();
+    if (o->CompareTag("Obstacle")) HitOn(&t);
+    if (o->CompareTag("Animals")) {
+        Pulse();
+        HitOn(t.parent() ? t.parent()->parent() : nullptr);
+    }
+    if (o->CompareTag("Cube")) HitOn(&t);
+    if (o->CompareTag("Water") && PlayerController::I) PlayerController::I->GameOverFalling();
+}
+
+void PlayerColiderManager::OnTriggerEnter(Collider& other) {
+    if (other.CompareTag("Obstacle")) {
+        Pulse();
+        HitOn(&other.transform());
+    }
+    if (other.CompareTag("Finish")) {
+        Pulse();
+        if (Collider* c = other.gameObject().GetComponent<Collider>()) c->SetEnabled(false);
+        if (PlayerController::I) PlayerController::I->FinishLine(other.transform());
+    }
+}
+
 }  // namespace wm

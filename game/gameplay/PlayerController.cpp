@@ -1,15 +1,137 @@
 #include "game/gameplay/PlayerController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Graphic.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelManager.h"
+#include "game/gameplay/PlayerControllerPanel.h"
+#include "game/gameplay/Skins.h"
+#include "game/screens/SoundManager.h"
+
 namespace wm {
-void PlayerController::Awake() {}
-void PlayerController::Start() {}
-void PlayerController::SetUp() {}
-void PlayerController::MouseDown() {}
-void PlayerController::SetDirectionAndShot(Vec2) {}
-void PlayerController::CheckVelocity() {}
-void PlayerController::FinishLine(Transform&) {}
-void PlayerController::GameOverFalling() {}
-void PlayerController::DestroyGameObject() {}
-void PlayerController::Shoot() {}
-Routine PlayerController::Blinking(std::function<void()>) { co_return; }
-void PlayerController::ShowParticals() {}
+
+namespace {
+void ShowAimCircle(bool show) {
+    if (PlayerControllerPanel* p = PlayerControllerPanel::I.Get())
+        if (Image* c = p->AimCircaleImage.Get()) c->SetEnabled(show);
+}
+}  // namespace
+
+void PlayerController::Awake() {
+    if (!I) {
+        I = this;
+    } else if (I.Get() != this) {
+        Destroy(&gameObject());
+    }
+}
+
+void PlayerController::Start() { SetUp(); }
+
+void PlayerController::SetUp() {
+    Transform& self = transform();
+    if (self.childCount() > 0) Destroy(&self.GetChild(0)->gameObject());
+    GameObject* skin = GameManager::I ? GameManager::I->GetCurrentBallObject() : nullptr;
+    if (GameObject* ball = skin ? Instantiate(skin, &self) : nullptr) {
+        _Ball = ball->GetComponent<::wm::Ball>();
+        if (!_Ball) Debug::LogErrorf("ball skin '{}' has no Ball component", ball->name());
+    } else {
+        Debug::LogError("PlayerController: no ball skin to show");
+    }
+    if (CameraManager::I) CameraManager::I->SetPalyerToCamera(gameObject());
+    _Rb = GetComponent<Rigidbody>();
+}
+
+void PlayerController::MouseDown() {
+    Time::SetTimeScale(kAimTimeScale);
+    if (!FirstTime) {
+        GameManager::I->StartButtonClick();
+        FirstTime = true;
+    }
+    if (Rigidbody* rb = _Rb.Get()) rb->SetAngularVelocity({});
+    if (PlayerControllerPanel::I) PlayerControllerPanel::I->ShowAnimaiton(false);
+    ShowAimCircle(true);
+    CancelInvoke("CheckVelocity");
+}
+
+void PlayerController::SetDirectionAndShot(Vec2 direction) {
+    if (!std::isfinite(direction.x) || !std::isfinite(direction.y)) {
+        Debug::LogErrorf("shot direction ({}, {}) is not a number; firing none", direction.x,
+                         direction.y);
+        direction = {};
+    }
+    _Direction = {-direction.x, 0.f, -direction.y};
+    float top = std::max(_MaxForce, 0.f);
+    _Force = std::clamp(direction.magnitude() * _MaxForce, 0.f, top);
+    Shoot();
+}
+
+void PlayerController::Shoot() {
+    Time::SetTimeScale(1.f);
+    if (Rigidbody* rb = _Rb.Get()) rb->AddForce(_Direction * _Force, ForceMode::Impulse);
+    ShowAimCircle(false);
+    WM_INVOKE(CheckVelocity, kHintDelay);
+}
+
+void PlayerController::CheckVelocity() {
+    if (!GameManager::I->IsGameWin && !GameManager::I->IsGameOver && PlayerControllerPanel::I)
+        PlayerControllerPanel::I->ShowAnimaiton(true);
+}
+
+void PlayerController::FinishLine(Transform& tranfrom) {
+    GameManager::I->IsGameWin = true;
+    if (Rigidbody* rb = _Rb.Get()) {
+        rb->SetAngularVelocity({});
+        rb->SetVelocity({});
+    }
+    Transform* pad = tranfrom.parent() ? tranfrom.parent() : &tranfrom;
+    Vec3 p = pad->position();
+    Tweens::DOJump(transform(), {p.x, 0.5f, p.z}, kJumpPower, 1, kJumpDuration).OnComplete([this] {
+        ShowParticals();
+        if (LevelManager::I)
+            LevelManager::I->ShowCollectedAnimals();
+        else
+            Debug::LogError("finish reached but the level has no LevelManager");
+    });
+}
+
+void PlayerController::GameOverFalling() {
+    if (GameManager::I->IsGameOver) return;
+    GameManager::I->GameOver();
+    DestroyGameObject();
+}
+
+void PlayerController::DestroyGameObject() {
+    if (SoundManager::I) SoundManager::I->PlaySound(SoundsName::GameOver);
+    StartCoroutine(Blinking([this] { ShowParticals(); }));
+}
+
+Routine PlayerController::Blinking(std::function<void()> CallBack) {
+    float count = 0;
+    const float total = 10;
+    co_await WaitForSeconds{0.1f};
+    while (count < total) {
+        count += 1;
+        if (_Ball) _Ball->SetVisible(false);
+        co_await WaitForSeconds{0.05f};
+        if (_Ball) _Ball->SetVisible(true);
+        co_await WaitForSeconds{0.05f};
+    }
+    if (CallBack) CallBack();
+}
+
+void PlayerController::ShowParticals() {
+    if (::wm::Ball* b = _Ball.Get()) {
+        if (GameObject* fx = b->Partical.Get()) fx->SetActive(true);
+        if (Collider* c = b->Collider.Get()) c->SetEnabled(false);
+        b->SetVisible(false);
+    }
+    if (Rigidbody* rb = _Rb.Get()) rb->SetKinematic(true);
+}
+
 }  // namespace wm

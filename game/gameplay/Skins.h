@@ -2,6 +2,8 @@
 // animal skin. They only hold references set in the template.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Object.h"
 #include "game/gameplay/AnimalKind.h"
@@ -18,6 +20,11 @@ class Ball : public Behaviour {
     Ref<GameObject> Partical;      // burst effect, inactive until the ball bursts
     Ref<MeshRenderer> Renderer;    // the visible ball
     Ref<::wm::Collider> Collider;  // the skin's collider
+    // Other visible parts (glow facets, a planet's ring) that blink and burst with Renderer.
+    std::vector<Ref<MeshRenderer>> Details;
+
+    // Shows or hides Renderer and every detail.
+    void SetVisible(bool visible);
 };
 
 class Animal : public Behaviour {
