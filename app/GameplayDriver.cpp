@@ -7,7 +7,7 @@
 #include "app/Setup.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/EventSystem.h"
-#include "game/core/LevelManager.h"
+#include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PowerUiController.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "game/content/ModelObjects.h"
+#include "game/content/PartObjects.h"
 #include "game/content/SceneParts.h"
 #include "game/content/models/Animals.h"
 #include "game/content/models/Balls.h"
@@ -52,7 +52,7 @@ GameObject* BuildBall(Scene& s, Transform* parent, bool premium, int n) {
     auto& col = go.AddComponent<SphereCollider>();
     col.radius = models::kBallRadius;
     ball.Collider = &col;
-    ModelObjects mo = BuildModelObjects(s, model, &go.transform());
+    PartObjects mo = BuildPartObjects(s, model, &go.transform());
     for (size_t i = 0; i < mo.renderers.size(); ++i) {
         if (i == 0)
             ball.Renderer = mo.renderers[i];
@@ -78,7 +78,7 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
     animator.kind = kind;
     animal.Animator = &animator;
 
-    ModelObjects mo = BuildModelObjects(s, model, &go.transform());
+    PartObjects mo = BuildPartObjects(s, model, &go.transform());
     animator.parts = mo.parts;
 
     models::Bounds b = models::ModelBounds(model);

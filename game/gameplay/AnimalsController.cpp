@@ -6,7 +6,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "game/core/GameManager.h"
 #include "game/core/Helper.h"
-#include "game/core/LevelManager.h"
+#include "game/gameplay/LevelManager.h"
 #include "game/gameplay/Animator.h"
 #include "game/gameplay/Skins.h"
 

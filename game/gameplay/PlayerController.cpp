@@ -9,7 +9,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/GameManager.h"
-#include "game/core/LevelManager.h"
+#include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerControllerPanel.h"
 #include "game/gameplay/Skins.h"
 #include "game/screens/SoundManager.h"

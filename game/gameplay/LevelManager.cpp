@@ -1,4 +1,4 @@
-#include "game/core/LevelManager.h"
+#include "game/gameplay/LevelManager.h"
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
