@@ -11,6 +11,8 @@ class UIManager;
 // Survivors and services: sound manager, ad manager and adapters, analytics, remote
 // configuration, notifications, review prompt.  (ServicesScene.cpp)
 void BuildServiceObjects(Scene& scene);
+// The sound manager with its two sources and its clips.  (SoundScene.cpp)
+void BuildSoundManager(Scene& scene);
 // Camera, sun, camera manager, ball, parade ground and level manager.  (GameplayScene.cpp)
 void BuildWorld(Scene& scene);
 // The interface canvas with every screen, registered with the UI manager.  (ScreensScene.cpp)

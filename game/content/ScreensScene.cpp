@@ -1,27 +1,259 @@
+// The interface canvas and its screens, in drawing order (later ones on top). Numbers come
+// from the theme; object names are what `tap NAME` and the driver's `state` use.
 #include "engine/core/Engine.h"
+#include "engine/ui/Ui.h"
 #include "game/content/SceneParts.h"
+#include "game/content/UiKit.h"
+#include "game/core/GameManager.h"
+#include "game/screens/CoinPanel.h"
+#include "game/screens/Emoji.h"
+#include "game/screens/FadeOut.h"
+#include "game/screens/GameOver.h"
+#include "game/screens/GamePlayPanel.h"
+#include "game/screens/HomePanel.h"
+#include "game/screens/Icons.h"
+#include "game/screens/SettingPanel.h"
+#include "game/screens/Theme.h"
 #include "game/screens/UIManager.h"
 
 namespace wm {
 
-void BuildScreens(Scene& scene, UIManager& ui) {
-    auto& canvas = scene.CreateGameObject("Canvas");
-    auto screen = [&](const char* name, bool shown) {
-        auto& go = scene.CreateGameObject(name, &canvas.transform());
-        go.SetActive(shown);
-        return Ref<GameObject>(&go);
+namespace {
+
+using kit::AtCanvas;
+using kit::AtCentre;
+using kit::LabelStyle;
+
+GameObject& Child(Scene& scene, GameObject& parent, std::string name) {
+    return scene.CreateGameObject<RectTransform>(std::move(name), &parent.transform());
+}
+
+// Bold white type with a dark rim, for labels that sit straight on the 3D world.
+LabelStyle OnWorld(float size) {
+    return {.size = size, .outline = size * 0.09f, .outlineColor = theme::kInk, .shadow = true};
+}
+
+void BuildHome(Scene& scene, GameObject& panel) {
+    auto& home = panel.AddComponent<HomePanel>();
+
+    auto& title = Child(scene, panel, "Title");
+    AtCanvas(title, {theme::kCanvasW * 0.5f, theme::kHomeTitleY}, {660, 150});
+    kit::Label(title, "Wobblemoor",
+               {.size = theme::kTextLogo,
+                .color = theme::kPrimary,
+                .outline = 11.f,
+                .outlineColor = Color::white(),
+                .shadow = true});
+
+    auto& level = Child(scene, panel, "LevelText");
+    AtCanvas(level, {theme::kCanvasW * 0.5f, theme::kHomeLevelY}, {520, 90});
+    home._LevelText = &kit::Label(level, "", OnWorld(theme::kTextLevel));
+
+    auto& start = kit::PillButton(scene, panel, "StartButton", "START", theme::kStartSize,
+                                  kit::PrimaryLook(), theme::kTextTitle);
+    AtCanvas(start.gameObject(), {theme::kCanvasW * 0.5f, theme::kStartY}, theme::kStartSize);
+    kit::Bind(start, home, &HomePanel::StartButtonClick);
+
+    float side = theme::kMargin + theme::kIconButton * 0.5f;
+    auto& shop = kit::RoundButton(scene, panel, "ShopButton", IconSprite(Icon::Cart),
+                                  theme::kIconButton, kit::SecondaryLook());
+    AtCanvas(shop.gameObject(), {side, theme::kCornerButtonY},
+             {theme::kIconButton, theme::kIconButton});
+    kit::Bind(shop, home, &HomePanel::ShopButtonClick);
+
+    auto& settings = kit::RoundButton(scene, panel, "SettingButton", IconSprite(Icon::Gear),
+                                      theme::kIconButton, kit::SecondaryLook());
+    AtCanvas(settings.gameObject(), {theme::kCanvasW - side, theme::kCornerButtonY},
+             {theme::kIconButton, theme::kIconButton});
+    kit::Bind(settings, home, &HomePanel::SettingButtonClick);
+}
+
+void BuildGamePlay(Scene& scene, GameObject& panel) {
+    auto& play = panel.AddComponent<GamePlayPanel>();
+    auto& pill = Child(scene, panel, "LevelPill");
+    AtCanvas(pill, {theme::kCanvasW * 0.5f, theme::kLevelPillY}, theme::kLevelPillSize);
+    kit::DropShadow(kit::Shape(pill, theme::kPill, theme::kLevelPillSize.y * 0.5f), 6.f, 18.f);
+    auto& text = Child(scene, pill, "LevelText");
+    AtCentre(text, {0, 2}, theme::kLevelPillSize - Vec2{40, 10});
+    play.LevelText = &kit::Label(text, "", {.size = theme::kTextTitle, .color = theme::kInk});
+}
+
+void BuildCoins(Scene& scene, GameObject& panel) {
+    auto& coins = panel.AddComponent<CoinPanel>();
+    Vec2 size = theme::kCoinPillSize;
+    auto& pill = Child(scene, panel, "CoinPill");
+    AtCanvas(pill, {theme::kCanvasW - theme::kMargin - size.x * 0.5f, theme::kLevelPillY}, size);
+    kit::DropShadow(kit::Shape(pill, theme::kPill, size.y * 0.5f), 5.f, 14.f);
+    auto& icon = Child(scene, pill, "CoinIcon");
+    AtCentre(icon, {-size.x * 0.5f + size.y * 0.5f, 0}, {size.y - 8, size.y - 8});
+    kit::Picture(icon, IconSprite(Icon::Coin));
+    auto& text = Child(scene, pill, "CoinText");
+    AtCentre(text, {size.y * 0.5f - 6, 1}, {size.x - size.y - 16, size.y - 12});
+    coins.CoinText = &kit::Label(text, "0", {.size = theme::kTextBody + 4, .color = theme::kInk});
+}
+
+void BuildGameOver(Scene& scene, GameObject& panel) {
+    auto& over = panel.AddComponent<GameOver>();
+    kit::DimLayer(scene, panel);
+    Vec2 size = theme::kGameOverPanel;
+    auto& box = kit::DialogPanel(scene, panel, "Panel", size, theme::kDialogCentreY);
+    kit::Header(scene, box, "LEVEL FAILED", size);
+
+    auto& note = Child(scene, box, "Note");
+    AtCentre(note, {0, -size.y * 0.5f + 146}, {size.x - 80, 44});
+    kit::Label(note, "So close! Give it another go.",
+               {.size = theme::kTextBody, .bold = false, .color = theme::kInkSoft});
+
+    auto& emoji = Child(scene, box, "Emoji");
+    AtCentre(emoji, {0, 10}, {theme::kEmojiSize, theme::kEmojiSize});
+    over._Emoji = &kit::Picture(emoji, EmojiSprites().front());
+    over.EmojiList = EmojiSprites();
+
+    Sprite restartIcon = IconSprite(Icon::Restart);
+    Vec2 buttonSize{400, 110};
+    auto& restart = kit::PillButton(scene, box, "RestartButton", "RESTART", buttonSize,
+                                    kit::PrimaryLook(), theme::kTextButton + 4, &restartIcon);
+    AtCentre(restart.gameObject(), {0, size.y * 0.5f - 110}, buttonSize);
+    kit::Bind(restart, [] { GameManager::I->Restart(); });
+}
+
+// One switch row: round icon, name, and the switch, whose off picture is the marker.
+GameObject& SwitchRow(Scene& scene, GameObject& box, const char* name, const char* label, Icon icon,
+                      float y, SettingPanel& settings, void (SettingPanel::*onClick)(),
+                      const char* markerName) {
+    Vec2 row = theme::kSwitchRow;
+    auto& go = Child(scene, box, name);
+    AtCentre(go, {0, y}, row);
+    kit::Shape(go, theme::kRow, row.y * 0.5f, true);
+    auto& button = go.AddComponent<Button>();
+    button.pressedScale = theme::kPressedScale;
+    kit::Bind(button, settings, onClick);
+
+    float iconD = row.y - 24;
+    auto& badge = Child(scene, go, "Icon");
+    AtCentre(badge, {-row.x * 0.5f + 12 + iconD * 0.5f, 0}, {iconD, iconD});
+    kit::Shape(badge, theme::kSecondary, iconD * 0.5f, false, theme::kSecondaryDeep);
+    auto& pic = Child(scene, badge, "Picture");
+    AtCentre(pic, {0, 0}, {iconD * 0.62f, iconD * 0.62f});
+    kit::Picture(pic, IconSprite(icon));
+
+    auto& text = Child(scene, go, "Label");
+    AtCentre(text, {-row.x * 0.5f + 24 + iconD + 110, 0}, {220, 56});
+    kit::Label(text, label,
+               {.size = theme::kTextButton - 4, .color = theme::kInk, .align = TextAlign::Left});
+
+    // The switch as it looks when on, then the off marker drawn over it.
+    Vec2 sw = theme::kSwitchSize;
+    Vec2 at{row.x * 0.5f - 20 - sw.x * 0.5f, 0};
+    float knob = sw.y - 12;
+    auto make = [&](const char* objectName, bool on) -> GameObject& {
+        auto& s = Child(scene, go, objectName);
+        AtCentre(s, at, sw);
+        kit::Shape(s, on ? theme::kSwitchOnLight : theme::kSwitchOffDeep, sw.y * 0.5f, false,
+                   on ? theme::kSwitchOn : theme::kSwitchOff);
+        auto& k = Child(scene, s, "Knob");
+        AtCentre(k, {(on ? 1.f : -1.f) * (sw.x - sw.y) * 0.5f, 0}, {knob, knob});
+        kit::DropShadow(kit::Shape(k, Color::white(), knob * 0.5f), 3.f, 8.f);
+        auto& t = Child(scene, s, "State");
+        AtCentre(t, {(on ? -1.f : 1.f) * (sw.x - sw.y) * 0.5f, 1}, {sw.y + 6, sw.y - 16});
+        kit::Label(t, on ? "ON" : "OFF", {.size = theme::kTextSmall});
+        return s;
     };
-    ui.BanerAdsPanel = screen("BanerAdsPanel", true);
-    ui.HomePanel = screen("HomePanel", true);
-    ui.GamePlayPanel = screen("GamePlayPanel", false);
-    ui.PlayerControllerPanel = screen("PlayerControllerPanel", true);
-    ui.CoinPanel = screen("CoinPanel", true);
-    ui.GameWinPanel = screen("GameWinPanel", false);
-    ui.GameOverPanel = screen("GameOverPanel", false);
-    ui.SettingPanel = screen("SettingPanel", false);
-    ui.ShopPanel = screen("ShopPanel", false);
-    ui.GiftPanel = screen("GiftPanel", false);
-    ui.FadeOutPanel = screen("FadeOutPanel", false);
+    make("Switch", true);
+    return make(markerName, false);
+}
+
+void BuildSettings(Scene& scene, GameObject& panel) {
+    auto& settings = panel.AddComponent<SettingPanel>();
+    kit::DimLayer(scene, panel);
+    Vec2 size = theme::kSettingsPanel;
+    auto& bg = kit::DialogPanel(scene, panel, "BG", size, theme::kDialogCentreY);
+    settings.BG = &bg;
+    kit::Header(scene, bg, "SETTINGS", size);
+
+    float first = -size.y * 0.5f + 200, step = theme::kSwitchRow.y + 28;
+    settings.SoundOff = &SwitchRow(scene, bg, "SoundButton", "SOUND", Icon::Speaker, first,
+                                   settings, &SettingPanel::SoundOnOffButtonClick, "SoundOff");
+    settings.MusicOff = &SwitchRow(scene, bg, "MusicButton", "MUSIC", Icon::MusicNote, first + step,
+                                   settings, &SettingPanel::MusicOnOffButtonClick, "MusicOff");
+    settings.VibrationOff =
+        &SwitchRow(scene, bg, "VibrationButton", "VIBRATION", Icon::Vibration, first + 2 * step,
+                   settings, &SettingPanel::VibrationButtonClick, "VibrationOff");
+
+    auto& close = kit::RoundButton(scene, bg, "CloseButton", IconSprite(Icon::Close),
+                                   theme::kCloseButton, kit::DangerLook(), 0.56f);
+    AtCentre(close.gameObject(), {size.x * 0.5f - 30, -size.y * 0.5f + 30},
+             {theme::kCloseButton, theme::kCloseButton});
+    kit::Bind(close, settings, &SettingPanel::CloseButtonClick);
+}
+
+void BuildBanner(Scene& scene, GameObject& panel) {
+    auto& strip = Child(scene, panel, "Strip");
+    AtCanvas(strip, {theme::kCanvasW * 0.5f, theme::kBannerH * 0.5f},
+             {theme::kCanvasW, theme::kBannerH});
+    kit::Shape(strip, theme::kBannerStrip, 0.f);
+}
+
+void BuildFade(GameObject& panel) {
+    auto& fade = panel.AddComponent<FadeOut>();
+    fade._Image = &kit::Shape(panel, theme::kFade, 0.f);
+}
+
+}  // namespace
+
+void BuildScreens(Scene& scene, UIManager& ui) {
+    auto& canvas = scene.CreateGameObject<RectTransform>("Canvas");
+    canvas.AddComponent<Canvas>();
+    auto screen = [&](const char* name, bool shown) -> GameObject& {
+        return kit::Screen(scene, canvas, name, shown);
+    };
+
+    // Bottom first. The aim layer lies under the home screen, which lets presses outside
+    // its buttons through, so the first press on the power control starts the level.
+    auto& aim = screen("PlayerControllerPanel", true);
+    ui.PlayerControllerPanel = &aim;
+    BuildAimControls(scene, aim);
+
+    auto& play = screen("GamePlayPanel", false);
+    ui.GamePlayPanel = &play;
+    BuildGamePlay(scene, play);
+
+    auto& coins = screen("CoinPanel", true);
+    ui.CoinPanel = &coins;
+    BuildCoins(scene, coins);
+
+    auto& home = screen("HomePanel", true);
+    ui.HomePanel = &home;
+    BuildHome(scene, home);
+
+    auto& over = screen("GameOverPanel", false);
+    ui.GameOverPanel = &over;
+    BuildGameOver(scene, over);
+
+    auto& win = screen("GameWinPanel", false);
+    ui.GameWinPanel = &win;
+    BuildLevelCompleteScreen(scene, win);
+
+    auto& gift = screen("GiftPanel", false);
+    ui.GiftPanel = &gift;
+    BuildGiftScreen(scene, gift);
+
+    auto& shop = screen("ShopPanel", false);
+    ui.ShopPanel = &shop;
+    BuildShopScreen(scene, shop);
+
+    auto& settings = screen("SettingPanel", false);
+    ui.SettingPanel = &settings;
+    BuildSettings(scene, settings);
+
+    auto& banner = screen("BanerAdsPanel", true);
+    ui.BanerAdsPanel = &banner;
+    BuildBanner(scene, banner);
+
+    // Shown by the UI manager when it is enabled; lets presses through while it fades.
+    auto& fade = screen("FadeOutPanel", false);
+    ui.FadeOutPanel = &fade;
+    BuildFade(fade);
 }
 
 }  // namespace wm

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/core/Helper.h"
@@ -26,21 +27,41 @@ void SoundManager::Awake() {
     }
 }
 
-void SoundManager::PlaySound(SoundsName soundname) {
-    if (!Helper::Sound) return;
-    // Clips arrive with the audio layer; until then effects are only logged.
+AudioClipPtr SoundManager::ClipOf(SoundsName soundname) const {
     switch (soundname) {
         case SoundsName::ButtonClick:
+            return _ButtonClikClip;
         case SoundsName::GameWin:
+            return _GameWinClip;
         case SoundsName::GameOver:
+            return _GameOverClip;
         case SoundsName::GiftOpen:
-            Debug::Logf("sound: {}", Name(soundname));
-            break;
+            return _GiftOpenSound;
         default:
-            break;
+            return nullptr;
     }
 }
 
-void SoundManager::MusicOnOff() {}
+void SoundManager::PlaySound(SoundsName soundname) {
+    if (!Helper::Sound) return;
+    AudioClipPtr clip = ClipOf(soundname);
+    if (!clip) return;
+    if (!_SoundSource) {
+        Debug::LogError("SoundManager: no effects source set");
+        return;
+    }
+    _SoundSource->PlayOneShot(clip);
+}
+
+void SoundManager::MusicOnOff() {
+    if (!_MusicSource) {
+        Debug::LogError("SoundManager: no music source set");
+        return;
+    }
+    if (Helper::Music)
+        _MusicSource->Play();
+    else
+        _MusicSource->Stop();
+}
 
 }  // namespace wm

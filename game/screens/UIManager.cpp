@@ -1,8 +1,16 @@
 #include "game/screens/UIManager.h"
 
 #include "engine/core/Engine.h"
+#include "engine/tween/Tween.h"
+#include "game/screens/Theme.h"
 
 namespace wm {
+
+namespace {
+void Finish(const std::function<void()>& done) {
+    if (done) done();
+}
+}  // namespace
 
 void UIManager::Awake() {
     if (!I)
@@ -16,14 +24,20 @@ void UIManager::OnEnable() {
 }
 
 void UIManager::PopUpAnimation(GameObject& BG, std::function<void()> OnAnimationComplete) {
-    // Tweened once the tween library lands; until then the panel appears at full size.
-    BG.transform().SetLocalScale(Vec3::one());
-    if (OnAnimationComplete) OnAnimationComplete();
+    Transform& t = BG.transform();
+    Tweens::Kill(t);
+    t.SetLocalScale(Vec3::zero());
+    Tweens::DOScale(t, Vec3::one(), theme::kPopSeconds)
+        .SetEase(Ease::OutBack)
+        .OnComplete([done = std::move(OnAnimationComplete)] { Finish(done); });
 }
 
 void UIManager::ClosePopUpAnimation(GameObject& BG, std::function<void()> OnAnimationComplete) {
-    BG.transform().SetLocalScale(Vec3::zero());
-    if (OnAnimationComplete) OnAnimationComplete();
+    Transform& t = BG.transform();
+    Tweens::Kill(t);
+    Tweens::DOScale(t, Vec3::zero(), theme::kPopSeconds)
+        .SetEase(Ease::InBack)
+        .OnComplete([done = std::move(OnAnimationComplete)] { Finish(done); });
 }
 
 }  // namespace wm

@@ -1,0 +1,42 @@
+#include "game/screens/HomePanel.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Graphic.h"
+#include "game/core/GameManager.h"
+#include "game/core/Helper.h"
+#include "game/screens/SoundManager.h"
+#include "game/screens/UIManager.h"
+
+namespace wm {
+
+std::string LevelLabel(int levelNumber) { return fmt::format("LEVEL {0}", levelNumber); }
+
+void HomePanel::Awake() {
+    if (!I)
+        I = this;
+    else if (I.Get() != this)
+        Destroy(&gameObject());
+}
+
+void HomePanel::OnEnable() {
+    if (_LevelText) _LevelText->text = LevelLabel(Helper::CurrentLevelNumber);
+}
+
+void HomePanel::StartButtonClick() { GameManager::I->StartButtonClick(); }
+
+void HomePanel::ShopButtonClick() {
+    SoundManager::I->PlaySound(SoundsName::ButtonClick);
+    UIManager& ui = *UIManager::I;
+    ui.HomePanel->SetActive(false);
+    ui.ShopPanel->SetActive(true);
+    ui.PlayerControllerPanel->SetActive(false);
+}
+
+void HomePanel::SettingButtonClick() {
+    SoundManager::I->PlaySound(SoundsName::ButtonClick);
+    UIManager::I->SettingPanel->SetActive(true);
+}
+
+}  // namespace wm
