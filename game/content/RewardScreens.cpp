@@ -1,55 +1,223 @@
-// Stand-ins for the level-complete, gift and shop screens until the rewards and shop
-// screens land: a dialog with a title and one button that reloads the scene, so the flow
-// runs from end to end.
+// The level-complete and gift screens' content. Object names are what `tap NAME` and the
+// driver's `state` use. The gift's display objects are made from the skin templates the
+// first time the gift screen is shown (the templates join the scene after the screens).
+#include <array>
+
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Ui.h"
+#include "game/content/RewardKit.h"
 #include "game/content/SceneParts.h"
 #include "game/content/UiKit.h"
 #include "game/core/GameManager.h"
+#include "game/screens/Emoji.h"
 #include "game/screens/Icons.h"
 #include "game/screens/Theme.h"
+#include "game/shop/Confetti.h"
+#include "game/shop/GameWin.h"
+#include "game/shop/GiftPanel.h"
+#include "game/shop/SkinPreview.h"
 
 namespace wm {
 
 namespace {
-void StandIn(Scene& scene, GameObject& screen, const char* title, const char* note,
-             const char* buttonName, const char* buttonText, Icon icon) {
-    kit::DimLayer(scene, screen);
-    Vec2 size = theme::kPlaceholderPanel;
-    auto& box = kit::DialogPanel(scene, screen, "Panel", size, theme::kDialogCentreY);
-    kit::Header(scene, box, title, size);
 
-    auto& badge = scene.CreateGameObject<RectTransform>("Badge", &box.transform());
-    kit::AtCentre(badge, {0, -20}, {170, 170});
-    kit::Shape(badge, theme::kSecondary, 85.f, false, theme::kSecondaryDeep);
-    auto& pic = scene.CreateGameObject<RectTransform>("Picture", &badge.transform());
-    kit::AtCentre(pic, {0, 0}, {104, 104});
-    kit::Picture(pic, IconSprite(icon));
+using kit::AtCentre;
 
-    auto& text = scene.CreateGameObject<RectTransform>("Note", &box.transform());
-    kit::AtCentre(text, {0, 105}, {size.x - 80, 44});
-    kit::Label(text, note, {.size = theme::kTextBody, .bold = false, .color = theme::kInkSoft});
-
-    Vec2 buttonSize{380, theme::kButtonH + 8};
-    auto& b = kit::PillButton(scene, box, buttonName, buttonText, buttonSize, kit::PrimaryLook(),
-                              theme::kTextButton);
-    kit::AtCentre(b.gameObject(), {0, size.y * 0.5f - 95}, buttonSize);
-    kit::Bind(b, [] { GameManager::I->Restart(); });
+GameObject& Child(Scene& scene, GameObject& parent, std::string name) {
+    return scene.CreateGameObject<RectTransform>(std::move(name), &parent.transform());
 }
+
+constexpr Vec2 kWinPanel{600.f, 720.f};
+constexpr Vec2 kGiftPanel{620.f, 900.f};
+constexpr float kGiftCentreY = 690.f;
+constexpr Vec2 kGiftView{330.f, 330.f};
+constexpr float kGiftViewY = -95.f;  // from the panel's centre, y down
+constexpr float kGiftSpin = 40.f;    // degrees per second
+
+// Builds the offered skins' display objects from the templates when the gift screen is
+// first shown; they stay inactive until the gift screen offers one.
+class GiftDisplays : public Behaviour {
+  public:
+    Ref<GiftPanel> panel;
+    Ref<GameObject> stage;  // parent of the display objects
+
+    void Awake() override {
+        GiftPanel* p = panel.Get();
+        GameObject* parent = stage.Get();
+        if (!p || !parent) return;
+        GameManager* gm = rewards::FindGameManager();
+        Scene& scene = *gameObject().scene();
+        ConstructionScope scope;
+        for (Shop_Item_Type type : {Shop_Item_Type::Reguler_Ball, Shop_Item_Type::Reguler_Animal}) {
+            auto& out = type == Shop_Item_Type::Reguler_Ball ? p->RegularBallList
+                                                             : p->RegularAnimalList;
+            out.clear();
+            const auto& list = rewards::SkinList(gm, type);
+            for (size_t i = 0; i < list.size(); ++i) {
+                int n = static_cast<int>(i);
+                GameObject* tmpl = list[i].Get();
+                auto& pic = rewards::SkinPicture(
+                    scene, *parent, "Gift_" + Helper::ItemName(type, n), {0, kGiftViewY},
+                    kGiftView, tmpl, kGiftSpin);
+                GameObject& go = pic.gameObject();
+                auto& label = Child(scene, go, "Name");
+                AtCentre(label, {0, kGiftView.y * 0.5f + 34}, {440, 56});
+                kit::Label(label, rewards::SkinName(type, n, tmpl),
+                           {.size = theme::kTextBody + 6, .color = theme::kInk});
+                go.SetActive(false);
+                out.emplace_back(&go);
+            }
+        }
+    }
+};
+
+// Paper pieces in the palette, for the gift's celebration.
+GameObject& BuildConfetti(Scene& scene, GameObject& parent, Vec2 offset) {
+    auto& go = Child(scene, parent, "Partical");
+    AtCentre(go, offset, {10, 10});
+    auto& confetti = go.AddComponent<Confetti>();
+    constexpr std::array<Color, 6> colours{theme::kPrimary,   theme::kSecondary,
+                                           theme::kGold,      Color::Hex(0xFF8FAB),
+                                           Color::Hex(0x9B8CFF), theme::kSwitchOnLight};
+    for (int i = 0; i < 48; ++i) {
+        auto& piece = Child(scene, go, "Piece");
+        AtCentre(piece, {0, 0}, i % 3 == 0 ? Vec2{14, 14} : Vec2{10, 20});
+        confetti.pieces.emplace_back(
+            &kit::Shape(piece, colours[static_cast<size_t>(i) % colours.size()], i % 3 == 0 ? 7.f : 2.f));
+    }
+    go.SetActive(false);
+    return go;
+}
+
+// A round badge in a colour with a white icon, for panel decorations.
+void Badge(Scene& scene, GameObject& parent, std::string name, Vec2 offset, float d, Color top,
+           Color bottom, const Sprite& icon) {
+    auto& b = Child(scene, parent, std::move(name));
+    AtCentre(b, offset, {d, d});
+    kit::DropShadow(kit::Shape(b, top, d * 0.5f, false, bottom), 5.f, 14.f);
+    rewards::IconAt(scene, b, "Icon", icon, {0, 0}, d * 0.6f);
+}
+
 }  // namespace
 
 void BuildLevelCompleteScreen(Scene& scene, GameObject& gameWinPanel) {
-    StandIn(scene, gameWinPanel, "LEVEL COMPLETE", "Great shot!", "ContinueButton", "CONTINUE",
-            Icon::Star);
+    auto& win = gameWinPanel.AddComponent<GameWin>();
+    kit::DimLayer(scene, gameWinPanel);
+    Vec2 size = kWinPanel;
+    auto& box = kit::DialogPanel(scene, gameWinPanel, "Panel", size, theme::kDialogCentreY);
+    kit::Header(scene, box, "LEVEL COMPLETE", size);
+
+    // Three stars under the header.
+    for (int i = -1; i <= 1; ++i) {
+        float d = i == 0 ? 92.f : 72.f;
+        rewards::IconAt(scene, box, "Star", IconSprite(Icon::Star), {i * 92.f, -size.y * 0.5f + 170 - (i == 0) * 14.f}, d);
+    }
+
+    // The gift meter: a gift badge, its caption and the bar with its percentage.
+    auto& gift = kit::Node(scene, box, "ShowGift");
+    win._ShowGift = &gift;
+    Badge(scene, gift, "GiftBadge", {0, -20}, 150, theme::kGold, theme::kGoldDeep,
+          ShopIconSprite(ShopIcon::Gift));
+    auto& caption = Child(scene, gift, "Caption");
+    AtCentre(caption, {0, 82}, {480, 44});
+    kit::Label(caption, "A NEW SKIN EVERY 5 LEVELS",
+               {.size = theme::kTextSmall, .color = theme::kInkSoft});
+    Vec2 bar{460, 58};
+    auto& frame = Child(scene, gift, "FillImageParent");
+    AtCentre(frame, {0, 140}, bar);
+    Image& frameImg = kit::Shape(frame, theme::kRow, bar.y * 0.5f);
+    frameImg.outlineWidth = 3.f;
+    frameImg.outlineColor = Color::Hex(0xD5DCEB);
+    win._FillImageParent = &frameImg;
+    auto& fill = Child(scene, frame, "FillImage");
+    AsRect(fill)->Place({0, 0.5f}, {0, 0.5f}, {7, 0}, {bar.x - 14, bar.y - 14});
+    Image& fillImg = kit::Shape(fill, theme::kGold, (bar.y - 14) * 0.5f, false, theme::kPrimary);
+    fillImg.type = ImageType::Filled;
+    fillImg.SetFillAmount(0.f);
+    win._FillImage = &fillImg;
+    auto& pct = Child(scene, frame, "PercentageText");
+    AtCentre(pct, {0, 0}, {200, bar.y - 10});
+    win._PercentageText = &kit::Label(pct, "0%",
+                                      {.size = theme::kTextBody,
+                                       .outline = 2.5f,
+                                       .outlineColor = theme::kInk.withAlpha(0.55f)});
+
+    // The emoji shown instead once every regular skin is open.
+    auto& emoji = kit::Node(scene, box, "ShowEmoji");
+    win._ShowEmoji = &emoji;
+    auto& face = Child(scene, emoji, "Emoji");
+    AtCentre(face, {0, 30}, {theme::kEmojiSize, theme::kEmojiSize});
+    const auto& faces = EmojiSprites();
+    for (EmojiFace f : {EmojiFace::Laughing, EmojiFace::Cool, EmojiFace::Wink})
+        win.EmojiList.push_back(faces[static_cast<size_t>(f)]);
+    win._Emoji = &kit::Picture(face, win.EmojiList.front());
+    emoji.SetActive(false);
+
+    Vec2 buttonSize{380, theme::kButtonH + 8};
+    auto& next = kit::PillButton(scene, box, "NextButton", "CONTINUE", buttonSize,
+                                 kit::PrimaryLook(), theme::kTextButton);
+    AtCentre(next.gameObject(), {0, size.y * 0.5f - 100}, buttonSize);
+    kit::Bind(next, win, &GameWin::NextButtonClick);
+    win._ContinueButton = &next.gameObject();
 }
 
 void BuildGiftScreen(Scene& scene, GameObject& giftPanel) {
-    StandIn(scene, giftPanel, "NEW GIFT", "A new skin is waiting for you.", "GiftContinueButton",
-            "CONTINUE", Icon::Gift);
-}
+    auto& displays = giftPanel.AddComponent<GiftDisplays>();
+    auto& gift = giftPanel.AddComponent<GiftPanel>();
+    displays.panel = &gift;
+    kit::DimLayer(scene, giftPanel);
+    Vec2 size = kGiftPanel;
+    auto& box = kit::DialogPanel(scene, giftPanel, "Panel", size, kGiftCentreY);
+    gift.HeaderText = &kit::Header(scene, box, "A GIFT FOR YOU", size);
 
-void BuildShopScreen(Scene& scene, GameObject& shopPanel) {
-    StandIn(scene, shopPanel, "SHOP", "New skins are on their way.", "BackButton", "BACK",
-            Icon::Cart);
+    auto& glow = Child(scene, box, "BgGlow");
+    AtCentre(glow, {0, kGiftViewY}, {520, 520});
+    kit::Picture(glow, GlowSprite());
+    gift.BgGlow = &glow;
+
+    auto& spawn = Child(scene, box, "SpawnPoint");
+    AtCentre(spawn, {0, kGiftViewY}, {10, 10});
+    gift.SpawnPoint = &spawn;
+    auto& stage = kit::Node(scene, box, "Gifts");
+    displays.stage = &stage;
+
+    gift.Partical = &BuildConfetti(scene, box, {0, kGiftViewY});
+
+    // Open for one rewarded video: the badge shows whether one is ready.
+    Vec2 watchSize{420, 110};
+    auto& watch = kit::PillButton(scene, box, "GiftWatchButton", "", watchSize,
+                                  kit::PrimaryLook(), theme::kTextButton);
+    AtCentre(watch.gameObject(), {0, size.y * 0.5f - 210}, watchSize);
+    auto& watchText = Child(scene, watch.gameObject(), "Text");
+    AtCentre(watchText, {34, 0}, {260, 80});
+    kit::Label(watchText, "OPEN", {.size = theme::kTextButton + 4, .shadow = true});
+    rewards::VideoBadge(scene, watch.gameObject(), {-96, 0}, 64);
+    rewards::ClickSound(watch);
+    kit::Bind(watch, gift, &GiftPanel::WatchVideoButtonClick);
+    gift.WatchVedioButton = &watch.gameObject();
+
+    // Declining is a quiet text button under it.
+    auto& no = Child(scene, box, "GiftNoThanksButton");
+    AtCentre(no.gameObject(), {0, size.y * 0.5f - 90}, {300, 70});
+    auto& noHit = kit::Shape(no, Color::white().withAlpha(0.01f), 35.f, true);
+    auto& noButton = no.AddComponent<Button>();
+    noButton.pressedScale = theme::kPressedScale;
+    noButton.targetGraphic = &noHit;
+    auto& noText = Child(scene, no, "Text");
+    AtCentre(noText, {0, 0}, {280, 56});
+    kit::Label(noText, "No, thanks", {.size = theme::kTextBody, .color = theme::kInkSoft});
+    rewards::ClickSound(noButton);
+    kit::Bind(noButton, gift, &GiftPanel::NothankButtonClick);
+    gift.NothanksButton = &no;
+
+    Vec2 contSize{380, theme::kButtonH + 8};
+    auto& cont = kit::PillButton(scene, box, "GiftContinueButton", "CONTINUE", contSize,
+                                 kit::PrimaryLook(), theme::kTextButton);
+    AtCentre(cont.gameObject(), {0, size.y * 0.5f - 210}, contSize);
+    kit::Bind(cont, gift, &GiftPanel::ContinueButtonClick);
+    gift.ContinueButton = &cont.gameObject();
+    cont.gameObject().SetActive(false);
 }
 
 }  // namespace wm

@@ -171,7 +171,7 @@ void BuildSettings(Scene& scene, GameObject& panel) {
     settings.BG = &bg;
     kit::Header(scene, bg, "SETTINGS", size);
 
-    float first = -size.y * 0.5f + 200, step = theme::kSwitchRow.y + 28;
+    float first = -size.y * 0.5f + 194, step = theme::kSwitchRow.y + 24;
     settings.SoundOff = &SwitchRow(scene, bg, "SoundButton", "SOUND", Icon::Speaker, first,
                                    settings, &SettingPanel::SoundOnOffButtonClick, "SoundOff");
     settings.MusicOff = &SwitchRow(scene, bg, "MusicButton", "MUSIC", Icon::MusicNote, first + step,

@@ -68,10 +68,9 @@ void Crying(Face& f) {
     f.Line(-0.52f, -0.36f, -0.22f, -0.48f, 0.06f);
     f.Line(0.52f, -0.36f, 0.22f, -0.48f, 0.06f);
     // Streams down both cheeks, then the wailing mouth.
-    f.p.FillRoundRect({f.P(-0.43f, -0.06f).x, f.P(0, -0.06f).y, f.S(0.2f), f.S(0.72f)}, f.S(0.1f),
-                      theme::kEmojiTear.withAlpha(0.85f));
-    f.p.FillRoundRect({f.P(0.23f, -0.06f).x, f.P(0, -0.06f).y, f.S(0.2f), f.S(0.72f)}, f.S(0.1f),
-                      theme::kEmojiTear.withAlpha(0.85f));
+    for (float x : {-0.4f, 0.24f})
+        f.p.FillRoundRect({f.P(x, 0).x, f.P(0, 0).y, f.S(0.16f), f.S(0.66f)}, f.S(0.08f),
+                          theme::kEmojiTear.withAlpha(0.85f));
     f.p.FillEllipse(f.P(0, 0.44f), {f.S(0.27f), f.S(0.19f)}, theme::kEmojiMouth);
     f.p.FillEllipse(f.P(0, 0.54f), {f.S(0.15f), f.S(0.07f)}, theme::kEmojiTongue);
 }

@@ -26,7 +26,7 @@ inline constexpr Color kSwitchOffDeep = Color::Hex(0x969DAE);
 inline constexpr Color kRow = Color::Hex(0xEEF2FA);  // rows inside a white panel
 inline constexpr Color kGold = Color::Hex(0xFFC83D);
 inline constexpr Color kGoldDeep = Color::Hex(0xE8A317);
-inline constexpr Color kPanel = Color::Hex(0xFFFFFF, 0.94f);
+inline constexpr Color kPanel = Color::Hex(0xFFFFFF);  // opaque: nothing shows through a dialog
 inline constexpr Color kPill = Color::Hex(0xFFFFFF, 0.92f);  // labels floating over the world
 inline constexpr Color kDim = Color::Hex(0x000000, 0.45f);   // behind dialogs
 inline constexpr Color kShadow = Color::Hex(0x1B2440, 0.28f);
@@ -53,7 +53,7 @@ inline constexpr float kMargin = 32.f;
 inline constexpr float kBannerH = 112.f;  // a 320 x 50 banner scaled to the width
 
 // ---- type (canvas units) ----
-inline constexpr float kTextLogo = 104.f;
+inline constexpr float kTextLogo = 100.f;
 inline constexpr float kTextLevel = 64.f;
 inline constexpr float kTextTitle = 56.f;
 inline constexpr float kTextButton = 44.f;
@@ -67,8 +67,8 @@ inline constexpr float kPanelRadius = 32.f;
 inline constexpr float kPressedScale = 0.94f;
 
 // ---- home ----
-inline constexpr float kHomeTitleY = 262.f;
-inline constexpr float kHomeLevelY = 380.f;
+inline constexpr float kHomeTitleY = 282.f;
+inline constexpr float kHomeLevelY = 396.f;
 inline constexpr float kStartY = 1020.f;
 inline constexpr Vec2 kStartSize{420.f, 120.f};
 inline constexpr float kCornerButtonY = kCanvasH - kMargin - kIconButton * 0.5f;
@@ -79,7 +79,7 @@ inline constexpr Vec2 kLevelPillSize{300.f, 88.f};
 inline constexpr Vec2 kCoinPillSize{150.f, 64.f};
 
 // ---- dialogs ----
-inline constexpr Vec2 kSettingsPanel{600.f, 640.f};
+inline constexpr Vec2 kSettingsPanel{600.f, 600.f};
 inline constexpr Vec2 kGameOverPanel{600.f, 700.f};
 inline constexpr Vec2 kPlaceholderPanel{600.f, 560.f};
 inline constexpr float kDialogCentreY = 680.f;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/Synth.h"
 #include "engine/platform/PrefStore.h"
 #include "game/core/GameManager.h"
 #include "game/core/Helper.h"
@@ -102,7 +104,9 @@ TEST(GameFlow, SpaceReloadsWithAClick) {
     EXPECT_EQ(g.engine().sceneLoadCount(), loads + 1);
     EXPECT_FALSE(first);
     EXPECT_TRUE(GameManager::I);
-    EXPECT_TRUE(Debug::Contains("ButtonClick"));
+    auto audio = std::dynamic_pointer_cast<NullAudioDevice>(g.engine().services().audio);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->CountEvents(AudioEventKind::OneShot, Synth::Click()->name), 1);
 }
 
 TEST(GameFlow, MissingLevelTemplatePlacesLevelOne) {
