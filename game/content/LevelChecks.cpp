@@ -1,0 +1,121 @@
+#include "game/content/LevelChecks.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <regex>
+
+#include "engine/physics/PhysicsComponents.h"
+#include "game/gameplay/AnimalsController.h"
+#include "game/gameplay/LevelManager.h"
+#include "game/gameplay/Skins.h"
+
+namespace wm {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> LevelFilesIn(const fs::path& dir, std::vector<LevelError>& errors) {
+    std::map<int, fs::path> byNumber;
+    std::error_code ec;
+    static const std::regex pattern(R"(Level ([1-9][0-9]{0,5})\.json)");
+    for (auto& e : fs::directory_iterator(dir, ec)) {
+        if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+        std::smatch m;
+        std::string name = e.path().filename().string();
+        if (!std::regex_match(name, m, pattern)) {
+            errors.push_back({e.path().string(), "",
+                              "not a level name (\"Level N.json\"); the game counts every .json "
+                              "file of the folder as a level"});
+            continue;
+        }
+        byNumber[std::stoi(m[1].str())] = e.path();
+    }
+    if (ec) errors.push_back({dir.string(), "", "cannot list the folder: " + ec.message()});
+    std::vector<fs::path> out;
+    int expect = 1;
+    for (auto& [n, path] : byNumber) {
+        if (n != expect)
+            errors.push_back(
+                {(dir / fmt::format("Level {}.json", expect)).string(), "",
+                 fmt::format("missing: the levels must be numbered 1 to {} without gaps",
+                             byNumber.rbegin()->first)});
+        expect = n + 1;
+        out.push_back(path);
+    }
+    if (byNumber.empty()) errors.push_back({dir.string(), "", "no level files"});
+    return out;
+}
+
+namespace {
+
+std::string PathOf(const Transform& t, const Transform& root) {
+    std::string p;
+    for (const Transform* at = &t; at && at != &root; at = at->parent())
+        p = p.empty() ? at->gameObject().name() : at->gameObject().name() + "/" + p;
+    return p;
+}
+
+// True when `world` lies inside the box collider (its own rotation and scale included).
+bool InsideBox(const BoxCollider& box, Vec3 world) {
+    Vec3 local = box.transform().InverseTransformPoint(world) - box.center;
+    Vec3 h = box.size * 0.5f;
+    return std::fabs(local.x) <= h.x && std::fabs(local.y) <= h.y && std::fabs(local.z) <= h.z;
+}
+
+}  // namespace
+
+void CheckLevelRules(GameObject& root, const std::string& file, std::vector<LevelError>& errors) {
+    auto add = [&](const Transform* at, std::string msg) {
+        errors.push_back({file,
+                          at ? fmt::format("[{}]", PathOf(*at, root.transform())) : std::string(),
+                          std::move(msg)});
+    };
+
+    auto managers = root.GetComponentsInChildren<LevelManager>(true);
+    if (managers.size() != 1) {
+        add(nullptr,
+            fmt::format("a level needs exactly one LevelManager, found {}", managers.size()));
+    } else if (!managers[0]->LastPlace) {
+        add(&managers[0]->transform(), "LevelManager has no LastPlace (the parade ground)");
+    } else if (managers[0]->LastPlace->transform().childCount() < 5) {
+        add(&managers[0]->LastPlace->transform(),
+            fmt::format("the parade ground has {} slots; the parade needs five",
+                        managers[0]->LastPlace->transform().childCount()));
+    }
+
+    int finishes = 0;
+    for (auto* c : root.GetComponentsInChildren<Collider>(true)) {
+        if (!c->CompareTag("Finish")) continue;
+        ++finishes;
+        if (!c->isTrigger) add(&c->transform(), "the finish collider must be a trigger");
+        if (c->transform().parent() == &root.transform())
+            add(&c->transform(),
+                "the finish trigger must sit on its pad (the ball jumps to the "
+                "trigger's parent)");
+    }
+    if (finishes != 1)
+        add(nullptr, fmt::format("a level needs one \"Finish\" trigger, found {}", finishes));
+
+    bool ground = false;
+    for (auto* b : root.GetComponentsInChildren<BoxCollider>(true))
+        if (!b->isTrigger && !b->CompareTag("Water") && InsideBox(*b, {0, -0.05f, 0}))
+            ground = true;
+    if (!ground) add(nullptr, "no solid ground under the ball's start (0, 0.5, 0)");
+
+    for (auto* a : root.GetComponentsInChildren<AnimalsController>(true)) {
+        if (!a->_Animator)
+            add(&a->transform(), "AnimalsController needs its _Animator placeholder");
+        if (a->_Walk && (!a->_Point1 || !a->_Point2))
+            add(&a->transform(), "a walking AnimalsController needs _Point1 and _Point2");
+    }
+}
+
+std::vector<LevelError> CheckLevel(const fs::path& file) {
+    return CheckLevelFile(file, [&](GameObject& root, std::vector<LevelError>& errors) {
+        CheckLevelRules(root, file.string(), errors);
+    });
+}
+
+}  // namespace wm
