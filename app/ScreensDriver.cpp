@@ -15,7 +15,7 @@ void AddScreensToDriver(Driver& d, GameApp&) {
         GameObject& panel = *UIManager::I->SettingPanel;
         j["open"] = panel.activeInHierarchy();
         if (auto* s = panel.GetComponent<SettingPanel>()) {
-            auto shown = [](const Ref<GameObject>& m) { return m && m->activeSelf(); };
+            auto shown = [](const Ref<GameObject>& m) { return m && m->activeInHierarchy(); };
             j["SoundOff"] = shown(s->SoundOff);
             j["MusicOff"] = shown(s->MusicOff);
             j["VibrationOff"] = shown(s->VibrationOff);

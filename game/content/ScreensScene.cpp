@@ -160,7 +160,9 @@ GameObject& SwitchRow(Scene& scene, GameObject& box, const char* name, const cha
         return s;
     };
     make("Switch", true);
-    return make(markerName, false);
+    GameObject& marker = make(markerName, false);
+    marker.SetActive(false);  // the dialog sets its markers each time it is shown
+    return marker;
 }
 
 void BuildSettings(Scene& scene, GameObject& panel) {

@@ -242,6 +242,11 @@ TEST_F(Screens, SwitchesAreStoredInvertedAndClickBeforeTheyChange) {
     for (const Case& c : cases) Tap(c.button);
     Relaunch();
     EXPECT_EQ(MusicStarts(), 0) << "music stays off from the start";
+    EXPECT_EQ(
+        Settings(),
+        (nlohmann::json{
+            {"open", false}, {"SoundOff", false}, {"MusicOff", false}, {"VibrationOff", false}}))
+        << "nothing of the dialog is visible while it is closed";
     Tap("SettingButton");
     EXPECT_EQ(Settings(),
               (nlohmann::json{
