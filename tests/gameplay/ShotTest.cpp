@@ -1,0 +1,138 @@
+// The ball controller and the power control, driven through the pointer as a player would.
+#include <gtest/gtest.h>
+
+#include "engine/ui/Ui.h"
+#include "game/core/GameManager.h"
+#include "game/gameplay/PlayerController.h"
+#include "game/gameplay/PowerUiController.h"
+#include "game/screens/UIManager.h"
+#include "tests/gameplay/PlayFixture.h"
+
+using namespace wm;
+using namespace wm::test;
+
+namespace {
+
+::testing::AssertionResult Near(Vec3 a, Vec3 b, float eps) {
+    if ((a - b).magnitude() <= eps) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs ("
+                                         << b.x << ", " << b.y << ", " << b.z << ")";
+}
+
+// Below the start button and between the corner buttons: the power control takes it even
+// while the home screen is up.
+constexpr const char* kFreeSpot = "360 1200";
+
+TEST(Shot, PressAimsInSlowMotionAndReleaseFires) {
+    Play p({});
+    EXPECT_TRUE(p.HintShown());  // shown at the ball as soon as the panel is
+    EXPECT_FALSE(p.CircleShown());
+    EXPECT_FALSE(p.RingShown());
+    EXPECT_TRUE(p.g.ScreenShown("HomePanel"));
+
+    p.g.Do(std::string("press ") + kFreeSpot);
+    EXPECT_FLOAT_EQ(p.g.engine().timeScale, 0.3f);
+    EXPECT_TRUE(PlayerController::I->FirstTime);
+    EXPECT_FALSE(p.g.ScreenShown("HomePanel"));  // the first press starts the level
+    EXPECT_TRUE(p.g.ScreenShown("GamePlayPanel"));
+    EXPECT_TRUE(p.RingShown());
+    EXPECT_TRUE(p.CircleShown());
+    EXPECT_FALSE(p.HintShown());
+
+    p.g.Do(std::string("release ") + kFreeSpot);
+    EXPECT_FLOAT_EQ(p.g.engine().timeScale, 1.f);
+    EXPECT_FALSE(p.RingShown());
+    EXPECT_FALSE(p.CircleShown());
+    // 200 units below a 140-unit ring: clamped to a full pull straight down, so full force
+    // straight down the track.
+    EXPECT_FLOAT_EQ(PlayerController::I->_Force, 10.f);
+    EXPECT_GT(p.BallBody().velocity().z, 9.f);
+
+    // A later press does not start the level again.
+    UIManager::I->HomePanel->SetActive(true);
+    p.g.Do(std::string("press ") + kFreeSpot);
+    p.g.Do(std::string("release ") + kFreeSpot);
+    EXPECT_TRUE(p.g.ScreenShown("HomePanel"));
+}
+
+TEST(Shot, HintReturnsEightSecondsAfterTheLatestShot) {
+    Play p({});
+    p.StartLevel();
+    p.g.Do("shoot 0 0.5");
+    float first = p.Now();
+    EXPECT_FALSE(p.HintShown());
+    p.WaitUntilTime(first + 4.f);
+    p.g.Do("shoot 0 0.3");  // cancels the first timer, starts its own
+    float second = p.Now();
+    p.WaitUntilTime(first + 8.2f);
+    EXPECT_FALSE(p.HintShown());
+    p.WaitUntilTime(second + 7.9f);
+    EXPECT_FALSE(p.HintShown());
+    p.WaitUntilTime(second + 8.1f);
+    EXPECT_TRUE(p.HintShown());
+    EXPECT_FALSE(p.CircleShown());
+}
+
+TEST(Shot, ReleaseAtTheCentreFiresNothingButRestoresTimeAndBringsTheHintBack) {
+    Play p({});
+    p.StartLevel();
+    Vec3 before = PlayerController::I->transform().position();
+    p.g.Do("shoot 0 0");
+    float shot = p.Now();
+    EXPECT_FLOAT_EQ(PlayerController::I->_Force, 0.f);
+    EXPECT_FLOAT_EQ(p.g.engine().timeScale, 1.f);
+    EXPECT_FALSE(p.CircleShown());
+    p.g.Frames(30);
+    EXPECT_TRUE(Near(PlayerController::I->transform().position(), before, 0.01f));
+    p.WaitUntilTime(shot + 8.1f);
+    EXPECT_TRUE(p.HintShown());
+}
+
+TEST(Shot, ImpulseIsOppositeToTheDragWithLengthSquaredTimesMaxForce) {
+    struct Case {
+        float dx, dy;  // drag in ring radii, dy down the screen
+        Vec3 impulse;
+    } cases[] = {
+        {0, 1, {0, 0, 10}},         // pull down: forward
+        {0, 0.5f, {0, 0, 2.5f}},    // half the pull, a quarter of the impulse
+        {-1, 0, {10, 0, 0}},        // pull left: to the right
+        {0, 3, {0, 0, 10}},         // beyond the ring: exactly _MaxForce
+        {0.6f, 0.8f, {-6, 0, 8}},   // pull right and down: forward and to the left
+        {-3, -4, {6, 0, -8}},       // far up-left, clamped to length 1
+        {0, -0.2f, {0, 0, -0.4f}},  // a short pull up rolls the ball back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drag " << c.dx << ", " << c.dy);
+        Play p({});
+        p.StartLevel();
+        p.g.Do("shoot " + std::to_string(c.dx) + " " + std::to_string(c.dy));
+        PlayerController& pc = *PlayerController::I;
+        EXPECT_TRUE(Near(pc._Direction * pc._Force, c.impulse, 1e-4f));
+        EXPECT_LE(pc._Force, pc._MaxForce);
+        EXPECT_EQ(pc._Direction.y, 0.f);
+        // Mass 1: the body's velocity is the impulse, less one frame of drag and friction.
+        EXPECT_TRUE(Near(p.BallBody().velocity() * Vec3{1, 0, 1}, c.impulse,
+                         0.05f + 0.03f * c.impulse.magnitude()));
+    }
+}
+
+TEST(Shot, PressWhileRollingKeepsVelocityStopsSpinAndAddsTheNextImpulse) {
+    Play p({});
+    p.StartLevel();
+    p.g.Do("shoot 0 1");
+    p.g.Frames(30);
+    Vec3 v = p.BallBody().velocity();
+    ASSERT_GT(v.z, 5.f);
+    float spin = p.BallBody().angularVelocity().magnitude();
+    ASSERT_GT(spin, 5.f);  // rolling
+    p.g.Do(std::string("press ") + "360 1000");
+    // Stopped at the press; the track's friction has only just begun to turn it again.
+    EXPECT_LT(p.BallBody().angularVelocity().magnitude(), spin * 0.1f);
+    EXPECT_GT(p.BallBody().velocity().z, v.z - 0.3f);  // slowed clock, same motion
+    float zBefore = p.BallBody().velocity().z;
+    p.g.Do("drag 360 860");  // a full pull up: backwards
+    p.g.Do("release 360 860");
+    EXPECT_NEAR(p.BallBody().velocity().z, zBefore - 10.f, 0.5f);
+}
+
+}  // namespace
