@@ -127,7 +127,7 @@ TEST_F(Screens, ShopButtonSwapsHomeAndAimLayerForTheShop) {
     EXPECT_TRUE(Shown("ShopPanel"));
     // Leaving the shop restarts the scene, which brings the home screen back.
     int loads = game->engine().sceneLoadCount();
-    Tap("BackButton");
+    game->Do("key space");
     EXPECT_EQ(game->engine().sceneLoadCount(), loads + 1);
     EXPECT_TRUE(Shown("HomePanel"));
     EXPECT_TRUE(Shown("PlayerControllerPanel"));
