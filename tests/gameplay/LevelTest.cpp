@@ -58,9 +58,10 @@ TEST(Parade, ShowsUpToFiveAnimalsInHitOrderThenWins) {
             EXPECT_TRUE(a->Partical->activeSelf());
             EXPECT_EQ(slot->GetChild(0)->localPosition(), Vec3{});
         }
-        if (shown > 0)
+        if (shown > 0) {
             EXPECT_NEAR(PlayerController::I->transform().position().z,
                         ground.GetChild(shown - 1)->position().z, 1e-3f);
+        }
         EXPECT_EQ(LevelManager::I->paradeIndex(), shown);
         p.WaitUntilTime(end + 0.1f);
         EXPECT_TRUE(p.g.ScreenShown("GameWinPanel"));

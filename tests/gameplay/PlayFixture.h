@@ -15,14 +15,14 @@
 namespace wm::test {
 
 struct AnimalSpot {
-    Vec3 at;
+    Vec3 at{};
     bool walk = false;
-    Vec3 point1, point2;  // world positions of the walk points
+    Vec3 point1{}, point2{};  // world positions of the walk points
     float speed = 2.f;    // seconds per walk
 };
 
 struct Lethal {
-    Vec3 at;
+    Vec3 at{};
     bool trigger = false;
 };
 
