@@ -51,6 +51,18 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
                 case InputEventType::Quit:
                     running = false;
                     break;
+                case InputEventType::PointerDown:
+                    app.events().QueuePointer(PointerKind::Down, ev.position.x, ev.position.y,
+                                              ev.pointerId);
+                    break;
+                case InputEventType::PointerMove:
+                    app.events().QueuePointer(PointerKind::Move, ev.position.x, ev.position.y,
+                                              ev.pointerId);
+                    break;
+                case InputEventType::PointerUp:
+                    app.events().QueuePointer(PointerKind::Up, ev.position.x, ev.position.y,
+                                              ev.pointerId);
+                    break;
                 case InputEventType::Focus:
                     engine.SetApplicationFocus(ev.focused);
                     break;
