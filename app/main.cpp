@@ -8,6 +8,7 @@
 #include "app/windowed/Windowed.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
+#include "engine/platform/Notifications.h"
 #include "game/content/Assets.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
     cli.add_option("--screenshot", windowed.screenshot, "render --frames frames, save a PNG, exit");
     cli.add_option("--frames", windowed.frames, "frames to render before the screenshot");
     cli.add_option("--set", sets, "override a setting: key=value (repeatable)");
+    bool listNotifications = false;
+    cli.add_flag("--notifications", listNotifications,
+                 "list the notifications scheduled in the data directory and exit");
     CLI11_PARSE(cli, argc, argv);
 
     wm::GameOptions options;
@@ -43,6 +47,15 @@ int main(int argc, char** argv) {
         assetsDir.empty() ? wm::FindAssetsDir(argv[0]) : std::filesystem::path(assetsDir);
     options.seed = seedGiven ? seed : static_cast<uint64_t>(std::random_device{}());
     options.settings = sets;
+
+    // ---- --notifications: what the data directory has scheduled, without starting the game
+    if (listNotifications) {
+        std::string error;
+        wm::NotificationSnapshot snapshot = wm::ReadNotifications(options.dataDir, &error);
+        if (!error.empty()) std::cerr << "wobblemoor: " << error << "\n";
+        std::cout << wm::FormatNotificationList(snapshot, std::chrono::system_clock::now());
+        return error.empty() ? 0 : 1;
+    }
 
     if (!headless) return wm::RunWindowed(options, windowed);
     if (script.empty()) {
