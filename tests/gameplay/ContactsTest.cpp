@@ -32,6 +32,7 @@ TEST(Contacts, FinishJumpsOnceOntoThePadBurstsAndWinsTwoSecondsLater) {
     Play p(spec);
     p.StartLevel();
     p.g.Do("shoot 0 1");
+    float shot = p.Now();
     ASSERT_TRUE(p.RunUntil([] { return GameManager::I->IsGameWin; }, 5.f));
     float won = p.Now();
     EXPECT_EQ(Pulses(p), 1);
@@ -61,6 +62,9 @@ TEST(Contacts, FinishJumpsOnceOntoThePadBurstsAndWinsTwoSecondsLater) {
     EXPECT_NEAR(PlayerController::I->transform().position().z, pad.z, 1e-3f);
     EXPECT_EQ(Pulses(p), 1);
     EXPECT_FALSE(GameManager::I->IsGameOver);
+    // The level is over before the shot's hint timer fires: no hint.
+    p.WaitUntilTime(shot + 8.5f);
+    EXPECT_FALSE(p.HintShown());
 }
 
 TEST(Contacts, WaterLosesOnceWithBlinksBurstAndLateGameOverScreen) {

@@ -135,4 +135,36 @@ TEST(Shot, PressWhileRollingKeepsVelocityStopsSpinAndAddsTheNextImpulse) {
     EXPECT_NEAR(p.BallBody().velocity().z, zBefore - 10.f, 0.5f);
 }
 
+TEST(Shot, ArrowMirrorsTheKnobOneEventBehindWithinReach) {
+    Play p({});
+    p.StartLevel();
+    auto* power = p.g.engine().FindObjectOfType<PowerUiController>();
+    ASSERT_TRUE(power);
+    Transform& arrow = power->ArrowImage->transform();
+    auto knob = [&] { return power->handle->localPosition(); };
+    auto turned = [&] {
+        // The arrow's picture points up at rest; turned, it points away from the knob it
+        // mirrors, so outwards from the ring's centre.
+        Vec3 up = arrow.rotation() * Vec3::up();
+        return Near(up, arrow.localPosition().normalized(), 1e-3f);
+    };
+    // Ring centre (360, 1000) top-left, radius 140; offsets below are y down.
+    p.g.Do("press 430 1035");                             // a press off-centre gives input at once
+    EXPECT_TRUE(Near(arrow.localPosition(), {}, 1e-4f));  // the knob was still centred
+    EXPECT_TRUE(Near(knob(), {70, -35, 0}, 1e-3f));
+    p.g.Do("drag 360 1100");
+    EXPECT_TRUE(Near(arrow.localPosition(), {-70, 35, 0}, 1e-3f));  // mirror of the old knob
+    EXPECT_TRUE(turned());
+    p.g.Do("drag 360 1500");  // far beyond the ring: the knob stops at the rim
+    EXPECT_TRUE(Near(arrow.localPosition(), {0, 100, 0}, 1e-3f));
+    EXPECT_TRUE(Near(knob(), {0, -140, 0}, 1e-3f));
+    p.g.Do("drag 361 1500");
+    EXPECT_NEAR(arrow.localPosition().magnitude(), 120.f, 1e-3f);  // 140 clamped to 120
+    EXPECT_TRUE(turned());
+    // The release hands over the direction before the input is reset.
+    p.g.Do("release 361 1500");
+    EXPECT_NEAR(PlayerController::I->_Force, 10.f, 1e-4f);
+    EXPECT_TRUE(Near(knob(), {}, 1e-4f));
+}
+
 }  // namespace
