@@ -68,6 +68,8 @@ struct WaitForSeconds {
 };
 
 // Resumes in the first frame in which `predicate` answers true.
+// Name the awaiter when the predicate captures objects with destructors
+// (`WaitUntil w{...}; co_await w;`): GCC 12 mishandles such temporaries in co_await.
 struct WaitUntil {
     std::function<bool()> predicate;
     bool await_ready() const { return predicate && predicate(); }
