@@ -1,6 +1,5 @@
 #include "engine/core/Engine.h"
 #include "game/content/SceneParts.h"
-#include "game/screens/SoundManager.h"
 #include "game/services/FireBaseAnalytics.h"
 #include "game/services/FireBaseEventsManager.h"
 #include "game/services/FireBaseRemort.h"
@@ -10,7 +9,7 @@
 namespace wm {
 
 void BuildServiceObjects(Scene& scene) {
-    scene.CreateGameObject("SoundManager").AddComponent<SoundManager>();
+    BuildSoundManager(scene);
 
     // ---- Analytics, remote configuration, daily reminder, review prompt ----
     // The analytics start-up survives reloads (later copies remove themselves); the others
