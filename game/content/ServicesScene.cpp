@@ -1,5 +1,11 @@
 #include "engine/core/Engine.h"
+#include "game/ads/AdMob.h"
+#include "game/ads/AdScreens.h"
+#include "game/ads/AdsManager.h"
+#include "game/ads/EngineAdsManager.h"
+#include "game/ads/FBAds.h"
 #include "game/content/SceneParts.h"
+#include "game/screens/SoundManager.h"
 #include "game/services/FireBaseAnalytics.h"
 #include "game/services/FireBaseEventsManager.h"
 #include "game/services/FireBaseRemort.h"
@@ -9,7 +15,21 @@
 namespace wm {
 
 void BuildServiceObjects(Scene& scene) {
-    BuildSoundManager(scene);
+    scene.CreateGameObject("SoundManager").AddComponent<SoundManager>();
+
+    // ---- Adverts ----
+    // The mediation manager keeps its object across reloads; the three network adapters are
+    // its children, so they live as long. The test-advert screens are a canvas of their own.
+    {
+        auto& manager = scene.CreateGameObject("AdsManager");
+        manager.AddComponent<AdsManager>();
+        scene.CreateGameObject("AdMob", &manager.transform()).AddComponent<AdMob>();
+        scene.CreateGameObject("EngineAdsManager", &manager.transform())
+            .AddComponent<EngineAdsManager>();
+        scene.CreateGameObject("FBAds", &manager.transform()).AddComponent<FBAds>();
+        BuildAdScreens(scene);
+    }
+    // ---- end of adverts ----
 
     // ---- Analytics, remote configuration, daily reminder, review prompt ----
     // The analytics start-up survives reloads (later copies remove themselves); the others
