@@ -5,7 +5,6 @@
 #include "game/ads/EngineAdsManager.h"
 #include "game/ads/FBAds.h"
 #include "game/content/SceneParts.h"
-#include "game/screens/SoundManager.h"
 #include "game/services/FireBaseAnalytics.h"
 #include "game/services/FireBaseEventsManager.h"
 #include "game/services/FireBaseRemort.h"
@@ -15,7 +14,7 @@
 namespace wm {
 
 void BuildServiceObjects(Scene& scene) {
-    scene.CreateGameObject("SoundManager").AddComponent<SoundManager>();
+    BuildSoundManager(scene);
 
     // ---- Adverts ----
     // The mediation manager keeps its object across reloads; the three network adapters are
