@@ -152,6 +152,7 @@ Driver::Driver(GameApp& app) : app_(app) {
     AddAdsToDriver(*this, app_);
     AddGameplayToDriver(*this, app_);
     AddScreensToDriver(*this, app_);
+    AddShopToDriver(*this, app_);
 }
 
 void Driver::RunFrames(int n) {

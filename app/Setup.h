@@ -27,6 +27,9 @@ void AddGameplayToDriver(Driver& d, GameApp& app);
 // Screens: the settings dialog's markers in `state`. ScreensDriver.cpp
 void AddScreensToDriver(Driver& d, GameApp& app);
 
+// Rewards and shop: the gift meter, the gift screen and the shop in `state`. ShopDriver.cpp
+void AddShopToDriver(Driver& d, GameApp& app);
+
 // Settings from --set key=value: those under `prefix` ("ads.", "analytics."...), with the
 // prefix removed. Unknown keys are reported by the area that owns the prefix.
 std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(const GameOptions& o,

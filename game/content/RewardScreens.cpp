@@ -50,16 +50,16 @@ class GiftDisplays : public Behaviour {
         Scene& scene = *gameObject().scene();
         ConstructionScope scope;
         for (Shop_Item_Type type : {Shop_Item_Type::Reguler_Ball, Shop_Item_Type::Reguler_Animal}) {
-            auto& out = type == Shop_Item_Type::Reguler_Ball ? p->RegularBallList
-                                                             : p->RegularAnimalList;
+            auto& out =
+                type == Shop_Item_Type::Reguler_Ball ? p->RegularBallList : p->RegularAnimalList;
             out.clear();
             const auto& list = rewards::SkinList(gm, type);
             for (size_t i = 0; i < list.size(); ++i) {
                 int n = static_cast<int>(i);
                 GameObject* tmpl = list[i].Get();
-                auto& pic = rewards::SkinPicture(
-                    scene, *parent, "Gift_" + Helper::ItemName(type, n), {0, kGiftViewY},
-                    kGiftView, tmpl, kGiftSpin);
+                auto& pic =
+                    rewards::SkinPicture(scene, *parent, "Gift_" + Helper::ItemName(type, n),
+                                         {0, kGiftViewY}, kGiftView, tmpl, kGiftSpin);
                 GameObject& go = pic.gameObject();
                 auto& label = Child(scene, go, "Name");
                 AtCentre(label, {0, kGiftView.y * 0.5f + 34}, {440, 56});
@@ -77,14 +77,14 @@ GameObject& BuildConfetti(Scene& scene, GameObject& parent, Vec2 offset) {
     auto& go = Child(scene, parent, "Partical");
     AtCentre(go, offset, {10, 10});
     auto& confetti = go.AddComponent<Confetti>();
-    constexpr std::array<Color, 6> colours{theme::kPrimary,   theme::kSecondary,
-                                           theme::kGold,      Color::Hex(0xFF8FAB),
+    constexpr std::array<Color, 6> colours{theme::kPrimary,      theme::kSecondary,
+                                           theme::kGold,         Color::Hex(0xFF8FAB),
                                            Color::Hex(0x9B8CFF), theme::kSwitchOnLight};
     for (int i = 0; i < 48; ++i) {
         auto& piece = Child(scene, go, "Piece");
         AtCentre(piece, {0, 0}, i % 3 == 0 ? Vec2{14, 14} : Vec2{10, 20});
-        confetti.pieces.emplace_back(
-            &kit::Shape(piece, colours[static_cast<size_t>(i) % colours.size()], i % 3 == 0 ? 7.f : 2.f));
+        confetti.pieces.emplace_back(&kit::Shape(
+            piece, colours[static_cast<size_t>(i) % colours.size()], i % 3 == 0 ? 7.f : 2.f));
     }
     go.SetActive(false);
     return go;
@@ -111,7 +111,8 @@ void BuildLevelCompleteScreen(Scene& scene, GameObject& gameWinPanel) {
     // Three stars under the header.
     for (int i = -1; i <= 1; ++i) {
         float d = i == 0 ? 92.f : 72.f;
-        rewards::IconAt(scene, box, "Star", IconSprite(Icon::Star), {i * 92.f, -size.y * 0.5f + 170 - (i == 0) * 14.f}, d);
+        rewards::IconAt(scene, box, "Star", IconSprite(Icon::Star),
+                        {i * 92.f, -size.y * 0.5f + 170 - (i == 0) * 14.f}, d);
     }
 
     // The gift meter: a gift badge, its caption and the bar with its percentage.
@@ -138,10 +139,9 @@ void BuildLevelCompleteScreen(Scene& scene, GameObject& gameWinPanel) {
     win._FillImage = &fillImg;
     auto& pct = Child(scene, frame, "PercentageText");
     AtCentre(pct, {0, 0}, {200, bar.y - 10});
-    win._PercentageText = &kit::Label(pct, "0%",
-                                      {.size = theme::kTextBody,
-                                       .outline = 2.5f,
-                                       .outlineColor = theme::kInk.withAlpha(0.55f)});
+    win._PercentageText = &kit::Label(
+        pct, "0%",
+        {.size = theme::kTextBody, .outline = 2.5f, .outlineColor = theme::kInk.withAlpha(0.55f)});
 
     // The emoji shown instead once every regular skin is open.
     auto& emoji = kit::Node(scene, box, "ShowEmoji");
@@ -186,8 +186,8 @@ void BuildGiftScreen(Scene& scene, GameObject& giftPanel) {
 
     // Open for one rewarded video: the badge shows whether one is ready.
     Vec2 watchSize{420, 110};
-    auto& watch = kit::PillButton(scene, box, "GiftWatchButton", "", watchSize,
-                                  kit::PrimaryLook(), theme::kTextButton);
+    auto& watch = kit::PillButton(scene, box, "GiftWatchButton", "", watchSize, kit::PrimaryLook(),
+                                  theme::kTextButton);
     AtCentre(watch.gameObject(), {0, size.y * 0.5f - 210}, watchSize);
     auto& watchText = Child(scene, watch.gameObject(), "Text");
     AtCentre(watchText, {34, 0}, {260, 80});
@@ -199,7 +199,7 @@ void BuildGiftScreen(Scene& scene, GameObject& giftPanel) {
 
     // Declining is a quiet text button under it.
     auto& no = Child(scene, box, "GiftNoThanksButton");
-    AtCentre(no.gameObject(), {0, size.y * 0.5f - 90}, {300, 70});
+    AtCentre(no, {0, size.y * 0.5f - 90}, {300, 70});
     auto& noHit = kit::Shape(no, Color::white().withAlpha(0.01f), 35.f, true);
     auto& noButton = no.AddComponent<Button>();
     noButton.pressedScale = theme::kPressedScale;

@@ -1,0 +1,95 @@
+#include "game/content/RewardKit.h"
+
+#include "engine/core/Log.h"
+#include "game/content/UiKit.h"
+#include "game/content/models/Animals.h"
+#include "game/content/models/Balls.h"
+#include "game/core/GameManager.h"
+#include "game/gameplay/Skins.h"
+#include "game/screens/Icons.h"
+#include "game/screens/SoundManager.h"
+#include "game/shop/ShopItemType.h"
+#include "game/shop/SkinPreview.h"
+
+namespace wm::rewards {
+
+const std::vector<Ref<GameObject>>& SkinList(const GameManager* gm, Shop_Item_Type type) {
+    static const std::vector<Ref<GameObject>> none;
+    if (!gm) return none;
+    switch (type) {
+        case Shop_Item_Type::Reguler_Ball:
+            return gm->RegularBallPrefabs;
+        case Shop_Item_Type::Primimum_Ball:
+            return gm->PremiumBallPrefabs;
+        case Shop_Item_Type::Reguler_Animal:
+            return gm->RegularAnimalsList;
+        case Shop_Item_Type::Priminum_Animal:
+            return gm->PreminumAnimalsList;
+    }
+    return none;
+}
+
+GameManager* FindGameManager() {
+    if (GameManager* gm = GameManager::I.Get()) return gm;
+    GameManager* gm = FindObjectOfType<GameManager>();
+    if (!gm) Debug::LogError("reward screens: no game flow controller; no skins to show");
+    return gm;
+}
+
+std::string SkinName(Shop_Item_Type type, int index, const GameObject* tmpl) {
+    if (tmpl)
+        if (auto* animal = tmpl->GetComponent<Animal>())
+            return models::AnimalName(static_cast<int>(animal->AnimalEnum));
+    switch (type) {
+        case Shop_Item_Type::Reguler_Ball:
+            return models::RegularBallName(index);
+        case Shop_Item_Type::Primimum_Ball:
+            return models::PremiumBallName(index);
+        default:
+            return tmpl ? tmpl->name() : std::string{};
+    }
+}
+
+SkinPreview& SkinPicture(Scene& scene, GameObject& parent, std::string name, Vec2 offset, Vec2 size,
+                         const GameObject* tmpl, float spin) {
+    GameObject& go = scene.CreateGameObject<RectTransform>(std::move(name), &parent.transform());
+    kit::AtCentre(go, offset, size);
+    auto& image = go.AddComponent<SceneViewImage>();
+    auto& preview = go.AddComponent<SkinPreview>();
+    preview.image = &image;
+    preview.spinDegreesPerSecond = spin;
+    if (spin == 0) preview.yaw = 180.f + 32.f;
+    if (tmpl)
+        preview.CaptureFrom(*tmpl);
+    else
+        Debug::LogErrorf("reward screens: '{}' has no skin template to show", go.name());
+    return preview;
+}
+
+Image& IconAt(Scene& scene, GameObject& parent, std::string name, const Sprite& icon, Vec2 offset,
+              float size) {
+    GameObject& go = scene.CreateGameObject<RectTransform>(std::move(name), &parent.transform());
+    kit::AtCentre(go, offset, {size, size});
+    return kit::Picture(go, icon);
+}
+
+VedioAdsImage& VideoBadge(Scene& scene, GameObject& parent, Vec2 offset, float diameter) {
+    GameObject& go = scene.CreateGameObject<RectTransform>("VideoBadge", &parent.transform());
+    kit::AtCentre(go, offset, {diameter, diameter});
+    auto& badge = go.AddComponent<VedioAdsImage>();
+    badge.VedioImage =
+        &IconAt(scene, go, "VedioImage", ShopIconSprite(ShopIcon::Video), {0, 0}, diameter)
+             .gameObject();
+    badge.ReloadImage =
+        &IconAt(scene, go, "ReloadImage", IconSprite(Icon::Restart), {0, 0}, diameter * 0.9f)
+             .gameObject();
+    return badge;
+}
+
+void ClickSound(Button& b) {
+    b.clickSound = [] {
+        if (SoundManager::I) SoundManager::I->PlaySound(SoundsName::ButtonClick);
+    };
+}
+
+}  // namespace wm::rewards

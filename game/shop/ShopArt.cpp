@@ -1,0 +1,202 @@
+#include "game/shop/ShopArt.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "game/screens/Theme.h"
+
+namespace wm {
+
+namespace {
+
+constexpr int kIconPixels = 192;
+
+// Cuts an anti-aliased round hole into what was drawn.
+void EraseCircle(ImageRGBA& img, Vec2 c, float radius) {
+    int x0 = std::max(0, static_cast<int>(c.x - radius - 1));
+    int x1 = std::min(img.width - 1, static_cast<int>(c.x + radius + 1));
+    int y0 = std::max(0, static_cast<int>(c.y - radius - 1));
+    int y1 = std::min(img.height - 1, static_cast<int>(c.y + radius + 1));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            float d = (Vec2{x + 0.5f, y + 0.5f} - c).magnitude() - radius;
+            float keep = std::clamp(0.5f + d, 0.f, 1.f);
+            Color px = img.GetPixel(x, y);
+            img.SetPixel(x, y, px.withAlpha(px.a * keep));
+        }
+}
+
+// Icon units: 0..100 across the picture, y down.
+struct Pen {
+    Painter& p;
+    float u;
+    Color ink = Color::white();
+    Vec2 P(float x, float y) const { return {x * u, y * u}; }
+    float S(float v) const { return v * u; }
+};
+
+void Lock(Pen& g, ImageRGBA& img) {
+    g.p.Arc(g.P(50, 40), g.S(17), 180.f, 360.f, g.S(9), g.ink);
+    g.p.Line(g.P(33, 40), g.P(33, 50), g.S(9), g.ink);
+    g.p.Line(g.P(67, 40), g.P(67, 50), g.S(9), g.ink);
+    g.p.FillRoundRect({g.S(22), g.S(47), g.S(56), g.S(42)}, g.S(8), g.ink);
+    EraseCircle(img, g.P(50, 63), g.S(6));
+    Vec2 slot[4] = {g.P(47.5f, 64), g.P(52.5f, 64), g.P(53.5f, 77), g.P(46.5f, 77)};
+    ImageRGBA hole(img.width, img.height);
+    Painter hp(hole);
+    hp.FillPolygon(slot, Color::white());
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float cut = hole.GetPixel(x, y).a;
+            if (cut <= 0) continue;
+            Color px = img.GetPixel(x, y);
+            img.SetPixel(x, y, px.withAlpha(px.a * (1.f - cut)));
+        }
+}
+
+void Tick(Pen& g) {
+    Vec2 pts[3] = {g.P(24, 53), g.P(42, 70), g.P(77, 32)};
+    g.p.Polyline(pts, g.S(13), g.ink);
+}
+
+void Video(Pen& g) {
+    g.p.FillRoundRect({g.S(12), g.S(30), g.S(54), g.S(40)}, g.S(9), g.ink);
+    Vec2 lens[4] = {g.P(70, 42), g.P(88, 31), g.P(88, 69), g.P(70, 58)};
+    g.p.FillPolygon(lens, g.ink);
+}
+
+void Arrow(Pen& g, bool right) {
+    float s = right ? 1.f : -1.f;
+    Vec2 pts[3] = {g.P(50 - s * 12, 24), g.P(50 + s * 14, 50), g.P(50 - s * 12, 76)};
+    g.p.Polyline(pts, g.S(14), g.ink);
+}
+
+void Dice(Pen& g) {
+    g.p.StrokeRoundRect({g.S(18), g.S(18), g.S(64), g.S(64)}, g.S(14), g.S(8), g.ink);
+    for (Vec2 pip : {Vec2{35, 35}, Vec2{65, 35}, Vec2{50, 50}, Vec2{35, 65}, Vec2{65, 65}})
+        g.p.FillCircle(g.P(pip.x, pip.y), g.S(6.5f), g.ink);
+}
+
+void BallIcon(Pen& g, ImageRGBA& img) {
+    g.p.FillCircle(g.P(50, 50), g.S(34), g.ink);
+    // A curved seam cut out of the ball.
+    for (int i = 0; i <= 40; ++i) {
+        float a = (200.f + i * 3.5f) * kDeg2Rad;
+        EraseCircle(img, g.P(50 + 46 * std::cos(a) + 30, 50 + 46 * std::sin(a) + 14), g.S(3.2f));
+    }
+}
+
+void Paw(Pen& g) {
+    g.p.FillEllipse(g.P(50, 64), {g.S(20), g.S(16)}, g.ink);
+    g.p.FillEllipse(g.P(27, 43), {g.S(8), g.S(10)}, g.ink, -20.f);
+    g.p.FillEllipse(g.P(41, 29), {g.S(8), g.S(11)}, g.ink, -8.f);
+    g.p.FillEllipse(g.P(59, 29), {g.S(8), g.S(11)}, g.ink, 8.f);
+    g.p.FillEllipse(g.P(73, 43), {g.S(8), g.S(10)}, g.ink, 20.f);
+}
+
+void GiftIcon(Pen& g) {
+    g.p.FillRoundRect({g.S(18), g.S(44), g.S(64), g.S(42)}, g.S(6), g.ink);
+    g.p.FillRoundRect({g.S(13), g.S(31), g.S(74), g.S(15)}, g.S(5), g.ink);
+    g.p.Ring(g.P(40, 25), g.S(9), g.S(6), g.ink);
+    g.p.Ring(g.P(60, 25), g.S(9), g.S(6), g.ink);
+}
+
+Sprite Make(ImageRGBA img, const char* name) {
+    return Sprite::Whole(Texture::Create(std::move(img), {}, name));
+}
+
+}  // namespace
+
+ImageRGBA DrawShopIcon(ShopIcon icon, int pixels) {
+    pixels = std::max(16, pixels);
+    ImageRGBA img(pixels, pixels);
+    Painter painter(img);
+    Pen g{painter, pixels / 100.f};
+    switch (icon) {
+        case ShopIcon::Lock:
+            Lock(g, img);
+            break;
+        case ShopIcon::Tick:
+            Tick(g);
+            break;
+        case ShopIcon::Video:
+            Video(g);
+            break;
+        case ShopIcon::ArrowLeft:
+            Arrow(g, false);
+            break;
+        case ShopIcon::ArrowRight:
+            Arrow(g, true);
+            break;
+        case ShopIcon::Dice:
+            Dice(g);
+            break;
+        case ShopIcon::Ball:
+            BallIcon(g, img);
+            break;
+        case ShopIcon::Paw:
+            Paw(g);
+            break;
+        case ShopIcon::Gift:
+            GiftIcon(g);
+            break;
+    }
+    return img;
+}
+
+Sprite ShopIconSprite(ShopIcon icon) {
+    static std::map<ShopIcon, Sprite> cache;
+    auto it = cache.find(icon);
+    if (it != cache.end()) return it->second;
+    return cache[icon] = Make(DrawShopIcon(icon, kIconPixels), "shop icon");
+}
+
+Sprite GlowSprite() {
+    static Sprite s = [] {
+        constexpr int n = 512;
+        ImageRGBA img(n, n);
+        Painter p(img);
+        Vec2 c{n * 0.5f, n * 0.5f};
+        Color ray = theme::kGold.withAlpha(0.55f);
+        for (int i = 0; i < 12; ++i) {
+            float a = i * 30.f;
+            p.FillPie(c, n * 0.5f, a - 7.f, a + 7.f, ray);
+        }
+        // Soft light in the middle: stacked discs of low alpha.
+        for (int i = 0; i < 10; ++i)
+            p.FillCircle(c, n * (0.36f - i * 0.03f), Color::Hex(0xFFF6D5, 0.12f));
+        return Make(std::move(img), "gift glow");
+    }();
+    return s;
+}
+
+Sprite PedestalSprite() {
+    static Sprite s = [] {
+        constexpr int w = 512, h = 200;
+        ImageRGBA img(w, h);
+        Painter p(img);
+        float rx = w * 0.47f, ry = 46.f, top = 54.f, bottom = 140.f;
+        p.FillEllipse({w * 0.5f, bottom + 8}, {rx + 6, ry + 6}, Color::Hex(0x1B2440, 0.18f));
+        p.FillEllipse({w * 0.5f, bottom}, {rx, ry}, Color::Hex(0x3B5BDB));
+        p.FillRect({w * 0.5f - rx, top, rx * 2, bottom - top},
+                   Paint::Vertical(Color::Hex(0x5C7CFA), Color::Hex(0x3B5BDB), top, bottom));
+        p.FillEllipse({w * 0.5f, top}, {rx, ry}, Color::Hex(0xDCE4FF));
+        p.FillEllipse({w * 0.5f, top + 4}, {rx * 0.8f, ry * 0.72f}, Color::Hex(0xF3F6FF));
+        return Make(std::move(img), "pedestal");
+    }();
+    return s;
+}
+
+Sprite DotSprite() {
+    static Sprite s = [] {
+        ImageRGBA img(64, 64);
+        Painter p(img);
+        p.FillCircle({32, 32}, 29, Color::white());
+        return Make(std::move(img), "page dot");
+    }();
+    return s;
+}
+
+}  // namespace wm
