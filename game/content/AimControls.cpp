@@ -1,9 +1,12 @@
 // The aim layer on the PlayerControllerPanel: the power control filling the lower half of the
 // screen (ring, knob and arrow, shown while pressed), a faint marker of the ring at rest, the
 // aim hint (a finger dragging back from the ball, with a pulsing ring) and the aim circle.
+#include <array>
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/graphics/Image.h"
+#include "engine/graphics/Texture.h"
 #include "engine/ui/Ui.h"
 #include "game/content/SceneParts.h"
 #include "game/gameplay/PlayerControllerPanel.h"
@@ -35,15 +38,47 @@ Image& Disc(GameObject& go, float size, Color fill) {
     return img;
 }
 
+// The arrow picture, pointing up: a triangular head on a shaft, orange with a white rim.
+Sprite ArrowSprite() {
+    static Sprite sprite;
+    if (sprite) return sprite;
+    ImageRGBA img(128, 192);
+    Painter p(img);
+    const std::array<Vec2, 8> outline{Vec2{64, 10}, {118, 80}, {86, 80}, {86, 182},
+                                      {42, 182},    {42, 80},  {10, 80}, {64, 10}};
+    p.FillPolygon(std::span<const Vec2>(outline.data(), 7), kPrimary);
+    p.Polyline(outline, 10.f, kWhite);
+    sprite = Sprite::Whole(Texture::Create(std::move(img), {}, "aim-arrow"));
+    return sprite;
+}
+
+// A cartoon hand with the index finger up; the fingertip is at the top centre.
+Sprite HandSprite() {
+    static Sprite sprite;
+    if (sprite) return sprite;
+    ImageRGBA img(128, 176);
+    Painter p(img);
+    auto hand = [&](float grow, Color c) {
+        p.FillRoundRect({46 - grow, 6 - grow, 36 + 2 * grow, 100 + 2 * grow}, 18 + grow, c);
+        p.FillRoundRect({22 - grow, 72 - grow, 88 + 2 * grow, 92 + 2 * grow}, 28 + grow, c);
+        p.FillEllipse({24, 112}, {15 + grow, 28 + grow}, c, -25.f);
+    };
+    hand(6.f, kInk);
+    hand(0.f, kWhite);
+    p.FillRoundRect({52, 14, 24, 26}, 11, Color::Hex(0xFFD9C7));  // the nail
+    p.Line({84, 100}, {104, 100}, 5, kInk.withAlpha(0.35f));      // folded fingers
+    p.Line({84, 124}, {104, 124}, 5, kInk.withAlpha(0.35f));
+    sprite = Sprite::Whole(Texture::Create(std::move(img), {}, "aim-hand"));
+    return sprite;
+}
+
 // Fades the arrow in with the length of the pull, so a press without a drag shows none.
 class ArrowFade : public Behaviour {
   public:
-    Ref<Image> shaft, head;
+    Ref<Image> picture;
     void LateUpdate() override {
         float pull = transform().localPosition().magnitude();
-        float a = std::clamp((pull - 8.f) / 50.f, 0.f, 1.f);
-        for (auto* img : {shaft.Get(), head.Get()})
-            if (img) img->color.a = a;
+        if (Image* img = picture.Get()) img->color.a = std::clamp((pull - 8.f) / 50.f, 0.f, 1.f);
     }
 };
 
@@ -52,7 +87,7 @@ class ArrowFade : public Behaviour {
 class AimHintMotion : public Behaviour {
   public:
     Ref<RectTransform> finger, pulse;
-    Ref<Image> fingerImg, nailImg, pulseImg;
+    Ref<Image> fingerImg, pulseImg;
     static constexpr float kPeriod = 1.6f;
     void OnEnable() override { t_ = 0; }
     void Update() override {
@@ -61,10 +96,9 @@ class AimHintMotion : public Behaviour {
         // Drag phase 0.15..0.7 of the loop; the finger rests, pulls back, then lifts.
         float drag = std::clamp((u - 0.15f) / 0.55f, 0.f, 1.f);
         drag = drag * drag * (3 - 2 * drag);
-        if (RectTransform* f = finger.Get()) f->SetAnchoredPosition({18.f, -20.f - 110.f * drag});
+        if (RectTransform* f = finger.Get()) f->SetAnchoredPosition({22.f, -24.f - 110.f * drag});
         float a = u < 0.85f ? 1.f : (1 - u) / 0.15f;
-        if (Image* fi = fingerImg.Get()) fi->color.a = 0.95f * a;
-        if (Image* ni = nailImg.Get()) ni->color.a = a;
+        if (Image* fi = fingerImg.Get()) fi->color.a = a;
         float p = std::fmod(u * 2.f, 1.f);
         if (RectTransform* r = pulse.Get()) {
             float s = 0.7f + 0.6f * p;
@@ -101,26 +135,14 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     ringImg.outlineWidth = 6;
     ringImg.outlineColor = kWhite.withAlpha(0.85f);
 
-    // The arrow: points up at rest (shaft and head), turned and placed by the control.
+    // The arrow: points up at rest, turned and placed by the control.
     GameObject& arrow = Node(scene, "ArrowImage", ring.transform());
-    AsRect(arrow)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {40, 40});
-    GameObject& shaft = Node(scene, "Shaft", arrow.transform());
-    AsRect(shaft)->Place({0.5f, 0.5f}, {0.5f, 0.f}, {0, -10}, {18, 74});
-    Image& shaftImg = Disc(shaft, 18, kPrimary);
-    shaftImg.outlineWidth = 3;
-    shaftImg.outlineColor = kWhite;
-    GameObject& head = Node(scene, "Head", arrow.transform());
-    AsRect(head)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 64}, {40, 40});
-    head.transform().SetLocalEulerAngles({0, 0, 45});
-    Image& headImg = head.AddComponent<Image>();
-    headImg.color = kPrimary;
-    headImg.cornerRadius = 6;
-    headImg.outlineWidth = 3;
-    headImg.outlineColor = kWhite;
-    headImg.raycastTarget = false;
-    auto& fade = arrow.AddComponent<ArrowFade>();
-    fade.shaft = &shaftImg;
-    fade.head = &headImg;
+    AsRect(arrow)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {72, 108});
+    Image& arrowImg = arrow.AddComponent<Image>();
+    arrowImg.sprite = ArrowSprite();
+    arrowImg.preserveAspect = true;
+    arrowImg.raycastTarget = false;
+    arrow.AddComponent<ArrowFade>().picture = &arrowImg;
 
     GameObject& knob = Node(scene, "Knob", ring.transform());
     AsRect(knob)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kKnobSize, kKnobSize});
@@ -153,21 +175,16 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     pulseImg.outlineWidth = 5;
     pulseImg.outlineColor = kWhite;
     GameObject& finger = Node(scene, "Finger", hint.transform());
-    AsRect(finger)->Place({0.5f, 0.5f}, {0.5f, 1.f}, {18, -20}, {46, 92});
-    Image& fingerImg = Disc(finger, 46, kWhite.withAlpha(0.95f));
-    fingerImg.outlineWidth = 4;
-    fingerImg.outlineColor = kInk.withAlpha(0.8f);
-    fingerImg.shadow = {kInk.withAlpha(0.25f), {0, 6}, 14, 0};
-    GameObject& nail = Node(scene, "Nail", finger.transform());
-    AsRect(nail)->Place({0.5f, 1.f}, {0.5f, 1.f}, {0, -10}, {26, 30});
-    Image& nailImg = Disc(nail, 26, Color::Hex(0xFFD9C7));
-    nailImg.cornerRadius = 12;
+    AsRect(finger)->Place({0.5f, 0.5f}, {0.5f, 1.f}, {22, -24}, {84, 116});
+    Image& fingerImg = finger.AddComponent<Image>();
+    fingerImg.sprite = HandSprite();
+    fingerImg.preserveAspect = true;
+    fingerImg.raycastTarget = false;
     auto& motion = hint.AddComponent<AimHintMotion>();
     motion.finger = AsRect(finger);
     motion.pulse = AsRect(pulse);
     motion.fingerImg = &fingerImg;
     motion.pulseImg = &pulseImg;
-    motion.nailImg = &nailImg;
 
     ctrl.AnimationOfAim = &hint;
     ctrl.AimCircaleImage = &circleImg;
