@@ -359,10 +359,10 @@ void Engine::LoadScene(const std::string& name) {
     if (inFrame_)
         pendingLoad_ = name;
     else
-        DoLoadScene(name);
+        DoLoadScene(std::string(name));  // the name may live in the scene being unloaded
 }
 
-void Engine::DoLoadScene(const std::string& name) {
+void Engine::DoLoadScene(std::string name) {  // a copy: callers pass the old scene's name
     for (auto* s : std::vector<EngineSystem*>(systems_)) s->BeforeSceneUnload();
     if (active_) {
         for (GameObject* root : active_->rootObjects()) DestroyGameObjectNow(*root);

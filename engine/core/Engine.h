@@ -165,7 +165,7 @@ class Engine {
         uint64_t seq;
     };
 
-    void DoLoadScene(const std::string& name);
+    void DoLoadScene(std::string name);
     void DestroyNow(Object* obj);
     void DestroyGameObjectNow(GameObject& go);
     void RunStarts();

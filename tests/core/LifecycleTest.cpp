@@ -161,6 +161,18 @@ TEST_F(CoreTest, LoadInsideFrameIsDeferred) {
     EXPECT_EQ(builds, 2);
 }
 
+TEST_F(CoreTest, ReloadByTheActiveScenesOwnName) {
+    int builds = 0;
+    engine.RegisterScene("Main", [&](Scene& s) {
+        ++builds;
+        s.CreateGameObject("A");
+    });
+    engine.LoadScene("Main");
+    engine.LoadScene(engine.activeScene().name());  // outside a frame: loads at once
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(engine.activeScene().name(), "Main");
+}
+
 struct Timed : Behaviour {
     std::vector<float> fired;
     void Ping() { fired.push_back(Time::time()); }
