@@ -25,7 +25,7 @@ void LevelManager::AddAnimalToList(AnimalEnum animalEnum) {
 
 void LevelManager::ShowCollectedAnimals() {
     paradeStarted_ = true;
-    if (CollectedAnimalList.empty()) {
+    if (CollectedAnimalList.empty() || i >= static_cast<int>(CollectedAnimalList.size())) {
         WM_INVOKE(GameComplete, kWinDelay);
         return;
     }
@@ -44,6 +44,11 @@ void LevelManager::ShowCollectedAnimals() {
 }
 
 void LevelManager::ParadeStep() {
+    if (i < 0 || i >= static_cast<int>(CollectedAnimalList.size())) {
+        Debug::LogErrorf("parade: step {} past the {} collected animals", i,
+                         CollectedAnimalList.size());
+        return;
+    }
     AnimalEnum kind = CollectedAnimalList[static_cast<size_t>(i)];
     GameObject* tmpl = GameManager::I ? GameManager::I->GiveAnimalObject(kind) : nullptr;
     GameObject* made = tmpl && T ? Instantiate(tmpl, T.Get()) : nullptr;
