@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FollowCamera.h"
 #include "engine/platform/PrefStore.h"
+#include "game/ads/AdScreens.h"
 #include "game/core/Helper.h"
 #include "game/gameplay/Skins.h"
 #include "game/screens/SoundManager.h"
@@ -62,6 +63,8 @@ void GameManager::Awake() {
 }
 
 void GameManager::Update() {
+    // A full-screen advert takes all input, the keyboard too.
+    if (AdScreens::I && AdScreens::I->OnScreen()) return;
     if (Input::GetKeyDown(KeyCode::Space)) Restart();
 }
 

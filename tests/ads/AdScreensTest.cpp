@@ -112,7 +112,9 @@ TEST(AdScreens, AdvertAndAdLayerSurviveAReload) {
     a.m().ShowRewardAds(probe.Callback());
     ASSERT_TRUE(screens->OnScreen());
     int loads = a.g.engine().sceneLoadCount();
-    a.g.Do("key space");  // restarts the level: the scene reloads at the end of the frame
+    a.g.Do("key space");  // the advert takes the keyboard too: no restart
+    EXPECT_EQ(a.g.engine().sceneLoadCount(), loads);
+    a.g.engine().LoadScene(a.g.engine().activeScene().name());  // a reload all the same
     a.g.Frames(2);
     ASSERT_EQ(a.g.engine().sceneLoadCount(), loads + 1);
     EXPECT_EQ(AdsManager::I.Get(), manager);
