@@ -111,8 +111,9 @@ void BuildLevelCompleteScreen(Scene& scene, GameObject& gameWinPanel) {
     // Three stars under the header.
     for (int i = -1; i <= 1; ++i) {
         float d = i == 0 ? 92.f : 72.f;
-        rewards::IconAt(scene, box, "Star", IconSprite(Icon::Star),
-                        {i * 92.f, -size.y * 0.5f + 170 - (i == 0) * 14.f}, d);
+        Image& star = rewards::IconAt(scene, box, "Star", IconSprite(Icon::Star),
+                                      {i * 92.f, -size.y * 0.5f + 170 - (i == 0) * 14.f}, d);
+        star.color = theme::kGold;
     }
 
     // The gift meter: a gift badge, its caption and the bar with its percentage.

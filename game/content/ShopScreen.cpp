@@ -38,7 +38,7 @@ constexpr float kW = theme::kCanvasW;
 constexpr Vec2 kStage{656.f, 468.f};
 constexpr float kStageY = 372.f;
 constexpr Vec2 kShowView{290.f, 290.f};
-constexpr float kShowY = 352.f;
+constexpr float kShowY = 392.f;
 constexpr float kShowSpin = 35.f;  // degrees per second
 constexpr float kPedestalY = 528.f;
 constexpr float kArrowButton = 96.f;
@@ -54,10 +54,10 @@ constexpr float kDotsY = 1122.f;
 constexpr float kDot = 20.f;
 constexpr float kDotGap = 14.f;
 constexpr float kRandomY = 1200.f;
-constexpr Vec2 kRandom{420.f, 92.f};
+constexpr Vec2 kRandom{460.f, 92.f};
 
 constexpr Color kPremiumCard = Color::Hex(0xFFF6DC);
-constexpr Color kLockShade = Color::Hex(0x1B2440, 0.46f);
+constexpr Color kLockShade = Color::Hex(0x1B2440, 0.22f);
 constexpr Color kInUse = theme::kSwitchOn;
 constexpr Color kTabIdle = Color::Hex(0xE3E8F4);
 
@@ -102,9 +102,11 @@ ShopItems& BuildCell(Scene& scene, GameObject& page, Shop_Item_Type type, int n,
     auto& lock = kit::Node(scene, go, "Lock");
     kit::Shape(lock, kLockShade, 26.f);
     auto& lockBadge = Child(scene, lock, "Badge");
-    AtCentre(lockBadge, {0, premium ? -16.f : 0.f}, {64, 64});
-    kit::Shape(lockBadge, theme::kInk.withAlpha(0.72f), 32.f);
-    rewards::IconAt(scene, lockBadge, "Icon", ShopIconSprite(ShopIcon::Lock), {0, -1}, 42);
+    AtCentre(lockBadge, {-kCell.x * 0.5f + 26, -kCell.y * 0.5f + 26}, {46, 46});
+    Image& lockDisc = kit::Shape(lockBadge, theme::kInk.withAlpha(0.85f), 23.f);
+    lockDisc.outlineWidth = 2.f;
+    lockDisc.outlineColor = Color::white().withAlpha(0.8f);
+    rewards::IconAt(scene, lockBadge, "Icon", ShopIconSprite(ShopIcon::Lock), {0, -1}, 30);
     cell._LockImage = &lock;
 
     auto& inUse = Child(scene, go, "InUse");
@@ -354,14 +356,14 @@ void BuildShopScreen(Scene& scene, GameObject& shopPanel) {
     auto& prev =
         kit::RoundButton(scene, shopPanel, "ShopPrevButton", ShopIconSprite(ShopIcon::ArrowLeft),
                          kArrowButton, kit::PrimaryLook());
-    AtCanvas(prev.gameObject(), {side, kShowY + 30}, {kArrowButton, kArrowButton});
+    AtCanvas(prev.gameObject(), {side, kShowY - 10}, {kArrowButton, kArrowButton});
     kit::Bind(prev, [ref = Ref<ShopPanelManager>(&shop)] {
         if (ShopPanelManager* s = ref.Get()) s->NextPriousButtonClick(-1);
     });
     auto& next =
         kit::RoundButton(scene, shopPanel, "ShopNextButton", ShopIconSprite(ShopIcon::ArrowRight),
                          kArrowButton, kit::PrimaryLook());
-    AtCanvas(next.gameObject(), {kW - side, kShowY + 30}, {kArrowButton, kArrowButton});
+    AtCanvas(next.gameObject(), {kW - side, kShowY - 10}, {kArrowButton, kArrowButton});
     kit::Bind(next, [ref = Ref<ShopPanelManager>(&shop)] {
         if (ShopPanelManager* s = ref.Get()) s->NextPriousButtonClick(1);
     });

@@ -60,8 +60,10 @@ size_t SkinPreview::CaptureFrom(const GameObject& source) {
             any = true;
         }
     if (any) {
+        // It turns about the vertical: what must fit is its height and its widest turn.
+        Vec3 size = hi - lo;
         center = (lo + hi) * 0.5f;
-        radius = std::max(0.05f, (hi - lo).magnitude() * 0.5f);
+        radius = std::max({0.05f, size.y * 0.5f, std::hypot(size.x, size.z) * 0.5f});
     }
     return parts.size();
 }

@@ -28,7 +28,7 @@ class SkinPreview : public Behaviour {
     float yaw = 180.f;               // degrees about the vertical; 180 faces the camera
     float spinDegreesPerSecond = 0;  // game time; 0 keeps the pose
     float pitch = 14.f;              // camera elevation, degrees
-    float fill = 0.82f;              // share of the picture's height the skin takes
+    float fill = 0.9f;               // share of the picture's height the skin takes
     Ref<SceneViewImage> image;       // the picture on this object (found in Awake when unset)
 
     void Awake() override;
