@@ -170,12 +170,13 @@ void BuildGiftScreen(Scene& scene, GameObject& giftPanel) {
     kit::DimLayer(scene, giftPanel);
     Vec2 size = kGiftPanel;
     auto& box = kit::DialogPanel(scene, giftPanel, "Panel", size, kGiftCentreY);
-    gift.HeaderText = &kit::Header(scene, box, "A GIFT FOR YOU", size);
 
     auto& glow = Child(scene, box, "BgGlow");
-    AtCentre(glow, {0, kGiftViewY}, {520, 520});
+    AtCentre(glow, {0, kGiftViewY}, {500, 500});
     kit::Picture(glow, GlowSprite());
     gift.BgGlow = &glow;
+    // The header after the glow, so the rays pass behind it.
+    gift.HeaderText = &kit::Header(scene, box, "A GIFT FOR YOU", size);
 
     auto& spawn = Child(scene, box, "SpawnPoint");
     AtCentre(spawn, {0, kGiftViewY}, {10, 10});

@@ -16,6 +16,8 @@
 #include "game/core/GameManager.h"
 #include "game/core/Helper.h"
 #include "game/screens/Theme.h"
+#include "game/screens/UIManager.h"
+#include "game/shop/GiftPanel.h"
 #include "game/shop/SkinPreview.h"
 #include "tests/support/Harness.h"
 
@@ -152,6 +154,13 @@ TEST_F(ShopXvfb, LevelCompleteAndGiftScreens) {
     Shot gift = Run(200, "gift");
     EXPECT_TRUE(game_->ScreenShown("GiftPanel"));
     EXPECT_GT(gift.Colours({250, 450, 220, 220}), 60) << "the gift turns in its glow";
+
+    // Opened (the video path is covered headless): confetti over the gift, CONTINUE below.
+    auto* panel = UIManager::I->GiftPanel->GetComponent<GiftPanel>();
+    ASSERT_TRUE(panel);
+    panel->OpenGift();
+    Shot opened = Run(20, "gift_opened");
+    EXPECT_GT(opened.Share({250, 905, 220, 20}, theme::kPrimary, 0.2f), 0.6f);
 }
 
 }  // namespace
