@@ -82,7 +82,10 @@ void ShopItems::OnEnable() {
     Item = Helper::SkinPrefix(Item_Type);
     Name = Helper::ItemName(Item_Type, ItemNumber);
     if (!selectionToken_)
-        selectionToken_ = Helper::Current_Selected_Item_Change.Subscribe([this] { SetData(); });
+        selectionToken_ =
+            Helper::Current_Selected_Item_Change.Subscribe([self = Ref<ShopItems>(this)] {
+                if (ShopItems* cell = self.Get()) cell->SetData();
+            });
     SetData();
 }
 
@@ -160,7 +163,10 @@ void ShopItems::OpenThisItem() {
 
 void VedioAdsImage::OnEnable() {
     CheckForAddLoad();
-    if (!token_) token_ = Helper::VedioAdsLoaded.Subscribe([this] { CheckForAddLoad(); });
+    if (!token_)
+        token_ = Helper::VedioAdsLoaded.Subscribe([self = Ref<VedioAdsImage>(this)] {
+            if (VedioAdsImage* badge = self.Get()) badge->CheckForAddLoad();
+        });
 }
 
 void VedioAdsImage::OnDisable() {
