@@ -13,6 +13,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiDrawList.h"
 #include "engine/window/Window.h"
+#include "game/shop/SkinPreview.h"
 
 namespace wm {
 
@@ -85,6 +86,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         app.Frame(dt);
 
         CollectRenderFrame(engine, frame);
+        CollectSkinPreviews(frame);
         frame.ui.Clear();
         BuildUiDrawList(frame.ui);
         frame.time = engine.unscaledTime();
