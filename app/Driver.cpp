@@ -156,7 +156,10 @@ Driver::Driver(GameApp& app) : app_(app) {
 }
 
 void Driver::RunFrames(int n) {
-    for (int i = 0; i < n && !quit_; ++i) app_.Frame(kFrameTime);
+    for (int i = 0; i < n && !quit_; ++i) {
+        app_.Frame(kFrameTime);
+        if (afterFrame) afterFrame();
+    }
 }
 
 nlohmann::json Driver::State() {

@@ -41,6 +41,8 @@ class Driver {
 
     // Advances the game by whole frames of 1/60 s of real time.
     void RunFrames(int n);
+    // Runs after every frame the driver advances (the window build draws it).
+    std::function<void()> afterFrame;
     static constexpr float kFrameTime = 1.f / 60.f;
 
   private:

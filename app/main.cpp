@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
         return error.empty() ? 0 : 1;
     }
 
-    if (!headless) return wm::RunWindowed(options, windowed);
+    if (!headless) {
+        windowed.script = script;  // played in the window, drawn as it runs
+        return wm::RunWindowed(options, windowed);
+    }
     if (script.empty()) {
         std::cerr << "wobblemoor: --headless needs --script FILE (or - for standard input)\n";
         return 2;

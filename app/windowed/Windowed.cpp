@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 
+#include "app/Driver.h"
 #include "engine/audio_sdl/SdlAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/SceneComponents.h"
@@ -41,11 +43,21 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
     Engine& engine = app.engine();
 
     RenderFrame frame;
-    bool fixedSteps = !w.screenshot.empty();
-    int rendered = 0;
-    auto last = std::chrono::steady_clock::now();
+    auto draw = [&](const Viewport& vp) {
+        CollectRenderFrame(engine, frame);
+        CollectSkinPreviews(frame);
+        frame.ui.Clear();
+        BuildUiDrawList(frame.ui);
+        frame.time = engine.unscaledTime();
+        renderer->Render(frame, vp);
+    };
+    auto fitCanvases = [&](const Viewport& vp) {
+        for (Canvas* c : Canvas::ActiveRootCanvases())
+            c->SetScaleFactor(static_cast<float>(vp.canvasW) / kCanvasWidth);
+    };
+    auto screenshot = [&] { return renderer->SaveScreenshot(w.screenshot) ? 0 : 1; };
     bool running = true;
-    while (running) {
+    auto pump = [&] {
         InputEvent ev;
         while (window->PollEvent(ev)) {
             switch (ev.type) {
@@ -76,26 +88,48 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
                     break;
             }
         }
+    };
+
+    if (!w.script.empty()) {
+        // A scripted run: the driver's frames are drawn as they pass.
+        Driver driver(app);
+        driver.afterFrame = [&] {
+            pump();
+            Viewport vp = window->GetViewport();
+            fitCanvases(vp);
+            draw(vp);
+            window->SwapBuffers();
+        };
+        std::ifstream file;
+        if (w.script != "-") file.open(w.script);
+        std::istream& in = w.script == "-" ? std::cin : file;
+        if (!in) {
+            std::cerr << "wobblemoor: cannot read script " << w.script << "\n";
+            return 2;
+        }
+        int rc = driver.Run(in, std::cout, std::cerr);
+        if (rc != 0 || driver.quit()) return rc;
+        if (!w.screenshot.empty()) {
+            draw(window->GetViewport());
+            return screenshot();
+        }
+    }
+
+    bool fixedSteps = !w.screenshot.empty();
+    int rendered = 0;
+    auto last = std::chrono::steady_clock::now();
+    while (running) {
+        pump();
         if (!running) break;
         auto now = std::chrono::steady_clock::now();
         float dt = fixedSteps ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
         last = now;
         Viewport vp = window->GetViewport();
-        for (Canvas* c : Canvas::ActiveRootCanvases())
-            c->SetScaleFactor(static_cast<float>(vp.canvasW) / kCanvasWidth);
+        fitCanvases(vp);
         app.Frame(dt);
-
-        CollectRenderFrame(engine, frame);
-        CollectSkinPreviews(frame);
-        frame.ui.Clear();
-        BuildUiDrawList(frame.ui);
-        frame.time = engine.unscaledTime();
-        renderer->Render(frame, vp);
+        draw(vp);
         ++rendered;
-        if (fixedSteps && rendered >= std::max(1, w.frames)) {
-            bool ok = renderer->SaveScreenshot(w.screenshot);
-            return ok ? 0 : 1;
-        }
+        if (fixedSteps && rendered >= std::max(1, w.frames)) return screenshot();
         window->SwapBuffers();
     }
     return 0;

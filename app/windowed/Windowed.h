@@ -10,6 +10,7 @@ namespace wm {
 struct WindowedOptions {
     std::string screenshot;  // write a PNG after `frames` frames and exit
     int frames = 0;          // with a screenshot: frames to render first (fixed 1/60 s steps)
+    std::string script;      // driver commands to play in the window first (- : standard input)
 };
 
 // Runs until the window closes. Returns the process exit code.
