@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/core/Helper.h"
+#include "tests/support/Harness.h"
+
+using namespace wm;
+using wm::test::Game;
+using wm::test::TempDir;
+
+namespace {
+
+// One recorded script of shots per level (tools/shot_search finds them): each wins its level
+// from a fresh start. After each shot the script waits until the ball rests; after the last,
+// until the parade is over and the level-complete screen is up. Changing a level, the ball
+// or the physics can break a script: record it again with
+//   shot_search search N
+struct LevelScript {
+    int level;
+    std::vector<std::string> lines;
+};
+
+const LevelScript kScripts[] = {
+    {1,
+     {"shoot 0.00 1.00", "wait 9", "shoot 0.00 1.00", "wait 8.5", "shoot -0.13 0.99", "wait 5.75"}},
+    {2,
+     {"shoot 0.12 0.89", "wait 9", "shoot -0.18 0.68", "wait 8.5", "shoot 0.13 0.99", "wait 5.75",
+      "shoot -0.13 0.99", "wait 11"}},
+    {3,
+     {"shoot 0.13 0.99", "wait 6.25", "shoot -0.12 0.89", "wait 9", "shoot -0.13 0.99", "wait 6.75",
+      "shoot 0.12 0.89", "wait 9", "shoot -0.13 0.99", "wait 8", "shoot -0.77 0.21", "wait 5.75"}},
+    {4,
+     {"shoot 0.00 1.00", "wait 9", "shoot 0.00 0.90", "wait 9", "shoot 0.13 0.99", "wait 9",
+      "shoot 0.00 1.00", "wait 9", "shoot 0.00 1.00", "wait 6.25", "shoot -0.69 0.40", "wait 8"}},
+    {5,
+     {"shoot 0.00 1.00", "wait 9", "shoot -0.09 0.69", "wait 9", "shoot 0.13 0.99", "wait 9",
+      "shoot 0.00 0.90", "wait 9", "shoot 0.00 1.00", "wait 8.75", "shoot 0.24 0.32",
+      "wait 10.25"}},
+    {6,
+     {"shoot -0.12 0.89", "wait 8", "shoot 0.00 0.90", "wait 9", "shoot 0.23 0.87", "wait 9",
+      "shoot 0.07 0.50", "wait 6.5", "shoot 0.00 0.40", "wait 5.75", "shoot 0.00 1.00", "wait 9",
+      "shoot 0.00 1.00", "wait 8.75", "shoot -0.09 0.69", "wait 6.5"}},
+    {7,
+     {"shoot 0.13 0.99", "wait 8.5", "shoot 0.00 1.00", "wait 9", "shoot 0.21 0.77", "wait 9",
+      "shoot 0.00 1.00", "wait 9", "shoot 0.00 0.60", "wait 7.75", "shoot 0.13 0.99", "wait 9",
+      "shoot -0.38 0.92", "wait 6"}},
+    {8,
+     {"shoot 0.00 1.00", "wait 9", "shoot -0.26 0.97", "wait 9", "shoot 0.00 0.70", "wait 8.5",
+      "shoot 0.00 0.80", "wait 6.25", "shoot -0.09 0.69", "wait 8.5", "shoot 0.00 1.00", "wait 8.5",
+      "shoot -0.23 0.87", "wait 10"}},
+    {9,
+     {"shoot 0.12 0.89", "wait 7.75", "shoot -0.71 0.55", "wait 7.25", "shoot 0.13 0.99", "wait 9",
+      "shoot 0.00 0.80", "wait 9", "shoot 0.27 0.65", "wait 8.5", "shoot -0.43 0.56", "wait 8.5",
+      "shoot 0.00 1.00", "wait 4", "shoot 0.13 0.99", "wait 9", "shoot -0.18 0.68", "wait 8.25"}},
+    {10,
+     {"shoot 0.00 1.00", "wait 9", "shoot 0.34 0.83", "wait 9", "shoot 0.10 0.79", "wait 3.25",
+      "shoot 0.00 1.00", "wait 3.25", "shoot -0.64 0.64", "wait 8.25", "shoot 0.13 0.99",
+      "wait 2.25", "shoot -0.16 0.58", "wait 7.75", "shoot 0.00 0.90", "wait 7.75",
+      "shoot 0.13 0.99", "wait 11.5"}},
+    {11,
+     {"shoot 0.00 1.00", "wait 9", "shoot 0.26 0.97", "wait 9", "shoot 0.23 0.55", "wait 7.75",
+      "shoot -0.13 0.99", "wait 9", "shoot -0.61 0.35", "wait 5.75", "shoot 0.23 0.55", "wait 7.75",
+      "shoot 0.00 0.80", "wait 9", "shoot -0.26 0.97", "wait 9", "shoot 0.38 0.92", "wait 8.5"}},
+    {12, {"shoot 0.00 0.90",  "wait 7",    "shoot 0.16 0.58",  "wait 8",
+          "shoot 0.00 1.00",  "wait 2.25", "shoot -0.42 0.42", "wait 7.75",
+          "shoot 0.13 0.99",  "wait 9",    "shoot -0.12 0.89", "wait 7.5",
+          "shoot -0.31 0.74", "wait 9",    "shoot 0.13 0.99",  "wait 9",
+          "shoot 0.00 1.00",  "wait 4.75", "shoot 0.13 0.48",  "wait 6.75",
+          "shoot -0.13 0.99", "wait 8.75"}},
+};
+
+class LevelScripts : public ::testing::TestWithParam<LevelScript> {};
+
+TEST_P(LevelScripts, WinsFromAFreshStart) {
+    const LevelScript& s = GetParam();
+    TempDir dir;
+    {  // a player whose progress stands at this level
+        Game setup(dir.path());
+        Helper::CurrentLevel = s.level;
+    }
+    Game g(dir.path());
+    ASSERT_EQ(g.State()["helper"]["CurrentLevel"], s.level);
+    ASSERT_TRUE(g.ScreenShown("HomePanel"));
+    g.Do("wait 1");
+    g.Do("tap StartButton");
+    g.Do("wait 0.5");
+    for (auto& line : s.lines) {
+        g.Do(line);
+        ASSERT_EQ(g.driver->Section("IsGameOver"), false) << "lost at: " << line;
+    }
+    auto state = g.State();
+    EXPECT_EQ(state["IsGameWin"], true);
+    EXPECT_EQ(state["IsGameOver"], false);
+    EXPECT_TRUE(g.ScreenShown("GameWinPanel"));
+    // The parade showed the collected animals, one per slot, before the screen came.
+    EXPECT_EQ(state["parade"]["started"], true);
+    int collected = static_cast<int>(state["collected"].size());
+    EXPECT_EQ(state["parade"]["shown"], std::min(collected, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelScripts, ::testing::ValuesIn(kScripts),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
+
+TEST(LevelScripts, CoverEveryShippedLevel) {
+    TempDir dir;
+    Game g(dir.path());
+    EXPECT_EQ(static_cast<int>(std::size(kScripts)), Resources::CountFolder("Levels"));
+}
+
+}  // namespace
