@@ -250,4 +250,19 @@ void Painter::FillPie(Vec2 c, float radius, float startDeg, float endDeg, const 
     });
 }
 
+void Painter::EraseCircle(Vec2 c, float radius) {
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(radius)) return;
+    int x0 = std::max(0, static_cast<int>(c.x - radius - 1));
+    int x1 = std::min(img_.width - 1, static_cast<int>(c.x + radius + 1));
+    int y0 = std::max(0, static_cast<int>(c.y - radius - 1));
+    int y1 = std::min(img_.height - 1, static_cast<int>(c.y + radius + 1));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            float d = (Vec2{x + 0.5f, y + 0.5f} - c).magnitude() - radius;
+            float keep = std::clamp(0.5f + d, 0.f, 1.f);
+            Color px = img_.GetPixel(x, y);
+            img_.SetPixel(x, y, px.withAlpha(px.a * keep));
+        }
+}
+
 }  // namespace wm

@@ -62,6 +62,8 @@ class Painter {
     explicit Painter(ImageRGBA& target) : img_(target) {}
 
     void Clear(Color c);
+    // Cuts an anti-aliased round hole into what was drawn (a gear's axle, a keyhole).
+    void EraseCircle(Vec2 center, float radius);
     void FillRect(Rect2D r, const Paint& paint);
     void FillRoundRect(Rect2D r, float radius, const Paint& paint);
     // Outline of a rounded rectangle, `width` pixels wide centred on its edge.

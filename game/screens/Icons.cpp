@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/screens/IconPen.h"
 #include "game/screens/Theme.h"
 
 namespace wm {
@@ -13,32 +14,7 @@ namespace {
 
 constexpr int kIconCount = static_cast<int>(Icon::Star) + 1;
 
-// Cuts a round hole (anti-aliased) into what was drawn: the gear's axle.
-void EraseCircle(ImageRGBA& img, Vec2 c, float radius) {
-    int x0 = std::max(0, static_cast<int>(c.x - radius - 1));
-    int x1 = std::min(img.width - 1, static_cast<int>(c.x + radius + 1));
-    int y0 = std::max(0, static_cast<int>(c.y - radius - 1));
-    int y1 = std::min(img.height - 1, static_cast<int>(c.y + radius + 1));
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            float d = (Vec2{x + 0.5f, y + 0.5f} - c).magnitude() - radius;
-            float keep = std::clamp(0.5f + d, 0.f, 1.f);
-            Color px = img.GetPixel(x, y);
-            img.SetPixel(x, y, px.withAlpha(px.a * keep));
-        }
-}
-
-// Draws in icon units: 0..100 across the picture, y down.
-struct Pen {
-    Painter& p;
-    float u;
-    Color ink;
-    Vec2 P(float x, float y) const { return {x * u, y * u}; }
-    float S(float v) const { return v * u; }
-    void Line(float x0, float y0, float x1, float y1, float w) {
-        p.Line(P(x0, y0), P(x1, y1), S(w), ink);
-    }
-};
+using Pen = IconPen;
 
 void Gear(Pen& g, ImageRGBA& img) {
     Vec2 c = g.P(50, 50);
@@ -51,7 +27,7 @@ void Gear(Pen& g, ImageRGBA& img) {
         Vec2 tooth[4] = {at(26, -0.32f), at(41, -0.19f), at(41, 0.19f), at(26, 0.32f)};
         g.p.FillPolygon(tooth, g.ink);
     }
-    EraseCircle(img, c, g.S(12));
+    g.p.EraseCircle(c, g.S(12));
 }
 
 void Cart(Pen& g) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "game/screens/IconPen.h"
 #include "game/screens/Theme.h"
 
 namespace wm {
@@ -13,36 +14,14 @@ namespace {
 
 constexpr int kIconPixels = 192;
 
-// Cuts an anti-aliased round hole into what was drawn.
-void EraseCircle(ImageRGBA& img, Vec2 c, float radius) {
-    int x0 = std::max(0, static_cast<int>(c.x - radius - 1));
-    int x1 = std::min(img.width - 1, static_cast<int>(c.x + radius + 1));
-    int y0 = std::max(0, static_cast<int>(c.y - radius - 1));
-    int y1 = std::min(img.height - 1, static_cast<int>(c.y + radius + 1));
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            float d = (Vec2{x + 0.5f, y + 0.5f} - c).magnitude() - radius;
-            float keep = std::clamp(0.5f + d, 0.f, 1.f);
-            Color px = img.GetPixel(x, y);
-            img.SetPixel(x, y, px.withAlpha(px.a * keep));
-        }
-}
-
-// Icon units: 0..100 across the picture, y down.
-struct Pen {
-    Painter& p;
-    float u;
-    Color ink = Color::white();
-    Vec2 P(float x, float y) const { return {x * u, y * u}; }
-    float S(float v) const { return v * u; }
-};
+using Pen = IconPen;
 
 void Lock(Pen& g, ImageRGBA& img) {
     g.p.Arc(g.P(50, 40), g.S(17), 180.f, 360.f, g.S(9), g.ink);
     g.p.Line(g.P(33, 40), g.P(33, 50), g.S(9), g.ink);
     g.p.Line(g.P(67, 40), g.P(67, 50), g.S(9), g.ink);
     g.p.FillRoundRect({g.S(22), g.S(47), g.S(56), g.S(42)}, g.S(8), g.ink);
-    EraseCircle(img, g.P(50, 63), g.S(6));
+    g.p.EraseCircle(g.P(50, 63), g.S(6));
     Vec2 slot[4] = {g.P(47.5f, 64), g.P(52.5f, 64), g.P(53.5f, 77), g.P(46.5f, 77)};
     ImageRGBA hole(img.width, img.height);
     Painter hp(hole);
@@ -84,7 +63,7 @@ void BallIcon(Pen& g, ImageRGBA& img) {
     // A curved seam cut out of the ball.
     for (int i = 0; i <= 40; ++i) {
         float a = (200.f + i * 3.5f) * kDeg2Rad;
-        EraseCircle(img, g.P(50 + 46 * std::cos(a) + 30, 50 + 46 * std::sin(a) + 14), g.S(3.2f));
+        g.p.EraseCircle(g.P(50 + 46 * std::cos(a) + 30, 50 + 46 * std::sin(a) + 14), g.S(3.2f));
     }
 }
 
