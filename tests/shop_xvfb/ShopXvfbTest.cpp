@@ -3,115 +3,20 @@
 // in CI), with the skins' 3D pictures, and checks what a player would see.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <set>
 #include <string>
 
-#include "engine/graphics/SceneComponents.h"
-#include "engine/render/Renderer.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/UiDrawList.h"
-#include "engine/window/Window.h"
 #include "game/core/GameManager.h"
 #include "game/core/Helper.h"
 #include "game/screens/Theme.h"
 #include "game/screens/UIManager.h"
 #include "game/shop/GiftPanel.h"
-#include "game/shop/SkinPreview.h"
-#include "tests/support/Harness.h"
+#include "tests/support/Screenshot.h"
 
 namespace wm {
 namespace {
 
-bool HasDisplay() {
-    const char* d = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (d && *d) || (w && *w);
-}
-
-float Distance(Color a, Color b) {
-    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
-                     (a.b - b.b) * (a.b - b.b));
-}
-
-// A screenshot with canvas-unit lookups (720 x 1280, top-left origin).
-struct Shot {
-    ImageRGBA img;
-    Viewport vp;
-
-    Color At(Vec2 p) const {
-        float sx = vp.canvasW / kCanvasWidth, sy = vp.canvasH / kCanvasHeight;
-        return img.GetPixel(int(vp.canvasX + p.x * sx), int(vp.canvasY + p.y * sy));
-    }
-    float Share(Rect2D r, Color c, float tolerance = 0.12f) const {
-        int hit = 0, all = 0;
-        for (float y = r.y; y < r.yMax(); y += 2)
-            for (float x = r.x; x < r.xMax(); x += 2, ++all)
-                if (Distance(At({x, y}), c) < tolerance) ++hit;
-        return all ? float(hit) / all : 0.f;
-    }
-    // Distinct colours in a canvas rectangle (a 3D picture has many, a flat card few).
-    int Colours(Rect2D r) const {
-        std::set<uint32_t> colours;
-        for (float y = r.y; y < r.yMax(); y += 2)
-            for (float x = r.x; x < r.xMax(); x += 2) {
-                Color c = At({x, y});
-                colours.insert(uint32_t(c.r * 255) << 16 | uint32_t(c.g * 255) << 8 |
-                               uint32_t(c.b * 255));
-            }
-        return int(colours.size());
-    }
-};
-
-class ShopXvfb : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!HasDisplay()) GTEST_SKIP() << "no display; run under xvfb-run";
-        std::string error;
-        window_ = Window::Create({.title = "wobblemoor shop test", .vsync = false}, &error);
-        ASSERT_TRUE(window_) << error;
-        renderer_ = Renderer::Create({}, &error);
-        ASSERT_TRUE(renderer_) << error;
-        game_ = std::make_unique<test::Game>(dir_.path());
-    }
-
-    // Runs `frames` frames, drawing each as the windowed game does; keeps the last one.
-    Shot Run(int frames, const std::string& name) {
-        Shot s;
-        for (int i = 0; i < frames; ++i) {
-            InputEvent e;
-            while (window_->PollEvent(e)) {
-            }
-            s.vp = window_->GetViewport();
-            for (Canvas* c : Canvas::ActiveRootCanvases())
-                c->SetScaleFactor(static_cast<float>(s.vp.canvasW) / kCanvasWidth);
-            game_->Frames(1);
-            CollectRenderFrame(game_->engine(), frame_);
-            CollectSkinPreviews(frame_);
-            frame_.ui.Clear();
-            BuildUiDrawList(frame_.ui);
-            frame_.time = game_->engine().unscaledTime();
-            renderer_->Render(frame_, s.vp);
-            if (i == frames - 1) {
-                s.img = renderer_->ReadPixels();
-                const char* keep = std::getenv("WM_SCREENSHOT_DIR");
-                std::filesystem::path dir = keep && *keep ? keep : ::testing::TempDir();
-                std::string path = (dir / ("wobblemoor_" + name + ".png")).string();
-                EXPECT_TRUE(renderer_->SaveScreenshot(path));
-                std::printf("screenshot: %s\n", path.c_str());
-            }
-            window_->SwapBuffers();
-        }
-        return s;
-    }
-
-    test::TempDir dir_;
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<test::Game> game_;
-    RenderFrame frame_;
-};
+using test::Shot;
+using ShopXvfb = test::WindowedGameTest;
 
 TEST_F(ShopXvfb, ShopShowsTheSkinTurningAndTheCells) {
     Run(75, "home_before_shop");
@@ -126,7 +31,7 @@ TEST_F(ShopXvfb, ShopShowsTheSkinTurningAndTheCells) {
     EXPECT_GT(shop.Share({130, 640, 60, 16}, theme::kPrimary, 0.15f), 0.6f);
     EXPECT_LT(shop.Share({470, 640, 60, 16}, theme::kPrimary, 0.15f), 0.1f);
     // A locked cell (second of the page) is shaded and its neighbour, open and in use, is not.
-    EXPECT_LT(Distance(shop.At({150, 800}), Color::white()), 0.1f) << "open cell card";
+    EXPECT_LT(test::ColourDistance(shop.At({150, 800}), Color::white()), 0.1f) << "open cell card";
 
     ASSERT_EQ(game_->Try("tap AnimalTabButton"), "");
     Run(40, "shop_animals");

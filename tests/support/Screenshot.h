@@ -1,0 +1,117 @@
+// Screenshot tests of the real game: a window (xvfb-run in CI), the renderer, and the game
+// drawn frame by frame as the windowed program draws it, with canvas-unit pixel lookups.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/graphics/SceneComponents.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiDrawList.h"
+#include "engine/window/Window.h"
+#include "game/shop/SkinPreview.h"
+#include "tests/support/Harness.h"
+
+namespace wm::test {
+
+inline bool HasDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (d && *d) || (w && *w);
+}
+
+inline float ColourDistance(Color a, Color b) {
+    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
+                     (a.b - b.b) * (a.b - b.b));
+}
+
+// A screenshot with canvas-unit lookups (720 x 1280, top-left origin).
+struct Shot {
+    ImageRGBA img;
+    Viewport vp;
+
+    Color At(Vec2 p) const {
+        float sx = vp.canvasW / kCanvasWidth, sy = vp.canvasH / kCanvasHeight;
+        return img.GetPixel(int(vp.canvasX + p.x * sx), int(vp.canvasY + p.y * sy));
+    }
+    // Share of the pixels of a canvas rectangle within `tolerance` of `c`.
+    float Share(Rect2D r, Color c, float tolerance = 0.12f) const {
+        int hit = 0, all = 0;
+        for (float y = r.y; y < r.yMax(); y += 2)
+            for (float x = r.x; x < r.xMax(); x += 2, ++all)
+                if (ColourDistance(At({x, y}), c) < tolerance) ++hit;
+        return all ? float(hit) / all : 0.f;
+    }
+    // Distinct colours in a canvas rectangle (a 3D picture has many, a flat card few).
+    int Colours(Rect2D r = {0, 0, kCanvasWidth, kCanvasHeight}) const {
+        std::set<uint32_t> colours;
+        for (float y = r.y; y < r.yMax(); y += 2)
+            for (float x = r.x; x < r.xMax(); x += 2) {
+                Color c = At({x, y});
+                colours.insert(uint32_t(c.r * 255) << 16 | uint32_t(c.g * 255) << 8 |
+                               uint32_t(c.b * 255));
+            }
+        return int(colours.size());
+    }
+};
+
+// Boots the game in a fresh data directory and draws it in a window.
+class WindowedGameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!HasDisplay()) GTEST_SKIP() << "no display; run under xvfb-run";
+        std::string error;
+        window_ = Window::Create({.title = "wobblemoor test", .vsync = false}, &error);
+        ASSERT_TRUE(window_) << error;
+        renderer_ = Renderer::Create({}, &error);
+        ASSERT_TRUE(renderer_) << error;
+        game_ = std::make_unique<Game>(dir_.path());
+    }
+
+    // Runs `frames` frames, drawing each; keeps the last one as a PNG named after `name`
+    // (in $WM_SCREENSHOT_DIR when set).
+    Shot Run(int frames, const std::string& name) {
+        Shot s;
+        for (int i = 0; i < frames; ++i) {
+            InputEvent e;
+            while (window_->PollEvent(e)) {
+            }
+            s.vp = window_->GetViewport();
+            for (Canvas* c : Canvas::ActiveRootCanvases())
+                c->SetScaleFactor(static_cast<float>(s.vp.canvasW) / kCanvasWidth);
+            game_->Frames(1);
+            CollectRenderFrame(game_->engine(), frame_);
+            CollectSkinPreviews(frame_);
+            frame_.ui.Clear();
+            BuildUiDrawList(frame_.ui);
+            frame_.time = game_->engine().unscaledTime();
+            renderer_->Render(frame_, s.vp);
+            if (i == frames - 1) {
+                s.img = renderer_->ReadPixels();
+                const char* keep = std::getenv("WM_SCREENSHOT_DIR");
+                std::filesystem::path dir = keep && *keep ? keep : ::testing::TempDir();
+                std::string path = (dir / ("wobblemoor_" + name + ".png")).string();
+                EXPECT_TRUE(renderer_->SaveScreenshot(path));
+                std::printf("screenshot: %s\n", path.c_str());
+            }
+            window_->SwapBuffers();
+        }
+        return s;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Game> game_;
+    RenderFrame frame_;
+};
+
+}  // namespace wm::test
