@@ -61,6 +61,7 @@ void PrepareLevel(const fs::path& dir, int level) {
     GameApp app(o);
     app.Start();
     Helper::CurrentLevel = level;
+    Helper::CurrentLevelNumber = level;  // the number the screens show
 }
 
 // Plain data, so a forked try can hand it back through a pipe.
@@ -161,6 +162,13 @@ Result ShootAndWait(Play& p, const std::string& shot, float maxWait = 9.f) {
         r = p.Now();
     }
     r.waited = waited;
+    if (!r.win && !r.lose) {
+        // A resting place must also be safe: nothing (a roller, a walker) may sweep the ball
+        // off while the player takes aim. Only the rest time goes into the script.
+        p.Do("wait 2");
+        Result later = p.Now();
+        if (later.lose) r.lose = true;
+    }
     return r;
 }
 
@@ -245,7 +253,7 @@ int Search(int level, int maxShots, std::vector<std::string> prefix, int beam, i
                 Node c{node.script, r, 0};
                 c.script.push_back(shots[i]);
                 c.script.push_back(WaitLine(r.waited));
-                c.score = r.z + 2.f * static_cast<float>(r.collected);
+                c.score = r.z + 3.f * static_cast<float>(r.collected);
                 if (r.win)
                     c.score = r.complete ? 1e6f + static_cast<float>(r.collected) * 10.f : -1e6f;
                 children.push_back(std::move(c));

@@ -26,34 +26,35 @@ const LevelScript kScripts[] = {
     {1,
      {"shoot 0.00 1.00", "wait 9", "shoot 0.00 1.00", "wait 8.5", "shoot -0.13 0.99", "wait 5.75"}},
     {2,
-     {"shoot 0.12 0.89", "wait 9", "shoot -0.18 0.68", "wait 8.5", "shoot 0.13 0.99", "wait 5.75",
-      "shoot -0.13 0.99", "wait 11"}},
+     {"shoot 0.12 0.89", "wait 9", "shoot 0.00 0.70", "wait 8.5", "shoot -0.13 0.99", "wait 6.75",
+      "shoot 0.13 0.99", "wait 13"}},
     {3,
      {"shoot 0.13 0.99", "wait 6.25", "shoot -0.12 0.89", "wait 9", "shoot -0.13 0.99", "wait 6.75",
       "shoot 0.12 0.89", "wait 9", "shoot -0.13 0.99", "wait 8", "shoot -0.77 0.21", "wait 5.75"}},
     {4,
-     {"shoot 0.00 1.00", "wait 9", "shoot 0.00 0.90", "wait 9", "shoot 0.13 0.99", "wait 9",
-      "shoot 0.00 1.00", "wait 9", "shoot 0.00 1.00", "wait 6.25", "shoot -0.69 0.40", "wait 8"}},
+     {"shoot 0.00 1.00", "wait 9", "shoot 0.00 0.90", "wait 9", "shoot 0.00 1.00", "wait 9",
+      "shoot 0.00 1.00", "wait 7", "shoot 0.00 0.60", "wait 7.75", "shoot -0.13 0.99",
+      "wait 6.75"}},
     {5,
-     {"shoot 0.00 1.00", "wait 9", "shoot -0.09 0.69", "wait 9", "shoot 0.13 0.99", "wait 9",
-      "shoot 0.00 0.90", "wait 9", "shoot 0.00 1.00", "wait 8.75", "shoot 0.24 0.32",
-      "wait 10.25"}},
+     {"shoot 0.00 1.00", "wait 9", "shoot 0.00 1.00", "wait 9", "shoot 0.00 1.00", "wait 9",
+      "shoot -0.08 0.59", "wait 7.75", "shoot 0.13 0.99", "wait 9", "shoot -0.05 0.40",
+      "wait 4.25"}},
     {6,
-     {"shoot -0.12 0.89", "wait 8", "shoot 0.00 0.90", "wait 9", "shoot 0.23 0.87", "wait 9",
-      "shoot 0.07 0.50", "wait 6.5", "shoot 0.00 0.40", "wait 5.75", "shoot 0.00 1.00", "wait 9",
-      "shoot 0.00 1.00", "wait 8.75", "shoot -0.09 0.69", "wait 6.5"}},
+     {"shoot 0.00 0.90", "wait 9", "shoot -0.13 0.99", "wait 9", "shoot 0.18 0.68", "wait 7.75",
+      "shoot 0.00 0.90", "wait 9", "shoot 0.18 0.68", "wait 8.5", "shoot -0.30 0.40", "wait 6.75",
+      "shoot 0.00 0.90", "wait 4.25", "shoot 0.12 0.89", "wait 6.25"}},
     {7,
      {"shoot 0.13 0.99", "wait 8.5", "shoot 0.00 1.00", "wait 9", "shoot 0.21 0.77", "wait 9",
       "shoot 0.00 1.00", "wait 9", "shoot 0.00 0.60", "wait 7.75", "shoot 0.13 0.99", "wait 9",
       "shoot -0.38 0.92", "wait 6"}},
     {8,
      {"shoot 0.00 1.00", "wait 9", "shoot -0.26 0.97", "wait 9", "shoot 0.00 0.70", "wait 8.5",
-      "shoot 0.00 0.80", "wait 6.25", "shoot -0.09 0.69", "wait 8.5", "shoot 0.00 1.00", "wait 8.5",
-      "shoot -0.23 0.87", "wait 10"}},
+      "shoot 0.00 0.80", "wait 6.25", "shoot -0.35 0.61", "wait 8.5", "shoot 0.13 0.99",
+      "wait 6.25", "shoot 0.07 0.50", "wait 6.75", "shoot -0.23 0.87", "wait 10.5"}},
     {9,
-     {"shoot 0.12 0.89", "wait 7.75", "shoot -0.71 0.55", "wait 7.25", "shoot 0.13 0.99", "wait 9",
+     {"shoot 0.12 0.89", "wait 7.75", "shoot -0.87 0.50", "wait 7.25", "shoot 0.13 0.99", "wait 9",
       "shoot 0.00 0.80", "wait 9", "shoot 0.27 0.65", "wait 8.5", "shoot -0.43 0.56", "wait 8.5",
-      "shoot 0.00 1.00", "wait 4", "shoot 0.13 0.99", "wait 9", "shoot -0.18 0.68", "wait 8.25"}},
+      "shoot 0.13 0.99", "wait 9", "shoot -0.10 0.79", "wait 9", "shoot 0.38 0.92", "wait 6.25"}},
     {10,
      {"shoot 0.00 1.00", "wait 9", "shoot 0.34 0.83", "wait 9", "shoot 0.10 0.79", "wait 3.25",
       "shoot 0.00 1.00", "wait 3.25", "shoot -0.64 0.64", "wait 8.25", "shoot 0.13 0.99",
@@ -67,8 +68,8 @@ const LevelScript kScripts[] = {
           "shoot 0.00 1.00",  "wait 2.25", "shoot -0.42 0.42", "wait 7.75",
           "shoot 0.13 0.99",  "wait 9",    "shoot -0.12 0.89", "wait 7.5",
           "shoot -0.31 0.74", "wait 9",    "shoot 0.13 0.99",  "wait 9",
-          "shoot 0.00 1.00",  "wait 4.75", "shoot 0.13 0.48",  "wait 6.75",
-          "shoot -0.13 0.99", "wait 8.75"}},
+          "shoot 0.00 1.00",  "wait 4.75", "shoot 0.19 0.46",  "wait 6.75",
+          "shoot -0.26 0.97", "wait 9"}},
 };
 
 class LevelScripts : public ::testing::TestWithParam<LevelScript> {};
@@ -79,6 +80,7 @@ TEST_P(LevelScripts, WinsFromAFreshStart) {
     {  // a player whose progress stands at this level
         Game setup(dir.path());
         Helper::CurrentLevel = s.level;
+        Helper::CurrentLevelNumber = s.level;
     }
     Game g(dir.path());
     ASSERT_EQ(g.State()["helper"]["CurrentLevel"], s.level);
