@@ -229,6 +229,7 @@ std::string PointerKey(std::string_view key) {
 // ---------------------------------------------------------------- parsing
 
 constexpr float kMaxCoordinate = 1e5f;
+constexpr int kMaxDepth = 64;  // objects inside objects; deeper files are refused, not recursed
 
 class Parser {
   public:
@@ -644,11 +645,16 @@ class Parser {
     // ---- objects ----
 
     void ObjectOf(const Json& j, const std::string& ptr, ObjectDef& obj,
-                  const std::string& parentPath) {
+                  const std::string& parentPath, int depth = 1) {
         obj.pointer = ptr;
         if (!j.is_object()) {
             obj.path = parentPath;
             Error(ptr, nullptr, "expected an object, got " + Describe(j));
+            return;
+        }
+        if (depth > kMaxDepth) {
+            obj.path = parentPath;
+            Error(ptr, nullptr, fmt::format("objects nest deeper than {} levels", kMaxDepth));
             return;
         }
         if (j.contains("name")) {
@@ -685,11 +691,16 @@ class Parser {
             if (auto v = V3(j["rotation"], key("rotation"), &obj)) obj.rotation = Quat::Euler(*v);
         if (j.contains("scale")) {
             const Json& s = j["scale"];
+            std::optional<Vec3> v;
             if (s.is_number()) {
-                if (auto v = Number(s, key("scale"), &obj)) obj.scale = {*v, *v, *v};
-            } else if (auto v = V3(s, key("scale"), &obj)) {
-                obj.scale = *v;
+                if (auto n = Number(s, key("scale"), &obj)) v = Vec3{*n, *n, *n};
+            } else {
+                v = V3(s, key("scale"), &obj);
             }
+            if (v && (v->x == 0 || v->y == 0 || v->z == 0))
+                Error(key("scale"), &obj, "a scale of 0 flattens the object to nothing");
+            else if (v)
+                obj.scale = *v;
         }
 
         // What it looks like: a prop model by name or a primitive shape.
@@ -758,7 +769,7 @@ class Parser {
                 for (size_t i = 0; i < c.size(); ++i) {
                     obj.children.emplace_back();
                     ObjectOf(c[i], key("children") + "/" + std::to_string(i), obj.children.back(),
-                             obj.path);
+                             obj.path, depth + 1);
                 }
             }
         }

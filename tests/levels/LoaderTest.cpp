@@ -204,6 +204,17 @@ TEST_F(LoaderTest, AmbiguousPathsAreErrors) {
     EXPECT_NE(errors[0].message.find("ambiguous"), std::string::npos) << errors[0].Text();
 }
 
+TEST_F(LoaderTest, DeepNestingIsRefusedNotRecursed) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < 200; ++i) text += R"({"children": [)";
+    for (int i = 0; i < 200; ++i) text += "]}";
+    text += "]}";
+    std::vector<LevelError> errors;
+    EXPECT_FALSE(ParseLevel(text, "deep.json", errors));
+    ASSERT_EQ(errors.size(), 1u) << Errors(errors);
+    EXPECT_NE(errors[0].message.find("deeper than 64"), std::string::npos) << errors[0].Text();
+}
+
 TEST_F(LoaderTest, MissingAndOversizedFilesAreErrors) {
     TempDir dir;
     std::vector<LevelError> errors;
