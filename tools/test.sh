@@ -8,10 +8,12 @@ bash tools/install-deps.sh
 jobs=$(nproc)
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 presets=(release)
+bench=0
 for a in "$@"; do
   case "$a" in
     --sanitize) presets+=(asan) ;;
     --tsan) presets+=(tsan) ;;
+    --bench) bench=1 ;;
     *) echo "test.sh: unknown option $a" >&2; exit 2 ;;
   esac
 done
@@ -38,3 +40,11 @@ for p in "${presets[@]}"; do
   echo "== $p: tests"
   "${display[@]}" ctest "${ctest_args[@]}"
 done
+if [ "$bench" = 1 ]; then
+  # A short run of every benchmark, so their numbers show in the log and none rots.
+  echo "== benchmarks (short runs)"
+  for b in build/release/bench/bench_*; do
+    echo "-- $(basename "$b")"
+    timeout 300 "${display[@]}" "$b" --benchmark_min_time=0.05
+  done
+fi
