@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <regex>
 
 #include "engine/physics/PhysicsComponents.h"
 #include "game/gameplay/AnimalsController.h"
@@ -16,21 +15,34 @@ namespace wm {
 
 namespace fs = std::filesystem;
 
+namespace {
+// N of "Level N.json" (1 to 999999, no leading zero), or 0 for any other name.
+int LevelNumber(const std::string& name) {
+    const std::string head = "Level ", tail = ".json";
+    if (name.size() <= head.size() + tail.size() || name.rfind(head, 0) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (digits.size() > 6 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoi(digits);
+}
+}  // namespace
+
 std::vector<fs::path> LevelFilesIn(const fs::path& dir, std::vector<LevelError>& errors) {
     std::map<int, fs::path> byNumber;
     std::error_code ec;
-    static const std::regex pattern(R"(Level ([1-9][0-9]{0,5})\.json)");
     for (auto& e : fs::directory_iterator(dir, ec)) {
         if (!e.is_regular_file() || e.path().extension() != ".json") continue;
-        std::smatch m;
-        std::string name = e.path().filename().string();
-        if (!std::regex_match(name, m, pattern)) {
+        int number = LevelNumber(e.path().filename().string());
+        if (number < 1) {
             errors.push_back({e.path().string(), "",
                               "not a level name (\"Level N.json\"); the game counts every .json "
                               "file of the folder as a level"});
             continue;
         }
-        byNumber[std::stoi(m[1].str())] = e.path();
+        byNumber[number] = e.path();
     }
     if (ec) errors.push_back({dir.string(), "", "cannot list the folder: " + ec.message()});
     std::vector<fs::path> out;
