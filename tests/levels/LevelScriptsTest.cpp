@@ -14,9 +14,10 @@ namespace {
 
 // One recorded script of shots per level (tools/shot_search finds them): each wins its level
 // from a fresh start. After each shot the script waits until the ball rests; after the last,
-// until the parade is over and the level-complete screen is up. Changing a level, the ball
-// or the physics can break a script: record it again with
-//   shot_search search N
+// until the parade is over and the level-complete screen is up. Changing a level, the ball,
+// the animal skins or the physics can break a script: record it again with
+//   build/tools/shot_search search N
+// and paste its lines after the first three (the start below).
 struct LevelScript {
     int level;
     std::vector<std::string> lines;
