@@ -16,7 +16,7 @@ constexpr int kIconCount = static_cast<int>(Icon::Star) + 1;
 
 using Pen = IconPen;
 
-void Gear(Pen& g, ImageRGBA& img) {
+void Gear(Pen& g) {
     Vec2 c = g.P(50, 50);
     g.p.FillCircle(c, g.S(29), g.ink);
     for (int i = 0; i < 8; ++i) {
@@ -134,7 +134,7 @@ ImageRGBA DrawIcon(Icon icon, int pixels, Color ink) {
     Pen g{p, pixels / 100.f, ink};
     switch (icon) {
         case Icon::Gear:
-            Gear(g, img);
+            Gear(g);
             break;
         case Icon::Cart:
             Cart(g);

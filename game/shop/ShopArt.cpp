@@ -58,7 +58,7 @@ void Dice(Pen& g) {
         g.p.FillCircle(g.P(pip.x, pip.y), g.S(6.5f), g.ink);
 }
 
-void BallIcon(Pen& g, ImageRGBA& img) {
+void BallIcon(Pen& g) {
     g.p.FillCircle(g.P(50, 50), g.S(34), g.ink);
     // A curved seam cut out of the ball.
     for (int i = 0; i <= 40; ++i) {
@@ -113,7 +113,7 @@ ImageRGBA DrawShopIcon(ShopIcon icon, int pixels) {
             Dice(g);
             break;
         case ShopIcon::Ball:
-            BallIcon(g, img);
+            BallIcon(g);
             break;
         case ShopIcon::Paw:
             Paw(g);
