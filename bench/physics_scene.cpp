@@ -135,10 +135,10 @@ float Shuttle(float t, float leg) {
     return u < leg ? u / leg : 2.f - u / leg;
 }
 
-Result RunScene(const SceneSpec& spec) {
+Result RunScene(const SceneSpec& desc) {
     Result r;
     auto t0 = std::chrono::steady_clock::now();
-    PhysicsWorld world({.gravity = spec.gravity});
+    PhysicsWorld world({.gravity = desc.gravity});
 
     struct Mover {
         BodyId id;
@@ -153,19 +153,19 @@ Result RunScene(const SceneSpec& spec) {
     std::vector<Rigid> rigids;
     BodyId ball;
 
-    for (const BodySpec& s : spec.bodies) {
+    for (const BodySpec& s : desc.bodies) {
         BodyType type = s.kind == "rigid"       ? BodyType::Dynamic
                         : s.kind == "kinematic" ? BodyType::Kinematic
                                                 : BodyType::Static;
         BodyId id = world.CreateBody({.type = type,
                                       .mass = s.mass,
                                       .position = s.pos,
-                                      .drag = spec.linearDamp,
-                                      .angularDrag = spec.angularDamp,
-                                      .friction = spec.friction,
-                                      .bounciness = spec.restitution,
-                                      .canSleep = spec.canSleep,
-                                      .continuous = spec.ccd,
+                                      .drag = desc.linearDamp,
+                                      .angularDrag = desc.angularDamp,
+                                      .friction = desc.friction,
+                                      .bounciness = desc.restitution,
+                                      .canSleep = desc.canSleep,
+                                      .continuous = desc.ccd,
                                       .userData = s.role});
         ColliderDef c{.isTrigger = s.kind == "trigger"};
         if (s.shape == "sphere") {
@@ -194,27 +194,27 @@ Result RunScene(const SceneSpec& spec) {
     });
     auto t1 = std::chrono::steady_clock::now();
 
-    for (int f = 1; f <= spec.frames; ++f) {
+    for (int f = 1; f <= desc.frames; ++f) {
         for (const Mover& m : movers) {
-            float s = Shuttle(float(f) * spec.dt + m.phase, m.leg);
+            float s = Shuttle(float(f) * desc.dt + m.phase, m.leg);
             world.MoveKinematic(m.id, wm::Lerp(m.a, m.b, s), Quat::identity());
         }
         for (const Rigid& rg : rigids) {
-            if (world.GetPosition(rg.id).y < spec.respawnY) {
+            if (world.GetPosition(rg.id).y < desc.respawnY) {
                 world.SetTransform(rg.id, rg.pos, Quat::identity());
                 world.SetVelocity(rg.id, {});
                 world.SetAngularVelocity(rg.id, {});
             }
         }
-        if (f >= spec.impulseFirst && (f - spec.impulseFirst) % spec.impulseEvery == 0) {
+        if (f >= desc.impulseFirst && (f - desc.impulseFirst) % desc.impulseEvery == 0) {
             float dir = world.GetPosition(ball).z < 60.f ? 1.f : -1.f;
-            world.AddImpulse(ball, {0, 0, dir * spec.impulse});
+            world.AddImpulse(ball, {0, 0, dir * desc.impulse});
         }
-        world.Step(spec.dt);
+        world.Step(desc.dt);
     }
     auto t2 = std::chrono::steady_clock::now();
     r.buildMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    r.usPerFrame = std::chrono::duration<double, std::micro>(t2 - t1).count() / spec.frames;
+    r.usPerFrame = std::chrono::duration<double, std::micro>(t2 - t1).count() / desc.frames;
     r.ballEnd = world.GetPosition(ball);
     return r;
 }

@@ -97,25 +97,25 @@ const TweenSystem::Record* TweenSystem::Find(TweenHandle h) const {
     return r.serial == h.generation && r.phase == Phase::Live ? &r : nullptr;
 }
 
-TweenHandle TweenSystem::Start(Spec spec) {
-    const bool onTransform = spec.kind != Kind::Float;
-    if (onTransform && !spec.target) {
+TweenHandle TweenSystem::Start(Desc desc) {
+    const bool onTransform = desc.kind != Kind::Float;
+    if (onTransform && !desc.target) {
         Debug::LogError("tween: no target transform; the tween is ignored");
         return {};
     }
-    if (!onTransform && (!spec.get || !spec.set)) {
+    if (!onTransform && (!desc.get || !desc.set)) {
         Debug::LogError("tween: a value tween needs a getter and a setter; ignored");
         return {};
     }
-    if (!Finite(spec.end) || !Finite(spec.aux)) {
+    if (!Finite(desc.end) || !Finite(desc.aux)) {
         Debug::LogErrorf("tween on '{}': end value is not a number; ignored",
-                         spec.target ? spec.target->name() : std::string("value"));
+                         desc.target ? desc.target->name() : std::string("value"));
         return {};
     }
-    if (!std::isfinite(spec.duration) || spec.duration < 0.f) {
+    if (!std::isfinite(desc.duration) || desc.duration < 0.f) {
         Debug::LogErrorf("tween: duration {} is not a usable number of seconds; using 0",
-                         spec.duration);
-        spec.duration = 0.f;
+                         desc.duration);
+        desc.duration = 0.f;
     }
 
     uint32_t index;
@@ -131,21 +131,21 @@ TweenHandle TweenSystem::Start(Spec spec) {
     r = Record{};
     r.serial = NextSerial();
     r.phase = Phase::Live;
-    r.kind = spec.kind;
-    r.axis = spec.axis;
-    r.duration = spec.duration;
-    r.to = spec.end;
-    r.aux = spec.aux;
-    if (spec.target) {
+    r.kind = desc.kind;
+    r.axis = desc.axis;
+    r.duration = desc.duration;
+    r.to = desc.end;
+    r.aux = desc.aux;
+    if (desc.target) {
         r.hasTarget = true;
-        r.target = spec.target->id();
-        r.targetOwner = OwnerOf(*spec.target);
+        r.target = desc.target->id();
+        r.targetOwner = OwnerOf(*desc.target);
     }
-    if (r.kind == Kind::LocalRotate) r.qTo = Quat::Euler(spec.end);
+    if (r.kind == Kind::LocalRotate) r.qTo = Quat::Euler(desc.end);
     Calls& c = calls_[index];
     c.onComplete = nullptr;
-    c.get = std::move(spec.get);
-    c.set = std::move(spec.set);
+    c.get = std::move(desc.get);
+    c.set = std::move(desc.set);
     running_.push_back(index);
     ++live_;
     return {index, r.serial};
@@ -491,25 +491,25 @@ void TweenSystem::Compact() {
 namespace Tweens {
 
 namespace {
-TweenHandle Begin(TweenSystem::Spec spec) {
+TweenHandle Begin(TweenSystem::Desc desc) {
     TweenSystem* s = TweenSystem::Current();
     if (!s) {
         Debug::LogError("no tween system is running; the tween is ignored");
         return {};
     }
-    return s->Start(std::move(spec));
+    return s->Start(std::move(desc));
 }
 
 TweenHandle OnTransform(TweenSystem::Kind kind, Transform& t, Vec3 end, float duration,
                         uint8_t axis = 0, Vec3 aux = {}) {
-    TweenSystem::Spec spec;
-    spec.kind = kind;
-    spec.axis = axis;
-    spec.target = &t;
-    spec.duration = duration;
-    spec.end = end;
-    spec.aux = aux;
-    return Begin(std::move(spec));
+    TweenSystem::Desc desc;
+    desc.kind = kind;
+    desc.axis = axis;
+    desc.target = &t;
+    desc.duration = duration;
+    desc.end = end;
+    desc.aux = aux;
+    return Begin(std::move(desc));
 }
 using K = TweenSystem::Kind;
 }  // namespace
@@ -565,13 +565,13 @@ TweenHandle DOLookAt(Transform& t, Vec3 worldPoint, float duration, Vec3 up) {
 
 TweenHandle To(std::function<float()> get, std::function<void(float)> set, float end,
                float duration) {
-    TweenSystem::Spec spec;
-    spec.kind = K::Float;
-    spec.duration = duration;
-    spec.end = {end, 0, 0};
-    spec.get = std::move(get);
-    spec.set = std::move(set);
-    return Begin(std::move(spec));
+    TweenSystem::Desc desc;
+    desc.kind = K::Float;
+    desc.duration = duration;
+    desc.end = {end, 0, 0};
+    desc.get = std::move(get);
+    desc.set = std::move(set);
+    return Begin(std::move(desc));
 }
 
 TweenHandle DOFade(const Object& owner, std::function<float()> getAlpha,

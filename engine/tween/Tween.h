@@ -115,7 +115,7 @@ class TweenSystem : public EngineSystem {
         LookAt,
         Float,
     };
-    struct Spec {
+    struct Desc {
         Kind kind = Kind::Move;
         uint8_t axis = 0;  // 0 x, 1 y, 2 z
         const Object* target = nullptr;
@@ -125,7 +125,7 @@ class TweenSystem : public EngineSystem {
         std::function<float()> get;
         std::function<void(float)> set;
     };
-    TweenHandle Start(Spec spec);
+    TweenHandle Start(Desc desc);
     bool IsActive(TweenHandle h) const;
     bool IsPlaying(TweenHandle h) const;
     void SetEase(TweenHandle h, Ease ease, float param);

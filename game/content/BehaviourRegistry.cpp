@@ -36,13 +36,13 @@ const SettingSpec* BehaviourSpec::Find(std::string_view setting) const {
 }
 
 const BehaviourSpec* BehaviourRegistry::Find(std::string_view name) const {
-    auto it = specs_.find(name);
-    return it == specs_.end() ? nullptr : it->second.get();
+    auto it = descs_.find(name);
+    return it == descs_.end() ? nullptr : it->second.get();
 }
 
 std::vector<std::string> BehaviourRegistry::Names() const {
     std::vector<std::string> out;
-    for (auto& [name, spec] : specs_) out.push_back(name);
+    for (auto& [name, desc] : descs_) out.push_back(name);
     return out;
 }
 

@@ -60,18 +60,18 @@ class BehaviourRegistry {
 
       private:
         friend class BehaviourRegistry;
-        explicit Entry(BehaviourSpec& spec) : spec_(spec) {}
+        explicit Entry(BehaviourSpec& desc) : spec_(desc) {}
         BehaviourSpec& spec_;
     };
 
     template <class T>
     Entry<T> Add(std::string name) {
         static_assert(std::is_base_of_v<Behaviour, T>);
-        auto spec = std::make_unique<BehaviourSpec>();
-        spec->name = name;
-        spec->create = [](GameObject& go) -> Behaviour& { return go.AddComponent<T>(); };
-        BehaviourSpec& ref = *spec;
-        specs_[std::move(name)] = std::move(spec);
+        auto desc = std::make_unique<BehaviourSpec>();
+        desc->name = name;
+        desc->create = [](GameObject& go) -> Behaviour& { return go.AddComponent<T>(); };
+        BehaviourSpec& ref = *desc;
+        descs_[std::move(name)] = std::move(desc);
         return Entry<T>(ref);
     }
 
@@ -80,7 +80,7 @@ class BehaviourRegistry {
     std::vector<std::string> Names() const;  // sorted
 
   private:
-    std::map<std::string, std::unique_ptr<BehaviourSpec>, std::less<>> specs_;
+    std::map<std::string, std::unique_ptr<BehaviourSpec>, std::less<>> descs_;
 };
 
 // The game's behaviours for level files, registered once (LevelBehaviours.cpp).

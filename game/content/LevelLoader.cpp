@@ -70,7 +70,7 @@ struct AudioSpec {
 struct ObjectDef;
 
 struct SettingDef {
-    const SettingSpec* spec = nullptr;
+    const SettingSpec* desc = nullptr;
     SettingValue value;
     std::string refPath;                // Reference: the path as written
     const ObjectDef* target = nullptr;  // Reference: resolved after parsing
@@ -78,7 +78,7 @@ struct SettingDef {
 };
 
 struct BehaviourDef {
-    const BehaviourSpec* spec = nullptr;
+    const BehaviourSpec* desc = nullptr;
     std::string pointer;
     std::vector<SettingDef> settings;
 };
@@ -832,26 +832,26 @@ class Parser {
             }
             auto type = String(b["type"], bptr + "/type", &obj);
             if (!type) continue;
-            const BehaviourSpec* spec = reg.Find(*type);
-            if (!spec) {
+            const BehaviourSpec* desc = reg.Find(*type);
+            if (!desc) {
                 Error(
                     bptr + "/type", &obj,
                     fmt::format("unknown behaviour \"{}\" (known: {})", *type, Join(reg.Names())));
                 continue;
             }
             BehaviourDef def;
-            def.spec = spec;
+            def.desc = desc;
             def.pointer = bptr;
             for (auto& [key, value] : b.items()) {
                 if (key == "type" || key == "comment") continue;
                 std::string sptr = bptr + "/" + PointerKey(key);
-                const SettingSpec* s = spec->Find(key);
+                const SettingSpec* s = desc->Find(key);
                 if (!s) {
                     std::vector<std::string> names;
-                    for (auto& x : spec->settings) names.push_back(x.name);
+                    for (auto& x : desc->settings) names.push_back(x.name);
                     Error(
                         sptr, &obj,
-                        fmt::format("unknown setting \"{}\" of {} (settings: {})", key, spec->name,
+                        fmt::format("unknown setting \"{}\" of {} (settings: {})", key, desc->name,
                                     names.empty() ? std::string("none") : Join(names)));
                     continue;
                 }
@@ -864,7 +864,7 @@ class Parser {
     std::optional<SettingDef> SettingOf(const SettingSpec& s, const Json& v, const std::string& ptr,
                                         ObjectDef& obj) {
         SettingDef d;
-        d.spec = &s;
+        d.desc = &s;
         d.pointer = ptr;
         auto wrong = [&] {
             Error(ptr, &obj,
@@ -994,9 +994,9 @@ class Parser {
                           ambiguous
                               ? fmt::format("{} \"{}\" is ambiguous: two objects on the way share "
                                             "a name",
-                                            s.spec->name, s.refPath)
+                                            s.desc->name, s.refPath)
                               : fmt::format("{} \"{}\" names no object (looked below {}{})",
-                                            s.spec->name, s.refPath, here,
+                                            s.desc->name, s.refPath, here,
                                             p.front() == '/' || p.front() == '.'
                                                 ? ""
                                                 : " and the level root"));
@@ -1113,7 +1113,7 @@ struct Builder {
 
     void AddBehaviours(const ObjectDef& d) {
         GameObject& go = *made.at(&d);
-        for (auto& b : d.behaviours) behaviours[&b] = &b.spec->create(go);
+        for (auto& b : d.behaviours) behaviours[&b] = &b.desc->create(go);
         for (auto& c : d.children) AddBehaviours(c);
     }
 
@@ -1125,7 +1125,7 @@ struct Builder {
                 if (s.target) v = made.at(s.target);
                 std::string err;
                 try {
-                    err = s.spec->apply(b, v);
+                    err = s.desc->apply(b, v);
                 } catch (const std::exception& e) {
                     err = e.what();
                 }
@@ -1133,8 +1133,8 @@ struct Builder {
                 std::string place = s.pointer;
                 if (!d.path.empty()) place += " [" + d.path + "]";
                 errors.push_back({file, place,
-                                  s.refPath.empty() ? fmt::format("{}: {}", s.spec->name, err)
-                                                    : fmt::format("{} \"{}\": {}", s.spec->name,
+                                  s.refPath.empty() ? fmt::format("{}: {}", s.desc->name, err)
+                                                    : fmt::format("{} \"{}\": {}", s.desc->name,
                                                                   s.refPath, err)});
             }
         }

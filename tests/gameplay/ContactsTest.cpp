@@ -27,9 +27,9 @@ bool Shown(Play& p, const char* screen) { return p.g.ScreenShown(screen); }
 Ball& SkinOfBall() { return *PlayerController::I->_Ball; }
 
 TEST(Contacts, FinishJumpsOnceOntoThePadBurstsAndWinsTwoSecondsLater) {
-    LevelSpec spec;
-    spec.finishZ = 8.f;
-    Play p(spec);
+    LevelSpec desc;
+    desc.finishZ = 8.f;
+    Play p(desc);
     p.StartLevel();
     p.g.Do("shoot 0 1");
     float shot = p.Now();
@@ -68,9 +68,9 @@ TEST(Contacts, FinishJumpsOnceOntoThePadBurstsAndWinsTwoSecondsLater) {
 }
 
 TEST(Contacts, WaterLosesOnceWithBlinksBurstAndLateGameOverScreen) {
-    LevelSpec spec;
-    spec.gaps = {{5.f, 12.f}};
-    Play p(spec);
+    LevelSpec desc;
+    desc.gaps = {{5.f, 12.f}};
+    Play p(desc);
     p.StartLevel();
     auto* audio = dynamic_cast<NullAudioDevice*>(p.g.engine().services().audio.get());
     ASSERT_TRUE(audio);
@@ -118,9 +118,9 @@ TEST(Contacts, WaterLosesOnceWithBlinksBurstAndLateGameOverScreen) {
 TEST(Contacts, LethalObstaclePulsesOnlyAsATrigger) {
     for (bool trigger : {false, true}) {
         SCOPED_TRACE(trigger ? "trigger" : "solid");
-        LevelSpec spec;
-        spec.lethal = {{{0, 0.5f, 4}, trigger}};
-        Play p(spec);
+        LevelSpec desc;
+        desc.lethal = {{{0, 0.5f, 4}, trigger}};
+        Play p(desc);
         p.StartLevel();
         p.g.Do("shoot 0 0.8");
         ASSERT_TRUE(p.RunUntil([] { return GameManager::I->IsGameOver; }, 4.f));
@@ -133,9 +133,9 @@ TEST(Contacts, LethalObstaclePulsesOnlyAsATrigger) {
 TEST(Contacts, AnimalIsCollectedOnceWithBurstShrinkAndOwnSound) {
     for (bool sound : {true, false}) {
         SCOPED_TRACE(sound ? "sound on" : "sound off");
-        LevelSpec spec;
-        spec.animals = {{.at = {0, 0, 4}}};
-        Play p(spec, [sound] { Helper::Sound = sound; });
+        LevelSpec desc;
+        desc.animals = {{.at = {0, 0, 4}}};
+        Play p(desc, [sound] { Helper::Sound = sound; });
         p.StartLevel();
         GameObject* spot = p.Find("AnimalSpot");
         ASSERT_TRUE(spot);
@@ -176,10 +176,10 @@ TEST(Contacts, VibrationOffRequestsNoPulseAnywhere) {
     } cases[] = {{true, 2}, {false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vibration ? "vibration on" : "vibration off");
-        LevelSpec spec;
-        spec.animals = {{.at = {0, 0, 3}}};
-        spec.finishZ = 9.f;
-        Play p(spec, [&] { Helper::Vibration = c.vibration; });
+        LevelSpec desc;
+        desc.animals = {{.at = {0, 0, 3}}};
+        desc.finishZ = 9.f;
+        Play p(desc, [&] { Helper::Vibration = c.vibration; });
         p.StartLevel();
         p.g.Do("shoot 0 0.7");
         ASSERT_TRUE(p.RunUntil([] { return !LevelManager::I->collected().empty(); }, 3.f));
@@ -191,9 +191,9 @@ TEST(Contacts, VibrationOffRequestsNoPulseAnywhere) {
 }
 
 TEST(Contacts, BlockShrinksFromOneSecondAfterItsHitAndGoesAtTwo) {
-    LevelSpec spec;
-    spec.cubes = {{0, 0.4f, 3}};
-    Play p(spec);
+    LevelSpec desc;
+    desc.cubes = {{0, 0.4f, 3}};
+    Play p(desc);
     p.StartLevel();
     GameObject* cube = p.Find("Cube");
     ASSERT_TRUE(cube);
@@ -219,9 +219,9 @@ TEST(Contacts, BlockShrinksFromOneSecondAfterItsHitAndGoesAtTwo) {
 TEST(Contacts, BreakableObstacleBreaksOnceAndSilentlyWithSoundOff) {
     for (bool sound : {true, false}) {
         SCOPED_TRACE(sound ? "sound on" : "sound off");
-        LevelSpec spec;
-        spec.breakables = {{0, 0.5f, 4}};
-        Play p(spec, [sound] { Helper::Sound = sound; });
+        LevelSpec desc;
+        desc.breakables = {{0, 0.5f, 4}};
+        Play p(desc, [sound] { Helper::Sound = sound; });
         p.StartLevel();
         GameObject* crate = p.Find("Crate");
         ASSERT_TRUE(crate);

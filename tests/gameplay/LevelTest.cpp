@@ -30,10 +30,10 @@ TEST(Parade, ShowsUpToFiveAnimalsInHitOrderThenWins) {
                                 AnimalEnum::Cat};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.collected << " collected, " << c.slots << " slots");
-        LevelSpec spec;
-        spec.finishZ = 8.f;
-        spec.slots = c.slots;
-        Play p(spec);
+        LevelSpec desc;
+        desc.finishZ = 8.f;
+        desc.slots = c.slots;
+        Play p(desc);
         p.StartLevel();
         for (int i = 0; i < c.collected; ++i) LevelManager::I->AddAnimalToList(kinds[i]);
         p.g.Do("shoot 0 1");
@@ -69,9 +69,9 @@ TEST(Parade, ShowsUpToFiveAnimalsInHitOrderThenWins) {
 }
 
 TEST(Parade, BallGlidesHalfASecondPerSlotAlongZOnly) {
-    LevelSpec spec;
-    spec.finishZ = 8.f;
-    Play p(spec);
+    LevelSpec desc;
+    desc.finishZ = 8.f;
+    Play p(desc);
     p.StartLevel();
     LevelManager::I->AddAnimalToList(AnimalEnum::Dog);
     LevelManager::I->AddAnimalToList(AnimalEnum::Cat);
@@ -94,15 +94,15 @@ TEST(Parade, BallGlidesHalfASecondPerSlotAlongZOnly) {
 }
 
 TEST(Animals, WalkerGoesToPointOneFirstThenShuttles) {
-    LevelSpec spec;
-    spec.animals = {
+    LevelSpec desc;
+    desc.animals = {
         {.at = {2, 0, 20}, .walk = true, .point1 = {-2, 0, 20}, .point2 = {2, 0, 20}, .speed = 1.f},
         {.at = {1, 0, 30},
          .walk = true,
          .point1 = {1, 0, 30},
          .point2 = {1, 0, 30},
          .speed = 0.5f}};
-    Play p(spec);
+    Play p(desc);
     float t0 = p.loaded;  // the walks start in the level's first frame
     auto spots = GameManager::I->placedLevel->GetComponentsInChildren<AnimalsController>();
     ASSERT_EQ(spots.size(), 2u);
@@ -133,8 +133,8 @@ TEST(Animals, WalkerGoesToPointOneFirstThenShuttles) {
 }
 
 TEST(Obstacles, MoversSpinnersBobbersAndScrollers) {
-    LevelSpec spec;
-    spec.extra = [](Scene& s, Transform& root) {
+    LevelSpec desc;
+    desc.extra = [](Scene& s, Transform& root) {
         auto node = [&](const char* name, Vec3 at) -> GameObject& {
             GameObject& go = s.CreateGameObject(name, &root);
             go.transform().SetLocalPosition(at);
@@ -158,7 +158,7 @@ TEST(Obstacles, MoversSpinnersBobbersAndScrollers) {
         belt.AddComponent<MeshRenderer>();
         belt.AddComponent<Jumper>()._ScrollSpeed = 0.5f;
     };
-    Play p(spec);
+    Play p(desc);
     float t0 = p.loaded;
     p.WaitUntilTime(t0 + 1.0f);
     Transform& mover = p.Find("Mover")->transform();

@@ -39,7 +39,7 @@ GameObject& Burst(Scene& s, Transform& parent) {
 }
 }  // namespace
 
-GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& spec) {
+GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& desc) {
     GameObject& root = s.CreateGameObject("Level 1", parent);
     Transform& r = root.transform();
 
@@ -48,14 +48,14 @@ GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& spec) {
     auto piece = [&](float z0, float z1) {
         if (z1 > z0) Box(s, "Track", r, {0, -0.5f, (z0 + z1) / 2}, {6, 1, z1 - z0});
     };
-    for (auto [g0, g1] : spec.gaps) {
+    for (auto [g0, g1] : desc.gaps) {
         piece(z, g0);
         Box(s, "Water", r, {0, -1.5f, (g0 + g1) / 2}, {8, 1, g1 - g0}, "Water");
         z = g1;
     }
-    piece(z, spec.trackEnd);
+    piece(z, desc.trackEnd);
 
-    for (const AnimalSpot& a : spec.animals) {
+    for (const AnimalSpot& a : desc.animals) {
         GameObject& spot = s.CreateGameObject("AnimalSpot", &r);
         spot.transform().SetLocalPosition(a.at);
         GameObject& placeholder = s.CreateGameObject("Placeholder", &spot.transform());
@@ -70,13 +70,13 @@ GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& spec) {
         ac._Point1 = &p1.transform();
         ac._Point2 = &p2.transform();
     }
-    for (Vec3 c : spec.cubes) {
+    for (Vec3 c : desc.cubes) {
         GameObject& cube = Box(s, "Cube", r, c, {0.8f, 0.8f, 0.8f}, "Cube");
         cube.AddComponent<Rigidbody>().mass = 0.5f;
         cube.AddComponent<Cube>();
         cube.AddComponent<ContactProbe>();
     }
-    for (Vec3 b : spec.breakables) {
+    for (Vec3 b : desc.breakables) {
         GameObject& crate = Box(s, "Crate", r, b, {1, 1, 1}, "Obstacle");
         auto& bo = crate.AddComponent<BaseObstacles>();
         bo._Colider = crate.GetComponent<Collider>();
@@ -85,29 +85,29 @@ GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& spec) {
         snd.clip = Synth::Break();
         bo._AudioSouce = &snd;
     }
-    for (const Lethal& l : spec.lethal) {
+    for (const Lethal& l : desc.lethal) {
         GameObject& o = Box(s, "Spikes", r, l.at, {2, 1, 0.6f}, "Obstacle", l.trigger);
         o.AddComponent<Obstacle>();
     }
-    if (spec.finishZ) {
-        GameObject& pad = Box(s, "FinishPad", r, {0, -0.1f, *spec.finishZ}, {4, 0.2f, 3});
+    if (desc.finishZ) {
+        GameObject& pad = Box(s, "FinishPad", r, {0, -0.1f, *desc.finishZ}, {4, 0.2f, 3});
         Box(s, "FinishLine", pad.transform(), {0, 1, -1.2f}, {6, 2, 0.4f}, "Finish", true);
     }
     GameObject& ground = s.CreateGameObject("ParadeGround", &r);
-    ground.transform().SetLocalPosition({0, 0, (spec.finishZ ? *spec.finishZ : 0) + 6});
+    ground.transform().SetLocalPosition({0, 0, (desc.finishZ ? *desc.finishZ : 0) + 6});
     auto slots = models::ParadeSlotPositions();
-    for (int i = 0; i < spec.slots; ++i) {
+    for (int i = 0; i < desc.slots; ++i) {
         GameObject& slot = s.CreateGameObject("Slot" + std::to_string(i), &ground.transform());
         slot.transform().SetLocalPosition(slots[static_cast<size_t>(i) % slots.size()] +
                                           Vec3{0, 0, static_cast<float>(i / 5)});
     }
     root.AddComponent<LevelManager>().LastPlace = &ground;
-    if (spec.extra) spec.extra(s, r);
+    if (desc.extra) desc.extra(s, r);
     return &root;
 }
 
-Play::Play(LevelSpec spec, const std::function<void()>& beforeLoad) : g(dir.path()) {
-    auto shared = std::make_shared<LevelSpec>(std::move(spec));
+Play::Play(LevelSpec desc, const std::function<void()>& beforeLoad) : g(dir.path()) {
+    auto shared = std::make_shared<LevelSpec>(std::move(desc));
     Engine& e = g.engine();
     e.RegisterResourceFolder(
         "Levels", [] { return 1; },

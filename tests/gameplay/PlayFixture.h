@@ -18,7 +18,7 @@ struct AnimalSpot {
     Vec3 at{};
     bool walk = false;
     Vec3 point1{}, point2{};  // world positions of the walk points
-    float speed = 2.f;    // seconds per walk
+    float speed = 2.f;        // seconds per walk
 };
 
 struct Lethal {
@@ -50,13 +50,13 @@ class ContactProbe : public Behaviour {
     }
 };
 
-GameObject* BuildTestLevel(Scene& scene, Transform* parent, const LevelSpec& spec);
+GameObject* BuildTestLevel(Scene& scene, Transform* parent, const LevelSpec& desc);
 
-// Boots the game with `spec` as the level; `beforeLoad` runs once the store is there but
+// Boots the game with `desc` as the level; `beforeLoad` runs once the store is there but
 // before the scene with the test level is built (settings such as vibration).
 class Play {
   public:
-    explicit Play(LevelSpec spec, const std::function<void()>& beforeLoad = {});
+    explicit Play(LevelSpec desc, const std::function<void()>& beforeLoad = {});
 
     // Taps the home screen's start button.
     void StartLevel();

@@ -199,14 +199,14 @@ void BannerView::Display() {
         std::lock_guard lock(core->mu);
         core->displayed = this;
     }
-    BannerSpec spec;
-    spec.network = AdNetwork::AdMob;
-    spec.unitId = unitId_;
-    spec.width = size_.width;
-    spec.height = size_.height;
-    spec.anchor =
+    BannerSpec desc;
+    desc.network = AdNetwork::AdMob;
+    desc.unitId = unitId_;
+    desc.width = size_.width;
+    desc.height = size_.height;
+    desc.anchor =
         position_ == AdPosition::Top ? BannerAnchor::TopCenter : BannerAnchor::BottomCenter;
-    core->presenter.ShowBanner(spec);
+    core->presenter.ShowBanner(desc);
 }
 
 void BannerView::Show() {

@@ -265,7 +265,7 @@ void Advertisement::SetBannerPosition(BannerAnchor anchor) {
 }
 
 void Advertisement::ShowBanner(const std::string& placementId) {
-    BannerSpec spec;
+    BannerSpec desc;
     {
         std::lock_guard lock(core_->mu);
         if (core_->init != Core::Init::Done) return core_->Fail("The SDK is not initialized.");
@@ -276,10 +276,10 @@ void Advertisement::ShowBanner(const std::string& placementId) {
         if (!core_->placements[placementId].ready)
             return core_->Fail(fmt::format("Banner placement '{}' is not ready.", placementId));
         core_->bannerShown = placementId;
-        spec = {AdNetwork::EngineAds, placementId, 320, 50, core_->bannerAnchor};
+        desc = {AdNetwork::EngineAds, placementId, 320, 50, core_->bannerAnchor};
         core_->Log(fmt::format("banner shown ({})", placementId));
     }
-    core_->presenter.ShowBanner(spec);
+    core_->presenter.ShowBanner(desc);
 }
 
 void Advertisement::HideBanner() {

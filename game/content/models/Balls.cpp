@@ -119,7 +119,7 @@ ModelDef Dots(const char* name, Color base, Color dot) {
 }
 
 const std::array<BallSpec, 12>& RegularSpecs() {
-    static const std::array<BallSpec, 12> specs = {{
+    static const std::array<BallSpec, 12> descs = {{
         {"Tangerine", [] { return Solid("Tangerine", palette::kPrimary); }},
         {"Ocean", [] { return Solid("Ocean", palette::kSecondary); }},
         {"Mint", [] { return Solid("Mint", Color::Hex(0x38D9A9)); }},
@@ -174,7 +174,7 @@ const std::array<BallSpec, 12>& RegularSpecs() {
                  MaterialHint::Glossy);
          }},
     }};
-    return specs;
+    return descs;
 }
 
 // --- premium range ---------------------------------------------------------------------------
@@ -322,7 +322,7 @@ ModelDef Disco() {
 }
 
 const std::array<BallSpec, 12>& PremiumSpecs() {
-    static const std::array<BallSpec, 12> specs = {{
+    static const std::array<BallSpec, 12> descs = {{
         {"Planet", Planet},
         {"Beach Ball", BeachBall},
         {"Eight Ball", EightBall},
@@ -336,7 +336,7 @@ const std::array<BallSpec, 12>& PremiumSpecs() {
         {"Watermelon", Watermelon},
         {"Disco", Disco},
     }};
-    return specs;
+    return descs;
 }
 
 int CheckIndex(int index, int count, const char* what) {
@@ -346,12 +346,12 @@ int CheckIndex(int index, int count, const char* what) {
 }
 
 // Built on first use, then shared; guarded so a loader thread may ask too.
-ModelDef Cached(const std::array<BallSpec, 12>& specs, int index, bool premium) {
+ModelDef Cached(const std::array<BallSpec, 12>& descs, int index, bool premium) {
     static std::mutex mutex;
     static std::array<std::optional<ModelDef>, 24> cache;
     size_t slot = static_cast<size_t>(index) + (premium ? 12 : 0);
     std::lock_guard lock(mutex);
-    if (!cache[slot]) cache[slot] = specs[static_cast<size_t>(index)].build();
+    if (!cache[slot]) cache[slot] = descs[static_cast<size_t>(index)].build();
     return *cache[slot];
 }
 
