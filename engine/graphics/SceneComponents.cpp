@@ -51,10 +51,12 @@ void CollectRenderFrame(Engine& engine, RenderFrame& frame) {
             for (auto& c : go->components()) {
                 if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
                     if (mr->enabled() && mr->mesh)
-                        frame.meshes.push_back({mr->mesh, go->transform().localToWorldMatrix(), mr->material});
+                        frame.meshes.push_back(
+                            {mr->mesh, go->transform().localToWorldMatrix(), mr->material});
                 } else if (auto* pe = dynamic_cast<ParticleEffect*>(c.get())) {
                     if (pe->enabled()) pe->burst().AppendTo(frame.particles);
-                } else if (auto* l = dynamic_cast<Light*>(c.get()); l && !lightSet && l->enabled()) {
+                } else if (auto* l = dynamic_cast<Light*>(c.get());
+                           l && !lightSet && l->enabled()) {
                     lightSet = true;
                     frame.light.direction = go->transform().forward();
                     frame.light.color = l->color;

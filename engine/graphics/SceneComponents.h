@@ -13,14 +13,14 @@ class Engine;
 
 // Draws a shared mesh with this object's own material. Hidden when disabled or inactive.
 class MeshRenderer : public Behaviour {
-public:
+  public:
     MeshPtr mesh;
     Material material;  // an instance of its own: changing it affects only this object
 };
 
 // The perspective camera. The first enabled one is the main camera.
 class Camera : public Behaviour {
-public:
+  public:
     float fieldOfView = 55.f;  // vertical, degrees
     float nearClip = 0.3f;     // metres
     float farClip = 250.f;     // metres
@@ -35,7 +35,7 @@ public:
 
 // The sun: shines along its object's forward axis.
 class Light : public Behaviour {
-public:
+  public:
     Color color = Color::Hex(0xFFF3DE);
     float intensity = 0.82f;
     bool castShadows = true;
@@ -44,7 +44,7 @@ public:
 // A burst that plays each time its object is shown (from the object's world position) and
 // advances with game time.
 class ParticleEffect : public Behaviour {
-public:
+  public:
     BurstSettings settings;
     uint32_t seed = 1;
     void OnEnable() override;
@@ -52,7 +52,7 @@ public:
     const ParticleBurst& burst() const { return burst_; }
     int playCount() const { return plays_; }
 
-private:
+  private:
     ParticleBurst burst_;
     int plays_ = 0;
 };

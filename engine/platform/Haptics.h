@@ -9,7 +9,7 @@ namespace wm {
 enum class HapticType { LightImpact, MediumImpact, HeavyImpact };
 
 class IHaptics {
-public:
+  public:
     virtual ~IHaptics() = default;
     virtual void Play(HapticType type) = 0;
     // Pulses played so far in this run.
@@ -19,7 +19,7 @@ public:
 // Counts pulses and hands each to an optional rumble function (the window layer's game
 // controller rumble). Headless runs leave it unset.
 class CountingHaptics : public IHaptics {
-public:
+  public:
     std::function<void(HapticType)> rumble;
     void Play(HapticType type) override {
         ++count_;
@@ -27,7 +27,7 @@ public:
     }
     int count() const override { return count_; }
 
-private:
+  private:
     int count_ = 0;
 };
 

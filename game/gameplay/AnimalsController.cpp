@@ -6,8 +6,8 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "game/core/GameManager.h"
 #include "game/core/Helper.h"
-#include "game/gameplay/LevelManager.h"
 #include "game/gameplay/Animator.h"
+#include "game/gameplay/LevelManager.h"
 #include "game/gameplay/Skins.h"
 
 namespace wm {
