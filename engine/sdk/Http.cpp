@@ -1,5 +1,7 @@
 #include "engine/sdk/Http.h"
 
+#include <httplib.h>
+
 #include <cctype>
 
 namespace wm {
@@ -50,6 +52,24 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url, std::string* error) {
             return std::nullopt;
         }
     return HttpUrl{scheme + std::string(hostPort), std::string(path)};
+}
+
+void StopHttpWorker(const HttpWorkerState& s, std::thread& worker, httplib::Client* http) {
+    {
+        std::lock_guard lock(s.mu);
+        s.stop = true;
+    }
+    s.wake.notify_all();
+    if (!worker.joinable()) return;
+    std::unique_lock lock(s.mu);
+    while (!s.exited) {
+        lock.unlock();
+        if (http) http->stop();
+        lock.lock();
+        s.exitCv.wait_for(lock, std::chrono::milliseconds(20), [&] { return s.exited; });
+    }
+    lock.unlock();
+    worker.join();
 }
 
 }  // namespace wm

@@ -83,22 +83,7 @@ DurableAnalytics::DurableAnalytics(DurableAnalyticsConfig config)
 DurableAnalytics::~DurableAnalytics() { Shutdown(); }
 
 void DurableAnalytics::Shutdown() {
-    {
-        std::lock_guard lock(mu_);
-        stop_ = true;
-    }
-    cv_.notify_all();
-    if (!worker_.joinable()) return;
-    // An upload may be starting just as we stop it; keep interrupting until the worker is out.
-    std::unique_lock lock(mu_);
-    while (!exited_) {
-        lock.unlock();
-        if (http_) http_->stop();
-        lock.lock();
-        drained_.wait_for(lock, std::chrono::milliseconds(20), [&] { return exited_; });
-    }
-    lock.unlock();
-    worker_.join();
+    StopHttpWorker({mu_, cv_, drained_, stop_, exited_}, worker_, http_.get());
 }
 
 void DurableAnalytics::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {

@@ -61,21 +61,7 @@ HttpRemoteConfig::HttpRemoteConfig(HttpRemoteConfigSettings settings)
 HttpRemoteConfig::~HttpRemoteConfig() { Shutdown(); }
 
 void HttpRemoteConfig::Shutdown() {
-    {
-        std::lock_guard lock(mu_);
-        stop_ = true;
-    }
-    cv_.notify_all();
-    if (!worker_.joinable()) return;
-    std::unique_lock lock(mu_);
-    while (!exited_) {
-        lock.unlock();
-        if (http_) http_->stop();
-        lock.lock();
-        cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return exited_; });
-    }
-    lock.unlock();
-    worker_.join();
+    StopHttpWorker({mu_, cv_, cv_, stop_, exited_}, worker_, http_.get());
 }
 
 void HttpRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration,
