@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build and runs every test (a virtual display
 # is provided for the screenshot tests). --sanitize adds the address+undefined-behaviour
-# sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests.
+# sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests;
+# --bench a short run of every benchmark; --clean removes each build once it has been run, so
+# a run of all three builds needs the disk of one.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/install-deps.sh
@@ -9,11 +11,13 @@ jobs=$(nproc)
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 presets=(release)
 bench=0
+clean=0
 for a in "$@"; do
   case "$a" in
     --sanitize) presets+=(asan) ;;
     --tsan) presets+=(tsan) ;;
     --bench) bench=1 ;;
+    --clean) clean=1 ;;
     *) echo "test.sh: unknown option $a" >&2; exit 2 ;;
   esac
 done
@@ -39,12 +43,16 @@ for p in "${presets[@]}"; do
   esac
   echo "== $p: tests"
   "${display[@]}" ctest "${ctest_args[@]}"
+  if [ "$p" = release ] && [ "$bench" = 1 ]; then
+    # A short run of every benchmark, so their numbers show in the log and none rots.
+    echo "== benchmarks (short runs)"
+    for b in build/release/bench/bench_*; do
+      echo "-- $(basename "$b")"
+      timeout 300 "${display[@]}" "$b" --benchmark_min_time=0.05
+    done
+  fi
+  if [ "$clean" = 1 ]; then
+    du -sh "build/$p"
+    rm -rf "build/$p"
+  fi
 done
-if [ "$bench" = 1 ]; then
-  # A short run of every benchmark, so their numbers show in the log and none rots.
-  echo "== benchmarks (short runs)"
-  for b in build/release/bench/bench_*; do
-    echo "-- $(basename "$b")"
-    timeout 300 "${display[@]}" "$b" --benchmark_min_time=0.05
-  done
-fi
