@@ -2,3 +2,4 @@
 # needed. Linked to the audio layers alone.
 set_property(TARGET test_audio_sdl PROPERTY LINK_LIBRARIES
   wm_audio_sdl GTest::gtest GTest::gtest_main GTest::gmock)
+set_target_properties(test_audio_sdl PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
