@@ -155,9 +155,8 @@ class Engine {
     struct RoutineSlot {
         Routine::Handle handle;
         Ref<Behaviour> owner;
-        uint32_t generation = 0;
         bool running = false;
-        bool stop = false;
+        bool stop = false;  // stopped while running: freed once it suspends
     };
     struct PendingDestroy {
         ObjectId id;
@@ -171,7 +170,8 @@ class Engine {
     void RunStarts();
     void RunTimedCalls();
     void RunRoutines();
-    void ResumeRoutine(uint32_t index);
+    void ResumeRoutine(uint32_t slot);
+    void FreeRoutine(uint32_t slot);
     void FlushDestroyQueue();
     void ForEachBehaviour(const std::function<void(Behaviour&)>& fn);
     void CallAwakeEnable(GameObject& go);
@@ -194,8 +194,7 @@ class Engine {
     std::vector<ObjectId> startQueue_;
     std::vector<TimedCall> timedCalls_;
     uint64_t timedSeq_ = 0;
-    std::vector<RoutineSlot> routines_;
-    std::vector<uint32_t> freeRoutineSlots_;
+    HandlePool<RoutineSlot, RoutineTag> routines_;
     std::vector<PendingDestroy> destroyQueue_;
     uint64_t destroySeq_ = 0;
 

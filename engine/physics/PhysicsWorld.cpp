@@ -307,16 +307,16 @@ struct PhysicsWorld::Impl {
     // --- Lookup --------------------------------------------------------------------------
 
     BodyRec* Body(BodyId id) {
-        if (id.index1 == 0 || id.index1 > bodies.size()) return nullptr;
-        BodyRec& b = bodies[id.index1 - 1];
+        if (id.index == 0 || id.index > bodies.size()) return nullptr;
+        BodyRec& b = bodies[id.index - 1];
         if (!b.alive || b.dying || b.generation != id.generation) return nullptr;
         return &b;
     }
     const BodyRec* Body(BodyId id) const { return const_cast<Impl*>(this)->Body(id); }
 
     ColliderRec* Collider(ColliderId id) {
-        if (id.index1 == 0 || id.index1 > colliders.size()) return nullptr;
-        ColliderRec& c = colliders[id.index1 - 1];
+        if (id.index == 0 || id.index > colliders.size()) return nullptr;
+        ColliderRec& c = colliders[id.index - 1];
         if (!c.alive || c.dying || c.generation != id.generation) return nullptr;
         return &c;
     }
@@ -330,7 +330,7 @@ struct PhysicsWorld::Impl {
     }
 
     // Alive, enabled and on a living body: may collide and report.
-    bool ColliderLive(ColliderId id) const { return Collider(id) && ColliderLive(id.index1 - 1); }
+    bool ColliderLive(ColliderId id) const { return Collider(id) && ColliderLive(id.index - 1); }
     bool ColliderLive(uint32_t slot) const {
         if (slot >= colliders.size()) return false;
         const ColliderRec& c = colliders[slot];
@@ -949,7 +949,7 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     Impl& w = *impl_;
     Impl::BodyRec* b = w.Body(id);
     if (!b) return;
-    uint32_t slot = id.index1 - 1;
+    uint32_t slot = id.index - 1;
     if (w.locked) {
         b->dying = true;
         for (uint32_t cs : b->colliders) {
@@ -988,8 +988,8 @@ void PhysicsWorld::SetBodyType(BodyId id, BodyType type) {
         // Out of the world now, so the type's flags can be set; back in at the next step.
         w.RemoveFromWorld(*b);
     }
-    w.ApplyType(*b, id.index1 - 1);
-    w.MarkDirty(id.index1 - 1);
+    w.ApplyType(*b, id.index - 1);
+    w.MarkDirty(id.index - 1);
 }
 
 void PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {
@@ -1195,7 +1195,7 @@ void PhysicsWorld::SetBodyScale(BodyId id, Vec3 scale) {
     if (scale == b->scale) return;
     b->scale = scale;
     for (uint32_t cs : b->colliders) w.colliders[cs].shapeDirty = true;
-    w.MarkDirty(id.index1 - 1);
+    w.MarkDirty(id.index - 1);
 }
 
 Vec3 PhysicsWorld::GetBodyScale(BodyId id) const {
@@ -1241,7 +1241,7 @@ ColliderId PhysicsWorld::AddCollider(BodyId bodyId, const ColliderDef& def) {
     }
     Impl::ColliderRec& c = w.colliders[slot];
     c.alive = true;
-    c.body = bodyId.index1 - 1;
+    c.body = bodyId.index - 1;
     c.def = def;
     if (!IsFinite(c.def.center)) {
         Debug::LogError("physics: collider centre must be finite; using the body origin");
@@ -1263,7 +1263,7 @@ void PhysicsWorld::DestroyCollider(ColliderId id) {
     Impl& w = *impl_;
     auto* c = w.Collider(id);
     if (!c) return;
-    uint32_t slot = id.index1 - 1;
+    uint32_t slot = id.index - 1;
     if (w.locked) {
         c->dying = true;
         w.ForgetPairs(slot);
@@ -1285,7 +1285,7 @@ void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled) {
     auto* c = w.Collider(id);
     if (!c || c->def.enabled == enabled) return;
     c->def.enabled = enabled;
-    if (!enabled) w.ForgetPairs(id.index1 - 1);
+    if (!enabled) w.ForgetPairs(id.index - 1);
     w.MarkDirty(c->body);
 }
 
@@ -1299,7 +1299,7 @@ void PhysicsWorld::SetColliderTrigger(ColliderId id, bool isTrigger) {
     auto* c = w.Collider(id);
     if (!c || c->def.isTrigger == isTrigger) return;
     c->def.isTrigger = isTrigger;
-    w.ForgetPairs(id.index1 - 1);
+    w.ForgetPairs(id.index - 1);
     w.MarkDirty(c->body);
 }
 

@@ -22,7 +22,7 @@ TEST(PhysicsBody, StaleHandlesNeverReachTheBodyThatReusesTheSlot) {
     EXPECT_FALSE(w.IsValid(oldCollider));
 
     BodyId fresh = AddBall(w, {0, 7, 0});
-    ASSERT_EQ(fresh.index1, old.index1);  // the slot is reused...
+    ASSERT_EQ(fresh.index, old.index);  // the slot is reused...
     EXPECT_NE(fresh.generation, old.generation);
     EXPECT_TRUE(w.IsValid(fresh));
     EXPECT_FALSE(w.IsValid(old));  // ...but the old handle stays dead
