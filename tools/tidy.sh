@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 [ -f build/dev/compile_commands.json ] || cmake --preset dev >/dev/null
-jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
+jobs=${TIDY_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
 paths=("$@")
 [ ${#paths[@]} -gt 0 ] || paths=(engine game app tests tools bench)
 mapfile -t files < <(git ls-files -- "${paths[@]}" | grep -E '\.cpp$')

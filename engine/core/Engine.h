@@ -8,13 +8,13 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Rng.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Services.h"
 
@@ -108,8 +108,8 @@ class Engine {
     bool hasFocus() const { return focus_; }
 
     // ---- random ----
-    void Seed(uint64_t seed) { rng_.seed(seed); }
-    std::mt19937_64& rng() { return rng_; }
+    void Seed(uint64_t seed) { rng_.Seed(seed); }
+    Rng& rng() { return rng_; }
 
     // ---- systems and services ----
     void AddSystem(EngineSystem* s) { systems_.push_back(s); }
@@ -209,7 +209,7 @@ class Engine {
 
     std::set<KeyCode> keysDown_;
     bool focus_ = true;
-    std::mt19937_64 rng_{12345};
+    Rng rng_{12345};
     std::vector<EngineSystem*> systems_;
     Services services_;
 };

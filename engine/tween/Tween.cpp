@@ -25,8 +25,6 @@ uint32_t NextSerial() {
 
 float& Axis(Vec3& v, uint8_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The game object a tween on `o` belongs to, for killing by game object.
 ObjectId OwnerOf(const Object& o) {
     if (auto* c = dynamic_cast<const Component*>(&o)) return c->gameObject().id();

@@ -9,8 +9,6 @@
 namespace wm::test {
 namespace {
 
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 TEST(PhysicsBody, StaleHandlesNeverReachTheBodyThatReusesTheSlot) {
     PhysicsWorld w;
     EXPECT_FALSE(w.IsValid(BodyId{}));
