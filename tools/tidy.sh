@@ -16,5 +16,10 @@ printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p build/dev --qu
 # is reached from several files.
 grep -E '^/.*: (warning|error): .*\[[a-z-]+(,[a-z.-]+)*\]$' "$log" | sort -u >"$log.findings" || true
 echo "findings: $(wc -l <"$log.findings") (details: $log)"
-sed -E "s|^$PWD/||; s|^([^/]+/[^/]+)/.*\[([^],]+).*\]$|\2 \1|" "$log.findings" | sort | uniq -c |
-  sort -k2,2 -k1,1nr
+# Counted per check and folder (two levels: engine/core, game/shop; app and bench as they are).
+sed -E "s|^$PWD/||" "$log.findings" | awk '{
+  path = $1; sub(/:.*/, "", path)
+  n = split(path, part, "/"); folder = (n > 2) ? part[1] "/" part[2] : part[1]
+  check = $NF; gsub(/[][]/, "", check)
+  count[check " " folder]++
+} END { for (k in count) print count[k], k }' | sort -k2,2 -k1,1nr

@@ -195,6 +195,7 @@ void Engine::ActivateTree(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     std::vector<ObjectId> ids;
+    ids.reserve(all.size());
     for (auto* g : all) ids.push_back(g->id());
     for (ObjectId id : ids) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
@@ -206,6 +207,7 @@ void Engine::DeactivateTree(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     std::vector<ObjectId> ids;
+    ids.reserve(all.size());
     for (auto* g : all) ids.push_back(g->id());
     for (ObjectId id : ids) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
@@ -646,7 +648,8 @@ int Random::Range(int min, int maxExclusive) {
 }
 
 float Random::Range(float min, float max) {
-    double u = static_cast<double>(Engine::Current().rng().Next() >> 11) * (1.0 / 9007199254740991.0);
+    double u =
+        static_cast<double>(Engine::Current().rng().Next() >> 11) * (1.0 / 9007199254740991.0);
     return static_cast<float>(min + (static_cast<double>(max) - min) * u);
 }
 
