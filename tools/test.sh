@@ -33,7 +33,7 @@ elif ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror;
   exit 1
 fi
 for p in "${presets[@]}"; do
-  echo "== $p: configure and build"
+  echo "== $p: configure and build (at ${SECONDS}s)"
   cmake --preset "$p" -DWM_WERROR=ON >/dev/null
   ctest_args=(--preset "$p" -j "$jobs")
   case "$p" in
@@ -49,7 +49,7 @@ for p in "${presets[@]}"; do
       cmake --build --preset "$p" -j "$jobs" --target "${targets[@]}"
       ctest_args+=(-L "^($(IFS='|'; echo "${threaded[*]}"))\$") ;;
   esac
-  echo "== $p: tests"
+  echo "== $p: tests (at ${SECONDS}s)"
   "${display[@]}" ctest "${ctest_args[@]}"
   if [ "$p" = release ] && [ "$bench" = 1 ]; then
     # A short run of every benchmark, so their numbers show in the log and none rots.
@@ -59,6 +59,7 @@ for p in "${presets[@]}"; do
       timeout 300 "${display[@]}" "$b" --benchmark_min_time=0.05
     done
   fi
+  echo "== $p: done (at ${SECONDS}s)"
   if [ "$clean" = 1 ]; then
     du -sh "build/$p"
     rm -rf "build/$p"
