@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "app/Driver.h"
 #include "app/GameApp.h"

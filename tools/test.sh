@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release build and runs every test (a virtual display
-# is provided for the screenshot tests). --sanitize adds the address+undefined-behaviour
+# Installs what is missing, checks the formatting of the tracked C++ files, builds the release
+# build with warnings as errors and runs every test (a virtual display is provided for the
+# screenshot tests). --sanitize adds the address+undefined-behaviour
 # sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests;
 # --bench a short run of every benchmark; --clean removes each build once it has been run, so
 # a run of all three builds needs the disk of one.
@@ -24,9 +25,16 @@ done
 # The layers that call back from their own threads.
 threaded=(core platform sdk_ads sdk_services ads services)
 display=(xvfb-run -a -s "-screen 0 1280x1400x24")
+echo "== clang-format"
+if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "not a git checkout: skipped"
+elif ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "test.sh: run clang-format -i on the files above" >&2
+  exit 1
+fi
 for p in "${presets[@]}"; do
-  echo "== $p: configure and build"
-  cmake --preset "$p" >/dev/null
+  echo "== $p: configure and build (at ${SECONDS}s)"
+  cmake --preset "$p" -DWM_WERROR=ON >/dev/null
   ctest_args=(--preset "$p" -j "$jobs")
   case "$p" in
     release)
@@ -41,7 +49,7 @@ for p in "${presets[@]}"; do
       cmake --build --preset "$p" -j "$jobs" --target "${targets[@]}"
       ctest_args+=(-L "^($(IFS='|'; echo "${threaded[*]}"))\$") ;;
   esac
-  echo "== $p: tests"
+  echo "== $p: tests (at ${SECONDS}s)"
   "${display[@]}" ctest "${ctest_args[@]}"
   if [ "$p" = release ] && [ "$bench" = 1 ]; then
     # A short run of every benchmark, so their numbers show in the log and none rots.
@@ -51,6 +59,7 @@ for p in "${presets[@]}"; do
       timeout 300 "${display[@]}" "$b" --benchmark_min_time=0.05
     done
   fi
+  echo "== $p: done (at ${SECONDS}s)"
   if [ "$clean" = 1 ]; then
     du -sh "build/$p"
     rm -rf "build/$p"

@@ -51,9 +51,9 @@ Engine::~Engine() {
         if (!s) continue;
         for (GameObject* root : s->rootObjects()) DestroyGameObjectNow(*root);
     }
-    for (auto& slot : routines_)
-        if (slot.handle) slot.handle.destroy();
-    routines_.clear();
+    for (uint32_t i = 0; i < routines_.SlotCount(); ++i)
+        if (routines_.Used(i)) routines_.At(i).handle.destroy();
+    routines_.Clear();
     timedCalls_.clear();
     active_.reset();
     survivors_.reset();
@@ -195,6 +195,7 @@ void Engine::ActivateTree(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     std::vector<ObjectId> ids;
+    ids.reserve(all.size());
     for (auto* g : all) ids.push_back(g->id());
     for (ObjectId id : ids) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
@@ -206,6 +207,7 @@ void Engine::DeactivateTree(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     std::vector<ObjectId> ids;
+    ids.reserve(all.size());
     for (auto* g : all) ids.push_back(g->id());
     for (ObjectId id : ids) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
@@ -523,30 +525,22 @@ RoutineHandle Engine::StartRoutine(Behaviour* owner, Routine r) {
         h.destroy();
         return {};
     }
-    uint32_t index;
-    if (!freeRoutineSlots_.empty()) {
-        index = freeRoutineSlots_.back();
-        freeRoutineSlots_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(routines_.size());
-        routines_.push_back({});
-        routines_.back().generation = 1;
-    }
-    RoutineSlot& s = routines_[index];
-    s.handle = h;
-    s.owner = owner;
-    s.stop = false;
-    RoutineHandle handle{index + 1, s.generation};
-    ResumeRoutine(index);
+    RoutineHandle handle{routines_.Create({.handle = h, .owner = owner})};
+    ResumeRoutine(handle.Slot());
     return handle;
 }
 
-void Engine::ResumeRoutine(uint32_t index) {
-    Routine::Handle h = routines_[index].handle;
-    routines_[index].running = true;
+void Engine::FreeRoutine(uint32_t slot) {
+    routines_.At(slot).handle.destroy();
+    routines_.Destroy(routines_.HandleAt(slot));
+}
+
+void Engine::ResumeRoutine(uint32_t slot) {
+    Routine::Handle h = routines_.At(slot).handle;
+    routines_.At(slot).running = true;
     h.promise().wait = Routine::promise_type::Wait::None;
     h.resume();
-    RoutineSlot& s = routines_[index];  // the vector may have grown meanwhile
+    RoutineSlot& s = routines_.At(slot);  // the pool may have grown meanwhile
     s.running = false;
     if (auto err = h.promise().error) {
         h.promise().error = nullptr;
@@ -554,21 +548,15 @@ void Engine::ResumeRoutine(uint32_t index) {
         Call("routine", b, [&] { std::rethrow_exception(err); });
         s.stop = true;
     }
-    if (h.done() || s.stop) {
-        h.destroy();
-        s.handle = {};
-        s.owner = nullptr;
-        s.stop = false;
-        if (++s.generation == 0) s.generation = 1;
-        freeRoutineSlots_.push_back(index);
-    }
+    if (h.done() || routines_.At(slot).stop) FreeRoutine(slot);
 }
 
 void Engine::RunRoutines() {
-    size_t n = routines_.size();
+    const uint32_t n = routines_.SlotCount();
     for (uint32_t i = 0; i < n; ++i) {
-        RoutineSlot& s = routines_[i];
-        if (!s.handle || s.running) continue;
+        if (!routines_.Used(i)) continue;
+        RoutineSlot& s = routines_.At(i);
+        if (s.running) continue;
         auto& p = s.handle.promise();
         Behaviour* owner = s.owner.Get();
         bool ready = false;
@@ -589,13 +577,8 @@ void Engine::RunRoutines() {
                     break;
             }
         }
-        if (s.stop) {
-            s.handle.destroy();
-            s.handle = {};
-            s.owner = nullptr;
-            s.stop = false;
-            if (++s.generation == 0) s.generation = 1;
-            freeRoutineSlots_.push_back(i);
+        if (routines_.At(i).stop) {
+            FreeRoutine(i);
             continue;
         }
         if (ready) ResumeRoutine(i);
@@ -604,35 +587,29 @@ void Engine::RunRoutines() {
 
 void Engine::StopRoutine(RoutineHandle h) {
     if (!IsRoutineAlive(h)) return;
-    uint32_t i = h.index - 1;
-    RoutineSlot& s = routines_[i];
+    RoutineSlot& s = routines_.At(h.Slot());
     if (s.running) {
-        s.stop = true;
+        s.stop = true;  // freed once it has suspended
         return;
     }
-    s.handle.destroy();
-    s.handle = {};
-    s.owner = nullptr;
-    if (++s.generation == 0) s.generation = 1;
-    freeRoutineSlots_.push_back(i);
+    FreeRoutine(h.Slot());
 }
 
 void Engine::StopRoutinesOf(Behaviour* owner) {
-    for (uint32_t i = 0; i < routines_.size(); ++i) {
-        RoutineSlot& s = routines_[i];
-        if (s.handle && s.owner.id() == owner->id()) StopRoutine({i + 1, s.generation});
-    }
+    for (uint32_t i = 0; i < routines_.SlotCount(); ++i)
+        if (routines_.Used(i) && routines_.At(i).owner.id() == owner->id())
+            StopRoutine(RoutineHandle{routines_.HandleAt(i)});
 }
 
 bool Engine::IsRoutineAlive(RoutineHandle h) const {
-    if (h.index == 0 || h.index > routines_.size()) return false;
-    const RoutineSlot& s = routines_[h.index - 1];
-    return s.handle && s.generation == h.generation && !s.stop;
+    const RoutineSlot* s = routines_.Get(h);
+    return s && !s->stop;
 }
 
 size_t Engine::runningRoutineCount() const {
     size_t n = 0;
-    for (auto& s : routines_) n += (s.handle && !s.stop) ? 1 : 0;
+    for (uint32_t i = 0; i < routines_.SlotCount(); ++i)
+        n += routines_.Used(i) && !routines_.At(i).stop;
     return n;
 }
 
@@ -666,12 +643,13 @@ bool RoutineHandle::IsValid() const {
 int Random::Range(int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
     uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - min);
-    uint64_t r = Engine::Current().rng()() % span;
+    uint64_t r = Engine::Current().rng().Below(span);
     return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(r));
 }
 
 float Random::Range(float min, float max) {
-    double u = static_cast<double>(Engine::Current().rng()() >> 11) * (1.0 / 9007199254740991.0);
+    double u =
+        static_cast<double>(Engine::Current().rng().Next() >> 11) * (1.0 / 9007199254740991.0);
     return static_cast<float>(min + (static_cast<double>(max) - min) * u);
 }
 

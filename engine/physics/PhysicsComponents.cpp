@@ -13,7 +13,6 @@ uint64_t Pack(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id
 Object* Unpack(uint64_t v) {
     return ObjectTable::Find({static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v)});
 }
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
 // ---------------------------------------------------------------- Rigidbody

@@ -155,7 +155,7 @@ float DampingFor(float drag, float dt) {
 }
 
 float SanitizeNonNegative(float v, float fallback, const char* what) {
-    if (IsFinite(v) && v >= 0.f) return v;
+    if (Finite(v) && v >= 0.f) return v;
     Debug::LogErrorf("physics: {} must be finite and not negative (got {}); using {}", what, v,
                      fallback);
     return fallback;
@@ -240,7 +240,7 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(const WorldDef& d) : def(d), gravity(d.gravity) {
         InstallCombiners();
-        if (!IsFinite(gravity)) {
+        if (!Finite(gravity)) {
             Debug::LogError("physics: gravity must be finite; using (0, -9.81, 0)");
             gravity = {0, -9.81f, 0};
         }
@@ -307,16 +307,16 @@ struct PhysicsWorld::Impl {
     // --- Lookup --------------------------------------------------------------------------
 
     BodyRec* Body(BodyId id) {
-        if (id.index1 == 0 || id.index1 > bodies.size()) return nullptr;
-        BodyRec& b = bodies[id.index1 - 1];
+        if (id.index == 0 || id.index > bodies.size()) return nullptr;
+        BodyRec& b = bodies[id.index - 1];
         if (!b.alive || b.dying || b.generation != id.generation) return nullptr;
         return &b;
     }
     const BodyRec* Body(BodyId id) const { return const_cast<Impl*>(this)->Body(id); }
 
     ColliderRec* Collider(ColliderId id) {
-        if (id.index1 == 0 || id.index1 > colliders.size()) return nullptr;
-        ColliderRec& c = colliders[id.index1 - 1];
+        if (id.index == 0 || id.index > colliders.size()) return nullptr;
+        ColliderRec& c = colliders[id.index - 1];
         if (!c.alive || c.dying || c.generation != id.generation) return nullptr;
         return &c;
     }
@@ -330,7 +330,7 @@ struct PhysicsWorld::Impl {
     }
 
     // Alive, enabled and on a living body: may collide and report.
-    bool ColliderLive(ColliderId id) const { return Collider(id) && ColliderLive(id.index1 - 1); }
+    bool ColliderLive(ColliderId id) const { return Collider(id) && ColliderLive(id.index - 1); }
     bool ColliderLive(uint32_t slot) const {
         if (slot >= colliders.size()) return false;
         const ColliderRec& c = colliders[slot];
@@ -825,7 +825,7 @@ void PhysicsWorld::Step(float dt) {
         Debug::LogError("physics: Step called from inside an event callback; ignored");
         return;
     }
-    if (!IsFinite(dt) || dt < 0.f) {
+    if (!Finite(dt) || dt < 0.f) {
         Debug::LogErrorf("physics: step length must be finite and positive (got {}); ignored", dt);
         return;
     }
@@ -834,7 +834,7 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::SetGravity(Vec3 gravity) {
-    if (!IsFinite(gravity)) {
+    if (!Finite(gravity)) {
         Debug::LogError("physics: gravity must be finite; ignored");
         return;
     }
@@ -903,7 +903,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
         b.type = BodyType::Dynamic;
     }
     b.mass = def.mass;
-    if (!IsFinite(b.mass) || !(b.mass > 0.f)) {
+    if (!Finite(b.mass) || !(b.mass > 0.f)) {
         if (b.type == BodyType::Dynamic)
             Debug::LogErrorf("physics: body mass must be positive (got {}); using 1", def.mass);
         b.mass = 1.f;
@@ -913,11 +913,11 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     b.useGravity = def.useGravity;
     b.canSleep = def.canSleep;
     b.continuous = def.continuous;
-    b.scale = IsFinite(def.scale) ? def.scale : Vec3::one();
+    b.scale = Finite(def.scale) ? def.scale : Vec3::one();
     b.userData = def.userData;
 
     Vec3 pos = def.position;
-    if (!IsFinite(pos)) {
+    if (!Finite(pos)) {
         Debug::LogError("physics: body position must be finite; using the origin");
         pos = {};
     }
@@ -931,13 +931,13 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     info.m_angularSleepingThreshold = w.def.sleepAngularSpeed;
     b.rb = std::make_unique<btRigidBody>(info);
     b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    b.rb->setLinearFactor(ToBt(IsFinite(def.linearFactor) ? def.linearFactor : Vec3::one()));
-    b.rb->setAngularFactor(ToBt(IsFinite(def.angularFactor) ? def.angularFactor : Vec3::one()));
+    b.rb->setLinearFactor(ToBt(Finite(def.linearFactor) ? def.linearFactor : Vec3::one()));
+    b.rb->setAngularFactor(ToBt(Finite(def.angularFactor) ? def.angularFactor : Vec3::one()));
     w.ApplyDamping(b);
     w.ApplyType(b, slot);
     if (b.type == BodyType::Dynamic) {
-        if (IsFinite(def.velocity)) b.rb->setLinearVelocity(ToBt(def.velocity));
-        if (IsFinite(def.angularVelocity)) b.rb->setAngularVelocity(ToBt(def.angularVelocity));
+        if (Finite(def.velocity)) b.rb->setLinearVelocity(ToBt(def.velocity));
+        if (Finite(def.angularVelocity)) b.rb->setAngularVelocity(ToBt(def.angularVelocity));
     }
     b.lastTf = tf;
     ++w.liveBodies;
@@ -949,7 +949,7 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     Impl& w = *impl_;
     Impl::BodyRec* b = w.Body(id);
     if (!b) return;
-    uint32_t slot = id.index1 - 1;
+    uint32_t slot = id.index - 1;
     if (w.locked) {
         b->dying = true;
         for (uint32_t cs : b->colliders) {
@@ -988,8 +988,8 @@ void PhysicsWorld::SetBodyType(BodyId id, BodyType type) {
         // Out of the world now, so the type's flags can be set; back in at the next step.
         w.RemoveFromWorld(*b);
     }
-    w.ApplyType(*b, id.index1 - 1);
-    w.MarkDirty(id.index1 - 1);
+    w.ApplyType(*b, id.index - 1);
+    w.MarkDirty(id.index - 1);
 }
 
 void PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {
@@ -1017,7 +1017,7 @@ void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation) {
     Impl& w = *impl_;
     Impl::BodyRec* b = w.Body(id);
     if (!b) return;
-    if (!IsFinite(position)) {
+    if (!Finite(position)) {
         Debug::LogError("physics: body position must be finite; ignored");
         return;
     }
@@ -1052,7 +1052,7 @@ void PhysicsWorld::MoveKinematic(BodyId id, Vec3 position, Quat rotation) {
         SetTransform(id, position, rotation);
         return;
     }
-    if (!IsFinite(position)) {
+    if (!Finite(position)) {
         Debug::LogError("physics: kinematic target must be finite; ignored");
         return;
     }
@@ -1068,7 +1068,7 @@ Vec3 PhysicsWorld::GetVelocity(BodyId id) const {
 void PhysicsWorld::SetVelocity(BodyId id, Vec3 v) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(v)) {
+    if (!Finite(v)) {
         Debug::LogError("physics: velocity must be finite; ignored");
         return;
     }
@@ -1084,7 +1084,7 @@ Vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
 void PhysicsWorld::SetAngularVelocity(BodyId id, Vec3 av) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(av)) {
+    if (!Finite(av)) {
         Debug::LogError("physics: angular velocity must be finite; ignored");
         return;
     }
@@ -1095,7 +1095,7 @@ void PhysicsWorld::SetAngularVelocity(BodyId id, Vec3 av) {
 void PhysicsWorld::AddImpulse(BodyId id, Vec3 impulse) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(impulse)) {
+    if (!Finite(impulse)) {
         Debug::LogError("physics: impulse must be finite; ignored");
         return;
     }
@@ -1106,7 +1106,7 @@ void PhysicsWorld::AddImpulse(BodyId id, Vec3 impulse) {
 void PhysicsWorld::AddForce(BodyId id, Vec3 force) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(force)) {
+    if (!Finite(force)) {
         Debug::LogError("physics: force must be finite; ignored");
         return;
     }
@@ -1117,7 +1117,7 @@ void PhysicsWorld::AddForce(BodyId id, Vec3 force) {
 void PhysicsWorld::AddTorque(BodyId id, Vec3 torque) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(torque)) {
+    if (!Finite(torque)) {
         Debug::LogError("physics: torque must be finite; ignored");
         return;
     }
@@ -1133,7 +1133,7 @@ float PhysicsWorld::GetMass(BodyId id) const {
 void PhysicsWorld::SetMass(BodyId id, float mass) {
     auto* b = impl_->Body(id);
     if (!b) return;
-    if (!IsFinite(mass) || !(mass > 0.f)) {
+    if (!Finite(mass) || !(mass > 0.f)) {
         Debug::LogErrorf("physics: body mass must be positive (got {}); ignored", mass);
         return;
     }
@@ -1188,14 +1188,14 @@ void PhysicsWorld::SetBodyScale(BodyId id, Vec3 scale) {
     Impl& w = *impl_;
     auto* b = w.Body(id);
     if (!b) return;
-    if (!IsFinite(scale)) {
+    if (!Finite(scale)) {
         Debug::LogError("physics: body scale must be finite; ignored");
         return;
     }
     if (scale == b->scale) return;
     b->scale = scale;
     for (uint32_t cs : b->colliders) w.colliders[cs].shapeDirty = true;
-    w.MarkDirty(id.index1 - 1);
+    w.MarkDirty(id.index - 1);
 }
 
 Vec3 PhysicsWorld::GetBodyScale(BodyId id) const {
@@ -1241,14 +1241,14 @@ ColliderId PhysicsWorld::AddCollider(BodyId bodyId, const ColliderDef& def) {
     }
     Impl::ColliderRec& c = w.colliders[slot];
     c.alive = true;
-    c.body = bodyId.index1 - 1;
+    c.body = bodyId.index - 1;
     c.def = def;
-    if (!IsFinite(c.def.center)) {
+    if (!Finite(c.def.center)) {
         Debug::LogError("physics: collider centre must be finite; using the body origin");
         c.def.center = {};
     }
     c.def.rotation = SanitizeRotation(def.rotation);
-    if (!IsFinite(c.def.scale)) {
+    if (!Finite(c.def.scale)) {
         Debug::LogError("physics: collider scale must be finite; using 1");
         c.def.scale = Vec3::one();
     }
@@ -1263,7 +1263,7 @@ void PhysicsWorld::DestroyCollider(ColliderId id) {
     Impl& w = *impl_;
     auto* c = w.Collider(id);
     if (!c) return;
-    uint32_t slot = id.index1 - 1;
+    uint32_t slot = id.index - 1;
     if (w.locked) {
         c->dying = true;
         w.ForgetPairs(slot);
@@ -1285,7 +1285,7 @@ void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled) {
     auto* c = w.Collider(id);
     if (!c || c->def.enabled == enabled) return;
     c->def.enabled = enabled;
-    if (!enabled) w.ForgetPairs(id.index1 - 1);
+    if (!enabled) w.ForgetPairs(id.index - 1);
     w.MarkDirty(c->body);
 }
 
@@ -1299,7 +1299,7 @@ void PhysicsWorld::SetColliderTrigger(ColliderId id, bool isTrigger) {
     auto* c = w.Collider(id);
     if (!c || c->def.isTrigger == isTrigger) return;
     c->def.isTrigger = isTrigger;
-    w.ForgetPairs(id.index1 - 1);
+    w.ForgetPairs(id.index - 1);
     w.MarkDirty(c->body);
 }
 
@@ -1312,7 +1312,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 center, Quat rotation) {
     Impl& w = *impl_;
     auto* c = w.Collider(id);
     if (!c) return;
-    if (!IsFinite(center)) {
+    if (!Finite(center)) {
         Debug::LogError("physics: collider centre must be finite; ignored");
         return;
     }
@@ -1327,7 +1327,7 @@ void PhysicsWorld::SetColliderScale(ColliderId id, Vec3 scale) {
     Impl& w = *impl_;
     auto* c = w.Collider(id);
     if (!c) return;
-    if (!IsFinite(scale)) {
+    if (!Finite(scale)) {
         Debug::LogError("physics: collider scale must be finite; ignored");
         return;
     }

@@ -25,8 +25,6 @@ uint32_t NextSerial() {
 
 float& Axis(Vec3& v, uint8_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The game object a tween on `o` belongs to, for killing by game object.
 ObjectId OwnerOf(const Object& o) {
     if (auto* c = dynamic_cast<const Component*>(&o)) return c->gameObject().id();
@@ -37,9 +35,9 @@ ObjectId OwnerOf(const Object& o) {
 
 // ---------------------------------------------------------------- handle
 
-bool TweenHandle::IsActive() const {
+bool TweenHandle::IsValid() const {
     TweenSystem* s = TweenSystem::Current();
-    return s && s->IsActive(*this);
+    return s && s->IsValid(*this);
 }
 bool TweenHandle::IsPlaying() const {
     TweenSystem* s = TweenSystem::Current();
@@ -148,10 +146,10 @@ TweenHandle TweenSystem::Start(Desc desc) {
     c.set = std::move(desc.set);
     running_.push_back(index);
     ++live_;
-    return {index, r.serial};
+    return TweenHandle{{index, r.serial}};
 }
 
-bool TweenSystem::IsActive(TweenHandle h) const {
+bool TweenSystem::IsValid(TweenHandle h) const {
     const Record* r = Find(h);
     bool alive = false;
     if (r) LiveTarget(*r, alive);
@@ -160,7 +158,7 @@ bool TweenSystem::IsActive(TweenHandle h) const {
 
 bool TweenSystem::IsPlaying(TweenHandle h) const {
     const Record* r = Find(h);
-    return r && r->delayLeft <= 0 && IsActive(h);
+    return r && r->delayLeft <= 0 && IsValid(h);
 }
 
 void TweenSystem::SetEase(TweenHandle h, Ease ease, float param) {
@@ -247,12 +245,12 @@ int TweenSystem::KillTarget(const Object& target, bool complete) {
         if (r.phase != Phase::Live) continue;
         bool match =
             whole ? (r.targetOwner == id || r.linkOwner == id) : (r.target == id || r.link == id);
-        if (match) hit.push_back({index, r.serial});
+        if (match) hit.push_back(TweenHandle{{index, r.serial}});
     }
     // Completions may kill or start other tweens, so each handle is checked again.
     int killed = 0;
     for (TweenHandle h : hit) {
-        if (!IsActive(h)) continue;
+        if (!IsValid(h)) continue;
         Kill(h, complete);
         ++killed;
     }

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -580,8 +579,7 @@ class Parser {
     bool ShapeOf(const std::string& shape, Vec3 size, const std::string& ptr, ObjectDef& obj,
                  ColliderSpec& fit) {
         using namespace Primitives;
-        static std::mutex mutex;
-        static std::map<std::string, MeshPtr> cache;
+        static std::map<std::string, MeshPtr> cache;  // main thread only
         static const std::vector<std::string> shapes = {"box",  "bevelbox", "sphere", "cylinder",
                                                         "cone", "capsule",  "wedge",  "plane"};
         if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
@@ -592,7 +590,6 @@ class Parser {
         float r = size.x * 0.5f;
         MeshPtr mesh;
         {
-            std::lock_guard lock(mutex);
             auto& slot = cache[key];
             if (!slot) {
                 MeshData d;
