@@ -115,6 +115,7 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings, std
 Renderer::~Renderer() = default;
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+bool Renderer::softwareRasterizer() const { return impl_->software; }
 FontAtlas& Renderer::fonts() { return *impl_->fonts; }
 std::shared_ptr<FontAtlas> Renderer::sharedFonts() const { return impl_->fonts; }
 
@@ -128,6 +129,14 @@ bool Renderer::Impl::Init(std::string* error) {
         return fail("wobblemoor: the renderer needs OpenGL 3.3 (found " +
                     std::to_string(epoxy_gl_version()) + ")");
     fonts = settings.fonts ? settings.fonts : std::make_shared<FontAtlas>();
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string rendererName = name ? name : "";
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software"})
+        if (rendererName.find(soft) != std::string::npos) software = true;
+
+    GLint windowSamples = 0;
+    glGetIntegerv(GL_SAMPLES, &windowSamples);
+    windowMultisampled = windowSamples > 1;
 
     using namespace shaders;
     if (!shadowProgram.Build("shadow", kShadowVS, kShadowFS) ||
@@ -140,6 +149,10 @@ bool Renderer::Impl::Init(std::string* error) {
         Variant(key, false);
     Variant(kFog, true);
     shadowModelLoc = shadowProgram.Loc("uShadowModel");
+    if (!fxaaProgram.Build("fxaa", kPostVS, kFxaaFS))
+        Debug::LogWarning("Renderer: the edge filter does not build; the scene is drawn plain");
+    fxaaProgram.Use();
+    fxaaProgram.Set("uScene", 0);
     uiProgram.Use();
     uiProgram.Set("uImage", 0);
     uiProgram.Set("uFont", 1);
@@ -247,6 +260,7 @@ bool Renderer::Impl::Init(std::string* error) {
 }
 
 Renderer::Impl::~Impl() {
+    ReleaseSceneTarget();
     for (auto& [k, m] : meshes) Release(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.tex);
     GLuint texs[] = {shadowTex, whiteTex, fontTex};
@@ -509,7 +523,21 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
+    bool offscreen = im.PrepareSceneTarget();
+    if (offscreen) {
+        glBindFramebuffer(GL_FRAMEBUFFER, im.sceneFbo);
+        im.targetFbo = im.sceneFbo;
+        im.targetX = 0, im.targetY = 0, im.targetW = im.sceneW, im.targetH = im.sceneH;
+        glViewport(0, 0, im.sceneW, im.sceneH);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);  // the sky covers the rest
+    } else {
+        const Viewport& v = im.viewport;
+        im.targetFbo = 0;
+        im.targetX = v.canvasX, im.targetY = v.height - (v.canvasY + v.canvasH);
+        im.targetW = v.canvasW, im.targetH = v.canvasH;
+    }
     im.RenderScene(frame);
+    if (offscreen) im.PresentScene();
     im.RenderUi(frame);
 
     glBindVertexArray(0);
@@ -662,14 +690,14 @@ void Renderer::Impl::RenderShadowMap(const LightingState& ls) {
         ++stats.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void Renderer::Impl::DrawSky(const RenderFrame& frame, const CameraMatrices& cam) {
     Mat4 rot = cam.view;
     rot.at(0, 3) = rot.at(1, 3) = rot.at(2, 3) = 0;
     Mat4 inv = (cam.proj * rot).inverse();
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -679,6 +707,130 @@ void Renderer::Impl::DrawSky(const RenderFrame& frame, const CameraMatrices& cam
     skyProgram.SetRgb("uSkyHorizon", frame.sky.horizon);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+}
+
+uint64_t Renderer::Impl::ShadowKey(const LightingState& ls, const std::vector<DrawItem>& casters) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the bits that shape the map
+    auto mix = [&](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(ls.shadowMatrix.m, sizeof ls.shadowMatrix.m);
+    for (const DrawItem& it : casters) {
+        const GpuMesh* g = it.gpu;
+        mix(&g, sizeof g);
+        mix(&g->shadowVao, sizeof g->shadowVao);
+        mix(it.draw->transform.m, sizeof it.draw->transform.m);
+    }
+    return h;
+}
+
+bool Renderer::Impl::PrepareSceneTarget() {
+    const Viewport& v = viewport;
+    int samples = settings.msaaSamples >= 0 ? settings.msaaSamples : (software ? 0 : 4);
+    // A software rasteriser shades every pixel on the CPU: keep the 3D scene near a budget
+    // of pixels and let the interface stay sharp at full resolution.
+    constexpr float kSoftwarePixels = 380000.f;
+    float area = static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
+    float scale = settings.renderScale > 0.f
+                      ? settings.renderScale
+                      : (software ? std::sqrt(kSoftwarePixels / area) : 1.f);
+    scale = std::clamp(std::isfinite(scale) ? scale : 1.f, 0.25f, 1.f);
+    if (samples > 0) {
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        samples = std::min(samples, static_cast<int>(maxSamples));
+        if (samples > 1) scale = 1.f;  // resolved 1:1 by a blit
+        else samples = 0;
+    }
+    bool filter = samples == 0 && fxaaProgram.id() != 0 && (software || scale < 1.f);
+    stats.msaaSamples = samples;
+    stats.renderScale = 1.f;
+    // A multisampled window smooths the scene already (and cannot take a 1:1 resolve blit).
+    if ((samples == 0 && !filter) || windowMultisampled) return false;
+    int w = std::max(1, static_cast<int>(std::lround(v.canvasW * scale)));
+    int h = std::max(1, static_cast<int>(std::lround(v.canvasH * scale)));
+    if (sceneFbo && w == sceneW && h == sceneH && samples == sceneSamples) {
+        stats.renderScale = scale;
+        return true;
+    }
+    if (sceneTargetFailed) return false;
+    ReleaseSceneTarget();
+    glGenFramebuffers(1, &sceneFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glGenRenderbuffers(1, &sceneDepthRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepthRb);
+    if (samples > 0) {
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        glGenRenderbuffers(1, &sceneColorRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColorRb);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  sceneColorRb);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glGenTextures(1, &sceneColorTex);
+        glBindTexture(GL_TEXTURE_2D, sceneColorTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColorTex,
+                               0);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              sceneDepthRb);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+        Debug::LogError("Renderer: the scene framebuffer is incomplete; drawing straight to the window");
+        ReleaseSceneTarget();
+        sceneTargetFailed = true;
+        return false;
+    }
+    sceneW = w, sceneH = h, sceneSamples = samples;
+    stats.renderScale = scale;
+    return true;
+}
+
+void Renderer::Impl::ReleaseSceneTarget() {
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (sceneColorTex) glDeleteTextures(1, &sceneColorTex);
+    GLuint rbs[2] = {sceneColorRb, sceneDepthRb};
+    glDeleteRenderbuffers(2, rbs);
+    sceneFbo = sceneColorTex = sceneColorRb = sceneDepthRb = 0;
+    sceneW = sceneH = sceneSamples = 0;
+}
+
+void Renderer::Impl::PresentScene() {
+    const Viewport& v = viewport;
+    int glY = v.height - (v.canvasY + v.canvasH);
+    glDisable(GL_SCISSOR_TEST);
+    if (sceneSamples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
+                          glY + v.canvasH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    fxaaProgram.Use();
+    glUniform2f(fxaaProgram.Loc("uTexel"), 1.f / static_cast<float>(sceneW),
+                1.f / static_cast<float>(sceneH));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColorTex);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
     ++stats.drawCalls;
 }
 
@@ -823,10 +975,13 @@ void Renderer::Impl::DrawParticles(const RenderFrame& frame, const CameraMatrice
 
 void Renderer::Impl::RenderScene(const RenderFrame& frame) {
     const Viewport& v = viewport;
-    int glY = v.height - (v.canvasY + v.canvasH);
-    glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(v.canvasX, glY, v.canvasW, v.canvasH);
+    auto bindTarget = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+        glViewport(targetX, targetY, targetW, targetH);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(targetX, targetY, targetW, targetH);
+    };
+    bindTarget();
 
     RenderCamera camera = frame.camera;
     const Vec3& p = camera.position;
@@ -854,14 +1009,21 @@ void Renderer::Impl::RenderScene(const RenderFrame& frame) {
                         frame.ambient.ground.b * ai};
     ls.fog = frame.fog.enabled;
     if (FitShadow(frame, cam, ls)) {
-        RenderShadowMap(ls);
-        glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(v.canvasX, glY, v.canvasW, v.canvasH);
+        // Nothing that casts moved and the light box stayed: the map from before still holds.
+        uint64_t key = ShadowKey(ls, casters);
+        if (shadowValid && key == shadowKey) {
+            stats.shadowMapReused = true;
+        } else {
+            RenderShadowMap(ls);
+            shadowKey = key;
+            shadowValid = true;
+            bindTarget();
+        }
     }
 
-    DrawSky(frame, cam);
+    // Sky after the opaque meshes, on the far plane: shaded only where no mesh is.
     DrawMeshes(opaque, cam, ls, frame, false);
+    DrawSky(frame, cam);
     DrawParticles(frame, cam, ls);
     DrawMeshes(transparent, cam, ls, frame, true);
 }

@@ -100,7 +100,20 @@ struct UiBatch {
 struct Renderer::Impl {
     RendererSettings settings;
     std::shared_ptr<FontAtlas> fonts;
-    gl::Program shadowProgram, skyProgram, uiProgram;
+    gl::Program shadowProgram, skyProgram, uiProgram, fxaaProgram;
+    bool software = false;
+    bool windowMultisampled = false;
+    // The 3D scene's own target (colour + depth), scaled or multisampled; 0 when the scene
+    // goes straight to the window.
+    GLuint sceneFbo = 0, sceneColorTex = 0, sceneColorRb = 0, sceneDepthRb = 0;
+    int sceneW = 0, sceneH = 0, sceneSamples = 0;
+    bool sceneTargetFailed = false;
+    // Where RenderScene draws in the bound framebuffer (GL pixels, bottom-left origin).
+    GLuint targetFbo = 0;
+    int targetX = 0, targetY = 0, targetW = 1, targetH = 1;
+    // What the shadow map holds now; a frame with the same casters and light box keeps it.
+    uint64_t shadowKey = 0;
+    bool shadowValid = false;
     std::unordered_map<int, std::unique_ptr<MeshVariant>> meshVariants, particleVariants;
     uint64_t passCounter = 0;
     GLint shadowModelLoc = -1;
@@ -141,6 +154,13 @@ struct Renderer::Impl {
     void SweepCaches();
 
     void RenderScene(const RenderFrame& frame);
+    // Scene resolution and samples for this viewport; (re)creates the scene target. False
+    // when the scene should go straight to the window.
+    bool PrepareSceneTarget();
+    void ReleaseSceneTarget();
+    // The scene target onto the window's canvas: a resolve blit, or the filter pass.
+    void PresentScene();
+    static uint64_t ShadowKey(const LightingState& ls, const std::vector<DrawItem>& casters);
     void CollectDraws(const std::vector<MeshDraw>& draws, const CameraMatrices& cam,
                       bool withCasters);
     bool FitShadow(const RenderFrame& frame, const CameraMatrices& cam, LightingState& ls);
