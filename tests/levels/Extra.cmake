@@ -13,3 +13,12 @@ set_target_properties(shot_search PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BI
 add_executable(level_view ${CMAKE_SOURCE_DIR}/tools/level_view.cpp)
 target_link_libraries(level_view PRIVATE wm_app wm_render wm_window)
 set_target_properties(level_view PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+# level_bot (tools/level_bot*.cpp): the player bot that measures the levels' difficulty; its
+# logic is a library the level tests use too.
+add_library(wm_level_bot STATIC ${CMAKE_SOURCE_DIR}/tools/level_bot_lib.cpp)
+target_link_libraries(wm_level_bot PUBLIC wm_app)
+target_include_directories(wm_level_bot PUBLIC ${CMAKE_SOURCE_DIR})
+add_executable(level_bot ${CMAKE_SOURCE_DIR}/tools/level_bot.cpp)
+target_link_libraries(level_bot PRIVATE wm_level_bot)
+set_target_properties(level_bot PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+target_link_libraries(test_levels PRIVATE wm_level_bot)
