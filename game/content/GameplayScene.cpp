@@ -18,10 +18,11 @@ constexpr Vec3 kBallStart{0, 0.5f, 0};
 constexpr Vec3 kCameraOffset{0, 6.5f, -7.5f};
 constexpr Vec3 kCameraLookAhead{0, 0, 4.f};
 
-// The ball's feel: ~10 m/s from a full drag, rolling some 15-25 m on flat track.
+// The ball's feel: ~10 m/s from a full drag; the controller's rolling resistance slows it
+// (BallRoll), so the body itself has no drag.
 constexpr float kBallMass = 1.f;
-constexpr float kBallDrag = 0.45f;
-constexpr float kBallAngularDrag = 0.3f;
+constexpr float kBallDrag = 0.f;
+constexpr float kBallAngularDrag = 0.f;
 }  // namespace
 
 void BuildWorld(Scene& scene) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "engine/physics/PhysicsComponents.h"
 #include "game/gameplay/AnimalsController.h"
@@ -76,6 +78,47 @@ bool InsideBox(const BoxCollider& box, Vec3 world) {
     return std::fabs(local.x) <= h.x && std::fabs(local.y) <= h.y && std::fabs(local.z) <= h.z;
 }
 
+struct Box3 {
+    Vec3 lo, hi;
+};
+
+// The world-space bounds of a box collider (its rotation and scale included).
+Box3 WorldBounds(const BoxCollider& box) {
+    Vec3 h = box.size * 0.5f;
+    Box3 b{Vec3{1e30f, 1e30f, 1e30f}, Vec3{-1e30f, -1e30f, -1e30f}};
+    for (int i = 0; i < 8; ++i) {
+        Vec3 corner{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
+        Vec3 w = box.transform().TransformPoint(box.center + corner);
+        b.lo = {std::min(b.lo.x, w.x), std::min(b.lo.y, w.y), std::min(b.lo.z, w.z)};
+        b.hi = {std::max(b.hi.x, w.x), std::max(b.hi.y, w.y), std::max(b.hi.z, w.z)};
+    }
+    return b;
+}
+
+// The stretch of x the track's surface (solid, top at y = 0) covers at depth z around x, or
+// nothing when no track lies there. Touching or overlapping slabs count as one surface.
+std::optional<std::pair<float, float>> TrackAcross(GameObject& root, float z, float x) {
+    std::vector<std::pair<float, float>> spans;
+    for (auto* b : root.GetComponentsInChildren<BoxCollider>(true)) {
+        if (b->isTrigger || b->CompareTag("Water")) continue;
+        Box3 w = WorldBounds(*b);
+        if (std::fabs(w.hi.y) > 0.15f || z < w.lo.z || z > w.hi.z) continue;
+        spans.push_back({w.lo.x, w.hi.x});
+    }
+    std::sort(spans.begin(), spans.end());
+    std::optional<std::pair<float, float>> run;
+    for (auto [lo, hi] : spans) {
+        if (run && lo <= run->second + 0.01f) {
+            run->second = std::max(run->second, hi);
+            continue;
+        }
+        if (run && x >= run->first && x <= run->second) break;
+        run = std::pair{lo, hi};
+    }
+    if (run && x >= run->first && x <= run->second) return run;
+    return std::nullopt;
+}
+
 }  // namespace
 
 void CheckLevelRules(GameObject& root, const std::string& file, std::vector<LevelError>& errors) {
@@ -106,6 +149,23 @@ void CheckLevelRules(GameObject& root, const std::string& file, std::vector<Leve
             add(&c->transform(),
                 "the finish trigger must sit on its pad (the ball jumps to the "
                 "trigger's parent)");
+        // A finish the ball can roll past beside it is a finish a player misses.
+        auto* box = dynamic_cast<BoxCollider*>(c);
+        if (!box) {
+            add(&c->transform(), "the finish trigger must be a box");
+            continue;
+        }
+        Box3 f = WorldBounds(*box);
+        for (float z : {f.lo.z, 0.5f * (f.lo.z + f.hi.z), f.hi.z}) {
+            auto track = TrackAcross(root, z, 0.5f * (f.lo.x + f.hi.x));
+            if (track && (f.lo.x > track->first + 0.01f || f.hi.x < track->second - 0.01f)) {
+                add(&c->transform(),
+                    fmt::format("the finish trigger spans x {:.2f}..{:.2f} at z {:.2f}, the "
+                                "track there {:.2f}..{:.2f}: it must span the whole track",
+                                f.lo.x, f.hi.x, z, track->first, track->second));
+                break;
+            }
+        }
     }
     if (finishes != 1)
         add(nullptr, fmt::format("a level needs one \"Finish\" trigger, found {}", finishes));

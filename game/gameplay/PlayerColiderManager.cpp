@@ -29,6 +29,7 @@ void PlayerColiderManager::OnCollisionEnter(const Collision& c) {
     if (o->CompareTag("Animals")) {
         Pulse();
         HitOn(t.parent() ? t.parent()->parent() : nullptr);
+        if (PlayerController::I) PlayerController::I->CarryOn();
     }
     if (o->CompareTag("Cube")) HitOn(&t);
     if (o->CompareTag("Water") && PlayerController::I) PlayerController::I->GameOverFalling();

@@ -26,6 +26,8 @@ class PlayerController : public Behaviour {
 
     void Awake() override;
     void Start() override;  // runs SetUp on the first active frame
+    // Rolling resistance, every physics step: the ball slows evenly and stops dead.
+    void FixedUpdate() override;
 
     void SetUp();
     // Press on the power control: slow motion, hint off, circle on, hint timer cancelled.
@@ -39,6 +41,12 @@ class PlayerController : public Behaviour {
     // Water or a lethal obstacle: the level is lost (once).
     void GameOverFalling();
     void DestroyGameObject();
+    // An animal was hit this step: the ball goes on as it was before the step, a little
+    // slower, whatever the contact did to it (collecting is a reward, never a derailment).
+    void CarryOn();
+
+    // Share of the ball's speed an animal hit keeps.
+    static constexpr float kAnimalHitKeep = 0.9f;
 
     // Seconds of game time of the finish jump and its height (metres).
     static constexpr float kJumpDuration = 1.f;
@@ -50,6 +58,7 @@ class PlayerController : public Behaviour {
     void Shoot();
     Routine Blinking(std::function<void()> CallBack);
     void ShowParticals();
+    Vec3 stepVelocity_, stepSpin_;  // at the start of the current physics step
 };
 
 }  // namespace wm

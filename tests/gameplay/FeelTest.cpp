@@ -1,0 +1,106 @@
+// How a shot feels: how far and how long a full shot rolls, that a resting ball stays put, and
+// that hitting an animal never derails the ball.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/core/GameManager.h"
+#include "game/gameplay/LevelManager.h"
+#include "game/gameplay/PlayerController.h"
+#include "tests/gameplay/PlayFixture.h"
+
+using namespace wm;
+using namespace wm::test;
+
+namespace {
+
+float GroundSpeed(Vec3 v) { return std::hypot(v.x, v.z); }
+
+float HeadingDegrees(Vec3 v) { return std::atan2(v.x, v.z) * 57.29578f; }
+
+size_t Collected() { return LevelManager::I ? LevelManager::I->collected().size() : 0; }
+
+TEST(Feel, FullShotRollsSixteenMetresAndRestsWithinThreeAndAHalfSeconds) {
+    LevelSpec desc;
+    Play p(desc);
+    p.StartLevel();
+    p.g.Frames(2);
+    float z0 = PlayerController::I->transform().position().z;
+    p.g.Do("shoot 0 1");
+    float shot = p.Now();
+    ASSERT_TRUE(p.RunUntil([&] { return GroundSpeed(p.BallBody().velocity()) < 0.1f; }, 6.f));
+    EXPECT_LE(p.Now() - shot, 3.5f);
+    // No long crawl: halfway through the time the ball is still well under way.
+    float rolled = PlayerController::I->transform().position().z - z0;
+    EXPECT_NEAR(rolled, 16.f, 1.f);
+    // At rest it stays: no creeping.
+    Vec3 rest = PlayerController::I->transform().position();
+    p.g.Do("wait 3");
+    EXPECT_LT((PlayerController::I->transform().position() - rest).magnitude(), 0.01f);
+    EXPECT_LT(p.BallBody().velocity().magnitude(), 0.01f);
+}
+
+struct AnimalHit {
+    const char* name;
+    AnimalSpot spot;
+};
+
+// The ball runs straight down the track at full speed into an animal 5 m ahead.
+const AnimalHit kHits[] = {
+    {"DeadOn", {.at = {0, 0, 5}}},
+    {"GlancingLeft", {.at = {-0.55f, 0, 5}}},
+    {"GlancingRight", {.at = {0.55f, 0, 5}}},
+    // Walks from the left across the ball's way (2 m/s) and meets it there.
+    {"WalkerCrossing",
+     {.at = {-1.5f, 0, 6},
+      .walk = true,
+      .point1 = {3.5f, 0, 6},
+      .point2 = {-1.5f, 0, 6},
+      .speed = 2.5f}},
+};
+
+class AnimalHits : public ::testing::TestWithParam<AnimalHit> {};
+
+TEST_P(AnimalHits, KeepTheBallGoing) {
+    LevelSpec desc;
+    desc.animals = {GetParam().spot};
+    Play p(desc);
+    p.StartLevel();
+    p.g.Frames(2);
+    p.g.Do("shoot 0 1");
+    Vec3 before;
+    ASSERT_TRUE(p.RunUntil(
+        [&] {
+            if (Collected() > 0) return true;
+            before = p.BallBody().velocity();
+            return false;
+        },
+        3.f))
+        << "the ball missed the animal";
+    p.g.Frames(6);  // a tenth of a second after the hit
+    Vec3 after = p.BallBody().velocity();
+    EXPECT_GE(GroundSpeed(after), 0.8f * GroundSpeed(before));
+    EXPECT_LE(std::fabs(HeadingDegrees(after) - HeadingDegrees(before)), 10.f);
+    EXPECT_LT(std::fabs(after.y), 1.f);  // not thrown up either
+    EXPECT_EQ(Collected(), 1u);          // the hit still counts
+    EXPECT_FALSE(GameManager::I->IsGameOver);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnimalHits, ::testing::ValuesIn(kHits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Feel, WalkerNeverKicksARestingBall) {
+    LevelSpec desc;
+    // Walks right through the resting ball at the start.
+    desc.animals = {
+        {.at = {-3, 0, 0}, .walk = true, .point1 = {3, 0, 0}, .point2 = {-3, 0, 0}, .speed = 2}};
+    Play p(desc);
+    Vec3 rest = PlayerController::I->transform().position();
+    p.g.Do("wait 3");
+    EXPECT_EQ(Collected(), 1u);  // the contact is still a hit
+    EXPECT_LT(GroundSpeed(p.BallBody().velocity()), 0.1f);
+    Vec3 now = PlayerController::I->transform().position();
+    EXPECT_LT(std::hypot(now.x - rest.x, now.z - rest.z), 0.3f);
+}
+
+}  // namespace
