@@ -131,20 +131,23 @@ float ToSegment(Vec3 q, Vec3 a, Vec3 b) {
 }
 
 // A lethal obstacle and the ground it sweeps, seen from above: its collider's reach round its
-// centre, carried along its mover's way and round its spinner's hub.
+// centre, carried along its mover's way and round the hub it spins about.
 struct Lethal {
     const Collider* collider;
     Vec3 centre;
     float reach;                             // metres round the centre its collider covers
-    std::vector<std::pair<Vec3, Vec3>> way;  // centre's travel (ObstacleMove), empty when none
-    const Transform* hub = nullptr;          // the spinning ancestor (Rotation), if any
-    bool moves() const { return !way.empty() || hub; }
+    std::vector<std::pair<Vec3, Vec3>> way;  // the centre's travel (ObstacleMove), if any
+    const Transform* hub = nullptr;          // a spinning ancestor (Rotation about y), if any
+    bool spins = false;                      // turns about y (in place or round a hub)
+    bool moves() const { return !way.empty() || spins; }
     // Metres from `q` to the nearest place the obstacle can reach.
     float DistanceTo(Vec3 q) const {
         float d = Horizontal(q, centre);
         for (auto& [a, b] : way) d = std::min(d, ToSegment(q, a, b));
-        if (hub)
-            d = std::max(0.f, Horizontal(q, hub->position()) - Horizontal(centre, hub->position()));
+        if (hub) {
+            float orbit = Horizontal(centre, hub->position());
+            d = std::min(d, std::max(0.f, Horizontal(q, hub->position()) - orbit));
+        }
         return std::max(0.f, d - reach);
     }
 };
@@ -157,6 +160,7 @@ std::vector<Lethal> LethalObstacles(GameObject& root) {
         if (auto* box = dynamic_cast<const BoxCollider*>(c)) {
             Box3 b = WorldBounds(*box);
             l.centre = (b.lo + b.hi) * 0.5f;
+            // Half the diagonal: what a box turning about y covers round its centre.
             l.reach = 0.5f * std::hypot(b.hi.x - b.lo.x, b.hi.z - b.lo.z);
         } else if (auto* sphere = dynamic_cast<const SphereCollider*>(c)) {
             l.reach = sphere->radius * c->transform().lossyScale().x;
@@ -168,9 +172,12 @@ std::vector<Lethal> LethalObstacles(GameObject& root) {
                 Vec3 p2 = m->_Point2 ? m->_Point2->position() : start;
                 l.way = {{start + offset, p1 + offset}, {p1 + offset, p2 + offset}};
             }
-            if (auto* r = t->gameObject().GetComponent<Rotation>();
-                r && (r->_X || r->_Y || r->_Z) && r->_Speed != 0 && !l.hub)
-                l.hub = t;
+            auto* r = t->gameObject().GetComponent<Rotation>();
+            // Only the first axis set spins; a roller rolling about x stays where it is.
+            if (r && !r->_X && r->_Y && r->_Speed != 0) {
+                l.spins = true;
+                if (t != &c->transform() && !l.hub) l.hub = t;
+            }
         }
         out.push_back(std::move(l));
     }
