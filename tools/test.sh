@@ -4,7 +4,8 @@
 # screenshot tests). --sanitize adds the address+undefined-behaviour
 # sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests;
 # --bench a short run of every benchmark; --clean removes each build once it has been run, so
-# a run of all three builds needs the disk of one.
+# a run of all three builds needs the disk of one. --bot plays every level a few times with the
+# player bot (tools/level_bot --quick) and fails when one was never won.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/install-deps.sh
@@ -13,12 +14,14 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0${LSA
 presets=(release)
 bench=0
 clean=0
+bot=0
 for a in "$@"; do
   case "$a" in
     --sanitize) presets+=(asan) ;;
     --tsan) presets+=(tsan) ;;
     --bench) bench=1 ;;
     --clean) clean=1 ;;
+    --bot) bot=1 ;;
     *) echo "test.sh: unknown option $a" >&2; exit 2 ;;
   esac
 done
@@ -58,6 +61,10 @@ for p in "${presets[@]}"; do
       echo "-- $(basename "$b")"
       timeout 300 "${display[@]}" "$b" --benchmark_min_time=0.05
     done
+  fi
+  if [ "$p" = release ] && [ "$bot" = 1 ]; then
+    echo "== player bot (quick: a few tries per level)"
+    timeout 600 build/release/tools/level_bot --quick -j "$jobs"
   fi
   echo "== $p: done (at ${SECONDS}s)"
   if [ "$clean" = 1 ]; then

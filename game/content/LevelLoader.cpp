@@ -20,8 +20,10 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "game/content/Assets.h"
 #include "game/content/BehaviourRegistry.h"
+#include "game/content/models/Kit.h"
 #include "game/content/models/Palette.h"
 #include "game/content/models/Props.h"
+#include "game/content/models/SettingProps.h"
 
 namespace wm {
 
@@ -106,6 +108,7 @@ struct ObjectDef {
 struct LevelDef {
     std::string file;
     leveldef::ObjectDef root;
+    const LevelSetting* setting = &MeadowSetting();  // the colours of its way, water and sky
 };
 
 namespace {
@@ -746,10 +749,12 @@ class Parser {
         const Json* material = j.contains("material") ? &j["material"] : nullptr;
         if (j.contains("model")) {
             if (auto name = String(j["model"], key("model"), &obj)) {
-                auto model = models::PropModel(*name, size.value_or(Vec3::one()));
+                auto model = models::SettingModel(*setting, *name, size.value_or(Vec3::one()));
+                if (!model) model = models::PropModel(*name, size.value_or(Vec3::one()));
                 if (!model) {
                     std::vector<std::string> names;
                     for (auto n : models::PropNames()) names.emplace_back(n);
+                    for (auto n : models::SettingPropNames()) names.emplace_back(n);
                     Error(key("model"), &obj,
                           fmt::format("unknown model \"{}\" (known: {})", *name, Join(names)));
                 } else {
@@ -815,6 +820,10 @@ class Parser {
         auto look = [&](const models::ModelPart& p, ObjectDef& d) {
             d.mesh = p.mesh;
             d.material = MaterialForHint(p.material, p.castsShadow);
+            if (p.material == models::MaterialHint::Water) {
+                d.material.color = setting->water;
+                d.material.patternColor = setting->waterLight;
+            }
             if (material) MaterialOf(*material, materialPtr, &obj, d.material);
         };
         auto part = [&](int i, const std::string& parentPath) {
@@ -1037,6 +1046,8 @@ class Parser {
         for (auto& c : obj.children) ResolveAll(root, c);
     }
 
+    const LevelSetting* setting = &MeadowSetting();  // set before the objects are read
+
   private:
     std::string file_;
     std::vector<LevelError>& errors_;
@@ -1232,9 +1243,22 @@ std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::s
         p.Error("", nullptr, "a level is a JSON object with \"objects\", got " + Describe(doc));
         return nullptr;
     }
-    p.UnknownKeys(doc, "", nullptr, {"name", "objects"}, "a level");
+    p.UnknownKeys(doc, "", nullptr, {"name", "setting", "objects"}, "a level");
     if (doc.contains("name"))
         if (auto s = p.String(doc["name"], "/name", nullptr)) root.name = *s;
+    if (doc.contains("setting")) {
+        if (auto s = p.String(doc["setting"], "/setting", nullptr)) {
+            if (const LevelSetting* found = FindLevelSetting(*s)) {
+                level->setting = found;
+            } else {
+                std::vector<std::string> names;
+                for (auto& n : LevelSettings()) names.emplace_back(n.name);
+                p.Error("/setting", nullptr,
+                        fmt::format("unknown setting \"{}\" (known: {})", *s, Join(names)));
+            }
+        }
+    }
+    p.setting = level->setting;
     if (!doc.contains("objects") || !doc["objects"].is_array()) {
         p.Error("/objects", nullptr, "a level needs a list of \"objects\"");
     } else {
@@ -1279,6 +1303,11 @@ GameObject* BuildLevel(const LevelDef& level, Scene& scene, Transform* parent,
     size_t before = errors.size();
     Builder b{scene, level.file, errors, {}, {}};
     GameObject& root = b.Make(level.root, parent);
+    auto& sky = root.AddComponent<Sky>();
+    sky.gradient = {level.setting->skyTop, level.setting->skyHorizon};
+    // The ambient light takes a little of the setting's sky and ground.
+    sky.ambient.sky = models::kit::Mix(AmbientLight{}.sky, level.setting->skyTop, 0.25f);
+    sky.ambient.ground = models::kit::Mix(AmbientLight{}.ground, level.setting->track, 0.25f);
     b.AddBehaviours(level.root);
     b.ApplySettings(level.root);
     if (errors.size() != before) {
