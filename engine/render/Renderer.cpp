@@ -140,7 +140,7 @@ bool Renderer::Impl::Init(std::string* error) {
 
     using namespace shaders;
     if (!shadowProgram.Build("shadow", kShadowVS, kShadowFS) ||
-        !skyProgram.Build("sky", kSkyVS, kSkyFS) || !uiProgram.Build("ui", kUiVS, kUiFS) ||
+        !skyProgram.Build("sky", kSkyVS, kSkyFS) || !BuildUiPrograms() ||
         !Variant(kReceiveShadow | kFog, false))
         return fail("wobblemoor: the renderer's shaders do not build (see the log)");
     // The usual materials up front, so the first frames do not stall on compiles.
@@ -153,9 +153,16 @@ bool Renderer::Impl::Init(std::string* error) {
         Debug::LogWarning("Renderer: the edge filter does not build; the scene is drawn plain");
     fxaaProgram.Use();
     fxaaProgram.Set("uScene", 0);
-    uiProgram.Use();
-    uiProgram.Set("uImage", 0);
-    uiProgram.Set("uFont", 1);
+    if (!copyProgram.Build("copy", kPostVS, kCopyFS))
+        return fail("wobblemoor: the renderer's shaders do not build (see the log)");
+    copyProgram.Use();
+    copyProgram.Set("uScene", 0);
+    for (gl::Program& p : uiPrograms) {
+        p.Use();
+        p.Set("uImage", 0);
+        p.Set("uFont", 1);
+        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasHeight, -1.f, 1.f);
+    }
 
     glGenVertexArrays(1, &emptyVao);
 
@@ -270,6 +277,15 @@ Renderer::Impl::~Impl() {
     glDeleteVertexArrays(3, vaos);
     GLuint bufs[] = {cubeVbo, cubeIbo, instanceVbo, uiVbo, uiIbo};
     glDeleteBuffers(5, bufs);
+}
+
+bool Renderer::Impl::BuildUiPrograms() {
+    for (int mode = 0; mode < kUiModes; ++mode) {
+        std::string fs =
+            "#define UI_MODE " + std::to_string(mode) + "\n" + std::string(shaders::kUiFS);
+        if (!uiPrograms[mode].Build("ui#" + std::to_string(mode), shaders::kUiVS, fs)) return false;
+    }
+    return true;
 }
 
 MeshVariant* Renderer::Impl::Variant(int key, bool particles) {
@@ -521,9 +537,13 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
     glClearColor(bar.r, bar.g, bar.b, 1.f);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
     bool offscreen = im.PrepareSceneTarget();
+    // Bars only: the scene's picture covers the canvas (a full-screen clear costs a software
+    // rasteriser a pass of its own).
+    const Viewport& cv = im.viewport;
+    bool bars = cv.canvasX > 0 || cv.canvasY > 0 || cv.canvasW < cv.width || cv.canvasH < cv.height;
+    if (!offscreen || bars)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (offscreen) {
         glBindFramebuffer(GL_FRAMEBUFFER, im.sceneFbo);
         im.targetFbo = im.sceneFbo;
@@ -733,23 +753,29 @@ bool Renderer::Impl::PrepareSceneTarget() {
     // A software rasteriser shades every pixel on the CPU: keep the 3D scene near a budget
     // of pixels and let the interface stay sharp at full resolution.
     constexpr float kSoftwarePixels = 380000.f;
-    float area = static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
-    float scale = settings.renderScale > 0.f
-                      ? settings.renderScale
-                      : (software ? std::sqrt(kSoftwarePixels / area) : 1.f);
+    float area =
+        static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
+    float scale = settings.renderScale > 0.f ? settings.renderScale
+                                             : (software ? std::sqrt(kSoftwarePixels / area) : 1.f);
     scale = std::clamp(std::isfinite(scale) ? scale : 1.f, 0.25f, 1.f);
     if (samples > 0) {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::min(samples, static_cast<int>(maxSamples));
-        if (samples > 1) scale = 1.f;  // resolved 1:1 by a blit
-        else samples = 0;
+        if (samples > 1)
+            scale = 1.f;  // resolved 1:1 by a blit
+        else
+            samples = 0;
     }
-    bool filter = samples == 0 && fxaaProgram.id() != 0 && (software || scale < 1.f);
+    // Without multisampling the scene goes through a picture of its own when it is scaled or
+    // filtered; the edge filter is a choice (it costs a software rasteriser more than the
+    // scaled-down scene saves), and a bilinear upscale already softens the facet edges.
+    edgeFilter = samples == 0 && settings.edgeFilter && fxaaProgram.id() != 0;
+    bool own = samples == 0 && (edgeFilter || scale < 1.f);
     stats.msaaSamples = samples;
     stats.renderScale = 1.f;
     // A multisampled window smooths the scene already (and cannot take a 1:1 resolve blit).
-    if ((samples == 0 && !filter) || windowMultisampled) return false;
+    if ((samples == 0 && !own) || windowMultisampled) return false;
     int w = std::max(1, static_cast<int>(std::lround(v.canvasW * scale)));
     int h = std::max(1, static_cast<int>(std::lround(v.canvasH * scale)));
     if (sceneFbo && w == sceneW && h == sceneH && samples == sceneSamples) {
@@ -786,7 +812,8 @@ bool Renderer::Impl::PrepareSceneTarget() {
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
-        Debug::LogError("Renderer: the scene framebuffer is incomplete; drawing straight to the window");
+        Debug::LogError(
+            "Renderer: the scene framebuffer is incomplete; drawing straight to the window");
         ReleaseSceneTarget();
         sceneTargetFailed = true;
         return false;
@@ -823,9 +850,11 @@ void Renderer::Impl::PresentScene() {
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    fxaaProgram.Use();
-    glUniform2f(fxaaProgram.Loc("uTexel"), 1.f / static_cast<float>(sceneW),
-                1.f / static_cast<float>(sceneH));
+    gl::Program& program = edgeFilter ? fxaaProgram : copyProgram;
+    program.Use();
+    if (edgeFilter)
+        glUniform2f(fxaaProgram.Loc("uTexel"), 1.f / static_cast<float>(sceneW),
+                    1.f / static_cast<float>(sceneH));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColorTex);
     glBindVertexArray(emptyVao);

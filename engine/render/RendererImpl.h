@@ -94,13 +94,18 @@ struct UiBatch {
     int firstQuad = 0, quadCount = 0;
     int clipX = 0, clipY = 0, clipW = 0, clipH = 0;  // GL scissor, framebuffer pixels
     int view = -1;                                   // >= 0: draw RenderFrame::views[view]
+    int mode = 0;                                    // shaders::kUi* of every quad in it
     Rect2D viewRect;
 };
 
 struct Renderer::Impl {
     RendererSettings settings;
     std::shared_ptr<FontAtlas> fonts;
-    gl::Program shadowProgram, skyProgram, uiProgram, fxaaProgram;
+    gl::Program shadowProgram, skyProgram, fxaaProgram, copyProgram;
+    // The interface shader, one program per vertex mode (shaders::kUi*).
+    static constexpr int kUiModes = 4;
+    gl::Program uiPrograms[kUiModes];
+    bool BuildUiPrograms();
     bool software = false;
     bool windowMultisampled = false;
     // The 3D scene's own target (colour + depth), scaled or multisampled; 0 when the scene
@@ -108,6 +113,7 @@ struct Renderer::Impl {
     GLuint sceneFbo = 0, sceneColorTex = 0, sceneColorRb = 0, sceneDepthRb = 0;
     int sceneW = 0, sceneH = 0, sceneSamples = 0;
     bool sceneTargetFailed = false;
+    bool edgeFilter = false;  // this frame's picture goes through the edge filter
     // Where RenderScene draws in the bound framebuffer (GL pixels, bottom-left origin).
     GLuint targetFbo = 0;
     int targetX = 0, targetY = 0, targetW = 1, targetH = 1;
