@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/render/GlUtil.h"
@@ -120,6 +121,14 @@ struct Renderer::Impl {
     // What the shadow map holds now; a frame with the same casters and light box keeps it.
     uint64_t shadowKey = 0;
     bool shadowValid = false;
+    // Casters that did not move since last frame are drawn into their own map once, which
+    // is copied under the moving ones (needs GL_ARB_copy_image).
+    bool copyImage = false;
+    GLuint staticShadowFbo = 0, staticShadowTex = 0;
+    uint64_t staticShadowKey = 0;
+    bool staticShadowValid = false;
+    std::unordered_set<uint64_t> casterHashes, lastCasterHashes;
+    std::vector<DrawItem> staticCasters, movingCasters;
     std::unordered_map<int, std::unique_ptr<MeshVariant>> meshVariants, particleVariants;
     uint64_t passCounter = 0;
     GLint shadowModelLoc = -1;
@@ -166,11 +175,15 @@ struct Renderer::Impl {
     void ReleaseSceneTarget();
     // The scene target onto the window's canvas: a resolve blit, or the filter pass.
     void PresentScene();
-    static uint64_t ShadowKey(const LightingState& ls, const std::vector<DrawItem>& casters);
+    static constexpr uint64_t kHashSeed = 1469598103934665603ull;
+    static uint64_t HashBytes(uint64_t h, const void* p, size_t n);
     void CollectDraws(const std::vector<MeshDraw>& draws, const CameraMatrices& cam,
                       bool withCasters);
     bool FitShadow(const RenderFrame& frame, const CameraMatrices& cam, LightingState& ls);
-    void RenderShadowMap(const LightingState& ls);
+    // Brings the shadow map up to date with this frame's casters (redrawing only what moved).
+    void UpdateShadowMap(const LightingState& ls);
+    void RenderCasters(const LightingState& ls, const std::vector<DrawItem>& list, GLuint fbo,
+                       bool clear = true);
     void DrawSky(const RenderFrame& frame, const CameraMatrices& cam);
     // Shader variant for a feature key (shaders::k* bits); built on first use, null if it
     // does not compile.
