@@ -171,23 +171,22 @@ int main(int argc, char** argv) {
 
     // Markers: 0 first frame, 1-2 aiming, 3-4 rolling.
     std::string n = std::to_string(frames);
-    const std::string windowScript = "frames 1\nstate\ntap StartButton\nframes 20\n"
-                                     "press 360 1000\ndrag 360 1060\ndrag 360 1120\nframes 5\n"
-                                     "state\nframes " +
-                                     n + "\nstate\nrelease 360 1120\nframes 2\nstate\nframes " +
-                                     n + "\nstate\nquit\n";
+    const std::string windowScript =
+        "frames 1\nstate\ntap StartButton\nframes 20\n"
+        "press 360 1000\ndrag 360 1060\ndrag 360 1120\nframes 5\n"
+        "state\nframes " +
+        n + "\nstate\nrelease 360 1120\nframes 2\nstate\nframes " + n + "\nstate\nquit\n";
     const std::string startScript = "state\nquit\n";
     const std::string playScript =
         "tap StartButton\nframes 5\nshoot 0.05 1\nframes 300\nstate\nquit\n";
 
     // name -> per binary -> samples
     std::map<std::string, std::vector<std::vector<double>>> figures;
-    std::vector<std::string> order = {"first frame, s",     "CPU to first frame, s",
-                                      "aim fps",            "aim CPU s/frame",
-                                      "aim main ms/frame",  "roll fps",
-                                      "roll CPU s/frame",   "roll main ms/frame",
-                                      "peak MiB window",    "headless start, s",
-                                      "headless start CPU s", "peak MiB headless"};
+    std::vector<std::string> order = {
+        "first frame, s",    "CPU to first frame, s", "aim fps",
+        "aim CPU s/frame",   "aim main ms/frame",     "roll fps",
+        "roll CPU s/frame",  "roll main ms/frame",    "peak MiB window",
+        "headless start, s", "headless start CPU s",  "peak MiB headless"};
     for (auto& k : order) figures[k].assign(binaries.size(), {});
 
     for (int r = 0; r < rounds; ++r) {
@@ -214,8 +213,7 @@ int main(int argc, char** argv) {
                 f["CPU to first frame, s"][b].push_back(m[0].cpu.all);
                 f["aim fps"][b].push_back(frames / (m[2].wall - m[1].wall));
                 f["aim CPU s/frame"][b].push_back((m[2].cpu.all - m[1].cpu.all) / frames);
-                f["aim main ms/frame"][b].push_back((m[2].cpu.main - m[1].cpu.main) * 1e3 /
-                                                    frames);
+                f["aim main ms/frame"][b].push_back((m[2].cpu.main - m[1].cpu.main) * 1e3 / frames);
                 f["roll fps"][b].push_back(frames / (m[4].wall - m[3].wall));
                 f["roll CPU s/frame"][b].push_back((m[4].cpu.all - m[3].cpu.all) / frames);
                 f["roll main ms/frame"][b].push_back((m[4].cpu.main - m[3].cpu.main) * 1e3 /
@@ -235,8 +233,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("level %d, %d frames per phase, %d rounds (interleaved)\n", level, frames,
-                rounds);
+    std::printf("level %d, %d frames per phase, %d rounds (interleaved)\n", level, frames, rounds);
     std::printf("%-22s", "figure");
     for (size_t b = 0; b < binaries.size(); ++b) std::printf(" | %-8s %-8s", "best", "median");
     if (binaries.size() == 2) std::printf(" | ratio (median, 2nd/1st)");

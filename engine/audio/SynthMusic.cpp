@@ -423,6 +423,8 @@ void MixSlice(const Score& sc, std::vector<float>& out, int total, int a, int b)
 
 }  // namespace
 
+size_t MusicLoopFrames() { return size_t(Frames(kLoopSeconds)); }
+
 AudioClipPtr RenderMusicLoop(int threads) {
     DenormalGuard flush;
     threads = std::clamp(threads, 1, 16);

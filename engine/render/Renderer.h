@@ -22,8 +22,10 @@ struct RendererSettings {
     // full resolution). 0: automatic, full on a GPU, a pixel budget on a software rasteriser.
     float renderScale = 0.f;
     // Multisampling of the 3D scene; -1: automatic, 4 on a GPU and none on a software
-    // rasteriser, which smooths edges with a post-process filter instead.
+    // rasteriser (its upscaled scene has soft edges; see edgeFilter).
     int msaaSamples = -1;
+    // A post-process edge filter (FXAA) on the scene when it is not multisampled.
+    bool edgeFilter = false;
 };
 
 // Counters of the last Render call.

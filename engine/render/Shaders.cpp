@@ -319,7 +319,8 @@ float RoundBox(vec2 p, vec2 halfSize, float r) {
 vec4 Premul(vec4 c) { return vec4(c.rgb * c.a, c.a); }
 
 void main() {
-    float mode = vParams2.w;
+    // Compiled once per mode: a software rasteriser would otherwise run every branch.
+    const float mode = float(UI_MODE);
     if (mode < 0.5) {
         // Rounded rectangle, with an optional inner outline.
         float d = RoundBox(vUv, vParams.xy, vParams.z);
@@ -398,6 +399,14 @@ void main() {
     float lB = Luma(b);
     oColor = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
 }
+)glsl";
+
+// The scene picture scaled to the screen, bilinear.
+const std::string_view kCopyFS = R"glsl(
+in vec2 vUv;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uScene;
+void main() { oColor = texture(uScene, vUv); }
 )glsl";
 
 #undef WM_MESH_VARYINGS
