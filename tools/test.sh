@@ -3,7 +3,9 @@
 # is provided for the screenshot tests). --sanitize adds the address+undefined-behaviour
 # sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests;
 # --bench a short run of every benchmark; --clean removes each build once it has been run, so
-# a run of all three builds needs the disk of one.
+# a run of all three builds needs the disk of one. --harness adds short runs of the kill soak
+# (tools/soak, on the release build) and of every fuzzer (on the sanitizer build when there is
+# one).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/install-deps.sh
@@ -12,12 +14,14 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0${LSA
 presets=(release)
 bench=0
 clean=0
+harness=0
 for a in "$@"; do
   case "$a" in
     --sanitize) presets+=(asan) ;;
     --tsan) presets+=(tsan) ;;
     --bench) bench=1 ;;
     --clean) clean=1 ;;
+    --harness) harness=1 ;;
     *) echo "test.sh: unknown option $a" >&2; exit 2 ;;
   esac
 done
@@ -49,6 +53,19 @@ for p in "${presets[@]}"; do
     for b in build/release/bench/bench_*; do
       echo "-- $(basename "$b")"
       timeout 300 "${display[@]}" "$b" --benchmark_min_time=0.05
+    done
+  fi
+  if [ "$harness" = 1 ] && [ "$p" = release ]; then
+    echo "== kill soak (short)"
+    timeout 600 python3 tools/soak --kills 20 --game build/release/app/wobblemoor
+  fi
+  if [ "$harness" = 1 ] && { [ "$p" = asan ] || { [ "$p" = release ] && [[ " ${presets[*]} " != *" asan "* ]]; }; }; then
+    echo "== fuzzers (short runs, $p)"
+    for f in level driver ads remote store; do
+      inputs=(fuzz/corpus/$f fuzz/regressions/$f)
+      [ "$f" = level ] && inputs+=(assets/Levels)
+      timeout 300 "build/$p/fuzz/fuzz_$f" --seconds 15 --seed "$RANDOM" --max-len 65536 \
+        --crashes "build/$p" "${inputs[@]}"
     done
   fi
   if [ "$clean" = 1 ]; then
