@@ -5,7 +5,9 @@
 # sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests;
 # --bench a short run of every benchmark; --clean removes each build once it has been run, so
 # a run of all three builds needs the disk of one. --bot plays every level a few times with the
-# player bot (tools/level_bot --quick) and fails when one was never won.
+# player bot (tools/level_bot --quick) and fails when one was never won. --harness adds short
+# runs of the kill soak (tools/soak, on the release build) and of every fuzzer (on the sanitizer
+# build when there is one).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/install-deps.sh
@@ -15,6 +17,7 @@ presets=(release)
 bench=0
 clean=0
 bot=0
+harness=0
 for a in "$@"; do
   case "$a" in
     --sanitize) presets+=(asan) ;;
@@ -22,6 +25,7 @@ for a in "$@"; do
     --bench) bench=1 ;;
     --clean) clean=1 ;;
     --bot) bot=1 ;;
+    --harness) harness=1 ;;
     *) echo "test.sh: unknown option $a" >&2; exit 2 ;;
   esac
 done
@@ -65,6 +69,19 @@ for p in "${presets[@]}"; do
   if [ "$p" = release ] && [ "$bot" = 1 ]; then
     echo "== player bot (quick: a few tries per level)"
     timeout 600 build/release/tools/level_bot --quick -j "$jobs"
+  fi
+  if [ "$harness" = 1 ] && [ "$p" = release ]; then
+    echo "== kill soak (short)"
+    timeout 600 python3 tools/soak --kills 20 --game build/release/app/wobblemoor
+  fi
+  if [ "$harness" = 1 ] && { [ "$p" = asan ] || { [ "$p" = release ] && [[ " ${presets[*]} " != *" asan "* ]]; }; }; then
+    echo "== fuzzers (short runs, $p)"
+    for f in level driver ads remote store; do
+      inputs=(fuzz/corpus/$f fuzz/regressions/$f)
+      [ "$f" = level ] && inputs+=(assets/Levels)
+      timeout 300 "build/$p/fuzz/fuzz_$f" --seconds 15 --seed "$RANDOM" --max-len 65536 \
+        --crashes "build/$p" "${inputs[@]}"
+    done
   fi
   echo "== $p: done (at ${SECONDS}s)"
   if [ "$clean" = 1 ]; then

@@ -80,6 +80,7 @@ struct Transfer {
     const HttpRequest* req;
     HttpResponse* res;
     size_t headerBytes = 0;
+    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
     bool tooLarge = false;
     std::string tooLargeWhat;
 };
@@ -87,6 +88,7 @@ struct Transfer {
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t len = size * n;
+    t->lastByte = std::chrono::steady_clock::now();
     if (t->res->body.size() + len > t->req->maxBodyBytes) {
         t->tooLarge = true;
         t->tooLargeWhat = fmt::format("the answer is larger than {} bytes", t->req->maxBodyBytes);
@@ -99,6 +101,7 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t len = size * n;
+    t->lastByte = std::chrono::steady_clock::now();
     t->headerBytes += len;
     if (t->headerBytes > t->req->maxHeaderBytes) {
         t->tooLarge = true;
@@ -195,7 +198,7 @@ HttpResponse HttpClient::Send(const HttpRequest& req) {
     curl_multi_add_handle(impl_->multi, e);
     const auto deadline = std::chrono::steady_clock::now() + req.deadline;
     CURLcode result = CURLE_OK;
-    bool done = false, cancelled = false, late = false;
+    bool done = false, cancelled = false, late = false, idle = false;
     while (!done) {
         int running = 0;
         curl_multi_perform(impl_->multi, &running);
@@ -210,11 +213,16 @@ HttpResponse HttpClient::Send(const HttpRequest& req) {
             cancelled = true;
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
             late = true;  // curl's own timeout normally fires first
             break;
         }
-        curl_multi_poll(impl_->multi, nullptr, 0, 100, nullptr);
+        if (now - t.lastByte > req.idleTimeout) {
+            idle = true;
+            break;
+        }
+        curl_multi_poll(impl_->multi, nullptr, 0, 20, nullptr);
     }
     curl_multi_remove_handle(impl_->multi, e);
     curl_slist_free_all(headers);
@@ -228,6 +236,9 @@ HttpResponse HttpClient::Send(const HttpRequest& req) {
     } else if (result == CURLE_FILESIZE_EXCEEDED) {
         res.failure = F::TooLarge;
         res.error = fmt::format("the answer is larger than {} bytes", req.maxBodyBytes);
+    } else if (idle) {
+        res.failure = F::Deadline;
+        res.error = fmt::format("no answer for {} ms", req.idleTimeout.count());
     } else if (late || result == CURLE_OPERATION_TIMEDOUT) {
         res.failure = F::Deadline;
         res.error = fmt::format("no complete answer within {} ms", req.deadline.count());

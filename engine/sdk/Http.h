@@ -37,7 +37,8 @@ struct HttpRequest {
     size_t maxBodyBytes = 1 << 20;     // a longer answer (chunked or not) is refused
     size_t maxHeaderBytes = 64 << 10;  // status line and headers together
     std::chrono::milliseconds connectTimeout{5000};
-    std::chrono::milliseconds deadline{10000};  // the whole request, from start to last byte
+    std::chrono::milliseconds idleTimeout{5000};  // longest wait for the next byte of the answer
+    std::chrono::milliseconds deadline{10000};    // the whole request, from start to last byte
 };
 
 struct HttpResponse {

@@ -261,6 +261,7 @@ bool DurableAnalytics::Upload(const std::string& body, std::string* why) {
     req.contentType = "application/json";
     req.maxBodyBytes = 64 << 10;  // an answer says yes or no; more than this is not ours
     req.connectTimeout = config_.timeout;
+    req.idleTimeout = config_.timeout;
     req.deadline = config_.deadline;
     HttpResponse res = http_->Send(req);
     if (!res.ok()) {

@@ -27,9 +27,9 @@ struct DurableAnalyticsConfig {
     int batchSize = 50;                              // events per upload, at least 1
     std::chrono::milliseconds initialBackoff{1000};  // wait after the first failed delivery
     std::chrono::milliseconds maxBackoff{300000};    // the wait doubles up to this
-    std::chrono::milliseconds timeout{5000};         // connect timeout of one upload
-    std::chrono::milliseconds deadline{10000};       // one upload from start to its answer
-    std::chrono::milliseconds shutdownGrace{2000};   // Shutdown lets an upload finish this long
+    std::chrono::milliseconds timeout{5000};  // connect timeout, and longest silence, of one upload
+    std::chrono::milliseconds deadline{10000};      // one upload from start to its answer
+    std::chrono::milliseconds shutdownGrace{2000};  // Shutdown lets an upload finish this long
 };
 
 class DurableAnalytics final : public IAnalytics {

@@ -184,8 +184,8 @@ void HttpRemoteConfig::Finish(Job& job, Result r) {
 
 HttpRemoteConfig::Result HttpRemoteConfig::Fetch() {
     if (!badAddress_.empty())
-        return Result::Fail(FetchFailureReason::Error,
-                            "address '" + address_ + "' is not usable (" + badAddress_ + ")");
+        return Result::Fail(FetchFailureReason::Error, "address '" + Excerpt(address_, 200) +
+                                                           "' is not usable (" + badAddress_ + ")");
     return http_ ? FetchHttp() : FetchFile();
 }
 
@@ -196,9 +196,10 @@ HttpRemoteConfig::Result HttpRemoteConfig::FetchHttp() {
     req.accept = "application/json";
     req.maxBodyBytes = kMaxBodyBytes;
     req.connectTimeout = settings_.timeout;
+    req.idleTimeout = settings_.timeout;
     req.deadline = settings_.deadline;
     HttpResponse res = http_->Send(req);
-    const std::string& where = address_;
+    const std::string where = Excerpt(address_, 200);
     if (res.failure == HttpResponse::Failure::TooLarge) {
         r.reason = FetchFailureReason::Invalid;
         r.error = fmt::format("answer of {}: {}", where, res.error);
@@ -228,20 +229,21 @@ HttpRemoteConfig::Result HttpRemoteConfig::FetchFile() {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file_, ec)) {
         r.error = fmt::format("{} is missing (or not a file); no remote values until it exists",
-                              file_.string());
+                              Excerpt(file_.string(), 200));
         return r;
     }
     auto size = std::filesystem::file_size(file_, ec);
     if (!ec && size > kMaxBodyBytes) {
         r.reason = FetchFailureReason::Invalid;
-        r.error = fmt::format("{} is larger than {} bytes", file_.string(), kMaxBodyBytes);
+        r.error =
+            fmt::format("{} is larger than {} bytes", Excerpt(file_.string(), 200), kMaxBodyBytes);
         return r;
     }
     std::ifstream in(file_, std::ios::binary);
     std::ostringstream body;
     if (in.is_open()) body << in.rdbuf();
     if (ec || !in.is_open() || in.bad()) {
-        r.error = fmt::format("cannot read {}", file_.string());
+        r.error = fmt::format("cannot read {}", Excerpt(file_.string(), 200));
         return r;
     }
     return Parse(body.str());

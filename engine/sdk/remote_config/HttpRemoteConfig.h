@@ -36,7 +36,8 @@ struct HttpRemoteConfigSettings {
     // Empty: "file:<dataDir>/remote_config.json".
     std::string address;
     std::filesystem::path dataDir;
-    std::chrono::milliseconds timeout{5000};    // connect timeout of one request
+    std::chrono::milliseconds timeout{
+        5000};  // connect timeout, and longest silence, of one request
     std::chrono::milliseconds deadline{10000};  // one request from start to its last byte
     std::chrono::seconds defaultThrottle{60};   // a 429 without a usable Retry-After
 };
