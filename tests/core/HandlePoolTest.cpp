@@ -34,10 +34,12 @@ TEST(HandlePool, StaleHandlesNeverReachTheValueThatReusesTheSlot) {
 TEST(HandlePool, FreedSlotsComeBackLowestFirst) {
     Pool pool;
     std::vector<Pool::HandleType> h;
+    h.reserve(200);
     for (int i = 0; i < 200; ++i) h.push_back(pool.Create(std::to_string(i)));
     // Freed out of order and across several words of the free set.
     for (int slot : {150, 3, 70, 64, 199, 0}) pool.Destroy(h[size_t(slot)]);
     std::vector<uint32_t> reused;
+    reused.reserve(6);
     for (int i = 0; i < 6; ++i) reused.push_back(pool.Create("again").Slot());
     EXPECT_EQ(reused, (std::vector<uint32_t>{0, 3, 64, 70, 150, 199}));
     EXPECT_EQ(pool.Create("new").Slot(), 200u) << "then the pool grows";
