@@ -11,10 +11,9 @@
 //   handle's IsValid() where a process-wide system answers for it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -41,14 +40,8 @@ class HandlePool {
 
     // Stores `value` in the lowest free slot.
     HandleType Create(T value) {
-        uint32_t slot;
-        if (!free_.empty()) {
-            slot = free_.top();
-            free_.pop();
-        } else {
-            slot = uint32_t(slots_.size());
-            slots_.emplace_back();
-        }
+        uint32_t slot = TakeLowestFree();
+        if (slot == slots_.size()) slots_.emplace_back();
         Entry& e = slots_[slot];
         e.value.emplace(std::move(value));
         ++live_;
@@ -103,12 +96,26 @@ class HandlePool {
         Entry& e = slots_[slot];
         e.value.reset();
         if (++e.generation == 0) e.generation = 1;  // a zeroed handle can never match
-        free_.push(slot);
+        const uint32_t word = slot / 64;
+        if (word >= freeBits_.size()) freeBits_.resize(word + 1, 0);
+        freeBits_[word] |= uint64_t(1) << (slot % 64);
+        if (word < firstFreeWord_) firstFreeWord_ = word;
         --live_;
+    }
+    // The lowest freed slot (its bit cleared), or the slot count when none is free.
+    uint32_t TakeLowestFree() {
+        while (firstFreeWord_ < freeBits_.size() && freeBits_[firstFreeWord_] == 0)
+            ++firstFreeWord_;
+        if (firstFreeWord_ == freeBits_.size()) return uint32_t(slots_.size());
+        uint64_t& bits = freeBits_[firstFreeWord_];
+        const uint32_t slot = firstFreeWord_ * 64 + uint32_t(std::countr_zero(bits));
+        bits &= bits - 1;
+        return slot;
     }
 
     std::vector<Entry> slots_;
-    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> free_;
+    std::vector<uint64_t> freeBits_;  // one bit per freed slot: lowest first at a word's cost
+    uint32_t firstFreeWord_ = 0;      // no free slot below this word
     size_t live_ = 0;
 };
 

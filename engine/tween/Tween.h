@@ -131,10 +131,9 @@ class TweenSystem : public EngineSystem {
     void Kill(TweenHandle h, bool complete);
 
   private:
-    enum class Phase : uint8_t { Free, Live, Dead };
+    enum class Phase : uint8_t { Live, Dead };  // dead: killed or done, freed after the pass
     struct Record {
-        uint32_t serial = 0;
-        Phase phase = Phase::Free;
+        Phase phase = Phase::Live;
         Kind kind = Kind::Move;
         Ease ease = kDefaultEase;
         uint8_t axis = 0;
@@ -170,9 +169,8 @@ class TweenSystem : public EngineSystem {
     Object* LiveTarget(const Record& r, bool& alive) const;
     void Compact();
 
-    std::vector<Record> records_;  // slot 0 unused so a zero index is null
-    std::deque<Calls> calls_;      // a deque: a setter running while tweens start stays put
-    std::vector<uint32_t> free_;
+    HandlePool<Record, TweenTag> pool_;
+    std::deque<Calls> calls_;  // by slot; a deque: a setter running while tweens start stays put
     std::vector<uint32_t> running_;  // slots in start order, walked by the pass
     size_t live_ = 0;
     size_t dead_ = 0;  // dead records not yet returned to the pool
