@@ -12,6 +12,7 @@
 #include "engine/graphics/Texture.h"
 #include "engine/ui/Ui.h"
 #include "game/content/SceneParts.h"
+#include "game/core/GameManager.h"
 #include "game/gameplay/AimPreview.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PlayerControllerPanel.h"
@@ -96,7 +97,10 @@ class ArrowFade : public Behaviour {
 class ControlAtBall : public Behaviour {
   public:
     Ref<RectTransform> control, ring;
+    Ref<GameObject> marker;  // the faint ring at rest; gone once the level is decided
     void LateUpdate() override {
+        bool decided = GameManager::I && (GameManager::I->IsGameWin || GameManager::I->IsGameOver);
+        if (GameObject* m = marker.Get(); m && m->activeSelf() == decided) m->SetActive(!decided);
         RectTransform* c = control.Get();
         RectTransform* r = ring.Get();
         Camera* cam = Camera::main();
@@ -203,6 +207,7 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     auto& follow = area.AddComponent<ControlAtBall>();
     follow.control = AsRect(area);
     follow.ring = AsRect(ring);
+    follow.marker = &marker;
 
     // The circle around the ball while aiming.
     GameObject& circle = Node(scene, "AimCircaleImage", panel);
