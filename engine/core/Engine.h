@@ -183,6 +183,11 @@ class Engine {
     int loads_ = 0;
     bool inFrame_ = false;
     bool inFixed_ = false;
+    // Behaviour dispatch: the list of running behaviours and the lifecycle change count it
+    // was made at (ForEachBehaviour).
+    uint64_t dispatchEpoch_ = 0, dispatchBuiltAt_ = 0;
+    bool dispatchListValid_ = false;
+    std::vector<ObjectId> dispatchList_;
 
     double time_ = 0, unscaledTime_ = 0, fixedAccumulator_ = 0;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0;
