@@ -235,6 +235,7 @@ void Engine::DeactivateTree(GameObject& root) {
 }
 
 void Engine::ComponentAdded(GameObject& go, Component& c) {
+    ++dispatchEpoch_;
     if (!go.built_ || !dynamic_cast<Behaviour*>(&c)) return;
     if (go.activeInHierarchy()) CallAwakeEnable(go);
 }
@@ -319,6 +320,7 @@ void Engine::DestroyNow(Object* obj) {
         std::erase_if(timedCalls_, [b](const TimedCall& t) { return t.ownerPtr == b; });
     }
     std::erase_if(go.components_, [c](const auto& p) { return p.get() == c; });
+    ++dispatchEpoch_;
 }
 
 void Engine::DestroyGameObjectNow(GameObject& root) {

@@ -143,6 +143,10 @@ class Engine {
     // Runs `fn` and logs (instead of propagating) what it throws, naming `where`.
     static void Guard(const char* where, const Object* who, const std::function<void()>& fn);
 
+    // Counts lifecycle changes (objects and components made, started, enabled, disabled,
+    // destroyed, moved between scenes); a cached list of components is stale when it moved.
+    uint64_t lifecycleEpoch() const { return dispatchEpoch_; }
+
   private:
     struct TimedCall {
         Ref<Behaviour> owner;
