@@ -111,21 +111,30 @@ void Engine::Frame(float unscaledDt) {
 }
 
 void Engine::ForEachBehaviour(const std::function<void(Behaviour&)>& fn) {
-    // A snapshot: behaviours added meanwhile join in the next frame.
-    std::vector<ObjectId> ids;
-    for (Scene* s : {survivors_.get(), active_.get()}) {
-        if (!s) continue;
-        for (auto& go : s->objects()) {
-            if (!go->built_ || go->dying_ || !go->activeInHierarchy()) continue;
-            for (auto& c : go->components())
-                if (auto* b = dynamic_cast<Behaviour*>(c.get());
-                    b && b->started_ && b->enableCalled_)
-                    ids.push_back(b->id());
+    // The running behaviours in scene order, listed again only after a lifecycle change (a
+    // start, an enable or disable, a creation, a destruction, a scene load) instead of
+    // walking every object with a cast each time.
+    if (dispatchBuiltAt_ != dispatchEpoch_ || !dispatchListValid_) {
+        dispatchList_.clear();
+        for (Scene* s : {survivors_.get(), active_.get()}) {
+            if (!s) continue;
+            for (auto& go : s->objects()) {
+                if (!go->built_ || go->dying_) continue;
+                for (auto& c : go->components())
+                    if (auto* b = dynamic_cast<Behaviour*>(c.get());
+                        b && b->started_ && b->enableCalled_)
+                        dispatchList_.push_back(b->id());
+            }
         }
+        dispatchBuiltAt_ = dispatchEpoch_;
+        dispatchListValid_ = true;
     }
+    // A snapshot: behaviours added meanwhile join in the next frame.
+    const std::vector<ObjectId> ids = dispatchList_;
     for (ObjectId id : ids) {
         auto* b = static_cast<Behaviour*>(ObjectTable::Find(id));
         if (!b || !b->enableCalled_ || b->gameObject().dying_) continue;
+        if (!b->gameObject().activeInHierarchy()) continue;
         Call("update", b, [&] { fn(*b); });
     }
 }
@@ -139,6 +148,7 @@ void Engine::RunStarts() {
         b->startQueued_ = false;
         if (b->started_ || !b->enableCalled_ || !b->isActiveAndEnabled()) continue;
         b->started_ = true;
+        ++dispatchEpoch_;
         Call("Start", b, [&] { b->Start(); });
     }
 }
@@ -148,9 +158,11 @@ void Engine::RunStarts() {
 void Engine::NotifyCreated(GameObject& go) {
     if (constructionDepth_ > 0) {
         go.built_ = false;
+        ++dispatchEpoch_;
         constructed_.push_back(go.id());
     } else {
         go.built_ = true;
+        ++dispatchEpoch_;
     }
 }
 
@@ -163,6 +175,7 @@ void Engine::EndConstruction() {
     built.swap(constructed_);
     for (ObjectId id : built)
         if (auto* go = static_cast<GameObject*>(ObjectTable::Find(id))) go->built_ = true;
+    ++dispatchEpoch_;
     for (ObjectId id : built) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
         if (go && !go->dying_ && go->activeInHierarchy()) CallAwakeEnable(*go);
@@ -182,6 +195,7 @@ void Engine::CallAwakeEnable(GameObject& go) {
         }
         if (b->enabled_ && !b->enableCalled_ && !go.dying_ && go.activeInHierarchy()) {
             b->enableCalled_ = true;
+            ++dispatchEpoch_;
             Call("OnEnable", b, [&] { b->OnEnable(); });
             if (!b->started_ && !b->startQueued_) {
                 b->startQueued_ = true;
@@ -215,6 +229,7 @@ void Engine::DeactivateTree(GameObject& root) {
         for (auto* b : go->GetComponents<Behaviour>()) {
             if (!b->enableCalled_) continue;
             b->enableCalled_ = false;
+            ++dispatchEpoch_;
             Call("OnDisable", b, [&] { b->OnDisable(); });
             StopRoutinesOf(b);  // hiding an object ends its routines
         }
@@ -222,6 +237,7 @@ void Engine::DeactivateTree(GameObject& root) {
 }
 
 void Engine::ComponentAdded(GameObject& go, Component& c) {
+    ++dispatchEpoch_;
     if (!go.built_ || !dynamic_cast<Behaviour*>(&c)) return;
     if (go.activeInHierarchy()) CallAwakeEnable(go);
 }
@@ -233,6 +249,7 @@ void Engine::BehaviourEnabledChanged(Behaviour& b) {
         CallAwakeEnable(go);
     } else if (!b.enabled_ && b.enableCalled_) {
         b.enableCalled_ = false;
+        ++dispatchEpoch_;
         Call("OnDisable", &b, [&] { b.OnDisable(); });
     }
 }
@@ -297,6 +314,7 @@ void Engine::DestroyNow(Object* obj) {
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         if (b->enableCalled_) {
             b->enableCalled_ = false;
+            ++dispatchEpoch_;
             Call("OnDisable", b, [&] { b->OnDisable(); });
         }
         if (b->awakened_) Call("OnDestroy", b, [&] { b->OnDestroy(); });
@@ -304,6 +322,7 @@ void Engine::DestroyNow(Object* obj) {
         std::erase_if(timedCalls_, [b](const TimedCall& t) { return t.ownerPtr == b; });
     }
     std::erase_if(go.components_, [c](const auto& p) { return p.get() == c; });
+    ++dispatchEpoch_;
 }
 
 void Engine::DestroyGameObjectNow(GameObject& root) {
@@ -311,10 +330,12 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     for (auto* g : all) g->dying_ = true;
+    ++dispatchEpoch_;
     for (auto* g : all) {
         for (auto* b : g->GetComponents<Behaviour>()) {
             if (!b->enableCalled_) continue;
             b->enableCalled_ = false;
+            ++dispatchEpoch_;
             Call("OnDisable", b, [&] { b->OnDisable(); });
         }
     }
@@ -343,6 +364,7 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
 }
 
 void Engine::DontDestroyOnLoad(GameObject& go) {
+    ++dispatchEpoch_;
     if (go.transform().parent()) go.transform().SetParent(nullptr, true);
     if (go.scene() == survivors_.get()) return;
     std::vector<GameObject*> all;
@@ -365,6 +387,7 @@ void Engine::LoadScene(const std::string& name) {
 }
 
 void Engine::DoLoadScene(std::string name) {  // a copy: callers pass the old scene's name
+    ++dispatchEpoch_;
     for (auto* s : std::vector<EngineSystem*>(systems_)) s->BeforeSceneUnload();
     if (active_) {
         for (GameObject* root : active_->rootObjects()) DestroyGameObjectNow(*root);

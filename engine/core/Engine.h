@@ -143,6 +143,10 @@ class Engine {
     // Runs `fn` and logs (instead of propagating) what it throws, naming `where`.
     static void Guard(const char* where, const Object* who, const std::function<void()>& fn);
 
+    // Counts lifecycle changes (objects and components made, started, enabled, disabled,
+    // destroyed, moved between scenes); a cached list of components is stale when it moved.
+    uint64_t lifecycleEpoch() const { return dispatchEpoch_; }
+
   private:
     struct TimedCall {
         Ref<Behaviour> owner;
@@ -183,6 +187,11 @@ class Engine {
     int loads_ = 0;
     bool inFrame_ = false;
     bool inFixed_ = false;
+    // Behaviour dispatch: the list of running behaviours and the lifecycle change count it
+    // was made at (ForEachBehaviour).
+    uint64_t dispatchEpoch_ = 0, dispatchBuiltAt_ = 0;
+    bool dispatchListValid_ = false;
+    std::vector<ObjectId> dispatchList_;
 
     double time_ = 0, unscaledTime_ = 0, fixedAccumulator_ = 0;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0;

@@ -1330,9 +1330,36 @@ int CountLevelTemplates() {
 
 std::optional<PrefabFactory> LoadLevelTemplate(const std::string& name) {
     fs::path file = AssetsDir() / "Levels" / (name + ".json");
-    std::vector<LevelError> errors;
-    auto level = ParseLevelFile(file, errors);
-    for (auto& e : errors) Debug::LogError("level " + e.Text());
+    // A parsed level is immutable: every reload of an unchanged file shares it. A file that
+    // changed (size or time) is read again; one with errors is never kept.
+    struct Cached {
+        fs::file_time_type time;
+        uintmax_t size = 0;
+        std::shared_ptr<const LevelDef> level;
+    };
+    static std::mutex cacheMutex;
+    static std::map<fs::path, Cached> cache;
+    std::error_code timeEc, sizeEc;
+    fs::file_time_type time = fs::last_write_time(file, timeEc);
+    uintmax_t size = fs::file_size(file, sizeEc);
+    std::shared_ptr<const LevelDef> level;
+    {
+        std::lock_guard lock(cacheMutex);
+        auto it = cache.find(file);
+        if (it != cache.end() && !timeEc && !sizeEc && it->second.time == time &&
+            it->second.size == size)
+            level = it->second.level;
+    }
+    if (!level) {
+        std::vector<LevelError> errors;
+        level = ParseLevelFile(file, errors);
+        for (auto& e : errors) Debug::LogError("level " + e.Text());
+        std::lock_guard lock(cacheMutex);
+        if (level && !timeEc && !sizeEc)
+            cache[file] = {time, size, level};
+        else
+            cache.erase(file);
+    }
     if (!level) return std::nullopt;
     return PrefabFactory([level](Scene& scene, Transform* parent) -> GameObject* {
         std::vector<LevelError> errs;
