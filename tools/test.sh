@@ -47,8 +47,15 @@ for p in "${presets[@]}"; do
     release)
       cmake --build --preset "$p" -j "$jobs" ;;
     asan)
-      # llvmpipe is not built for the sanitizers: the screenshot tests run in release only.
-      cmake --build --preset "$p" -j "$jobs"
+      # llvmpipe is not built for the sanitizers: the screenshot tests run in release only, so
+      # neither they nor the renderer, the window and the program are built here.
+      targets=()
+      for d in tests/*/; do
+        d=$(basename "$d")
+        case "$d" in *_xvfb) continue ;; esac
+        compgen -G "tests/$d/*.cpp" >/dev/null && targets+=("test_$d")
+      done
+      cmake --build --preset "$p" -j "$jobs" --target "${targets[@]}"
       ctest_args+=(-LE 'xvfb') ;;
     tsan)
       targets=()
