@@ -377,6 +377,8 @@ void Engine::DoLoadScene(std::string name) {  // a copy: callers pass the old sc
                                        [](auto& p) { return !ObjectTable::Find(p.id); }),
                         destroyQueue_.end());
     templateRoot_ = nullptr;
+    // A scene starts at normal speed, whatever slowed the one before (a reload while aiming).
+    timeScale = 1.f;
     active_ = std::make_unique<Scene>(name);
     ++loads_;
     auto it = builders_.find(name);

@@ -32,7 +32,8 @@ void PlayerColiderManager::OnCollisionEnter(const Collision& c) {
         if (PlayerController::I) PlayerController::I->CarryOn();
     }
     if (o->CompareTag("Cube")) HitOn(&t);
-    if (o->CompareTag("Water") && PlayerController::I) PlayerController::I->GameOverFalling();
+    if (o->CompareTag("Water") && PlayerController::I)
+        PlayerController::I->GameOverFalling(LossCause::Water);
 }
 
 void PlayerColiderManager::OnTriggerEnter(Collider& other) {

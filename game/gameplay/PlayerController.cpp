@@ -133,6 +133,11 @@ void PlayerController::FinishLine(Transform& tranfrom) {
     });
 }
 
+void PlayerController::GameOverFalling(LossCause cause) {
+    if (!GameManager::I->IsGameOver) lossCause = cause;
+    GameOverFalling();
+}
+
 void PlayerController::GameOverFalling() {
     if (GameManager::I->IsGameOver) return;
     GameManager::I->GameOver();

@@ -12,6 +12,9 @@ namespace wm {
 class Ball;
 class Rigidbody;
 
+// What lost the level (for the game-over screen's words).
+enum class LossCause { None, Water, Obstacle };
+
 class PlayerController : public Behaviour {
   public:
     static inline Ref<PlayerController> I;
@@ -23,6 +26,8 @@ class PlayerController : public Behaviour {
     float _Force = 0.f;      // strength of the latest shot
     Vec3 _Direction;         // latest shot's direction, y = 0, not normalised
     bool FirstTime = false;  // set by the first press in this scene
+    // Set by whoever calls GameOverFalling, before the call; the first loss keeps its cause.
+    LossCause lossCause = LossCause::None;
 
     void Awake() override;
     void Start() override;  // runs SetUp on the first active frame
@@ -40,6 +45,8 @@ class PlayerController : public Behaviour {
     void FinishLine(Transform& tranfrom);
     // Water or a lethal obstacle: the level is lost (once).
     void GameOverFalling();
+    // GameOverFalling with its cause remembered.
+    void GameOverFalling(LossCause cause);
     void DestroyGameObject();
     // An animal was hit this step: the ball goes on as it was before the step, a little
     // slower, whatever the contact did to it (collecting is a reward, never a derailment).

@@ -1,12 +1,18 @@
 // How a shot feels: how far and how long a full shot rolls, that a resting ball stays put, and
 // that hitting an animal never derails the ball.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/graphics/SceneComponents.h"
+#include "engine/ui/Ui.h"
 #include "game/core/GameManager.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerController.h"
+#include "game/gameplay/PowerUiController.h"
+#include "game/screens/UIManager.h"
 #include "tests/gameplay/PlayFixture.h"
 
 using namespace wm;
@@ -101,6 +107,100 @@ TEST(Feel, WalkerNeverKicksARestingBall) {
     EXPECT_LT(GroundSpeed(p.BallBody().velocity()), 0.1f);
     Vec3 now = PlayerController::I->transform().position();
     EXPECT_LT(std::hypot(now.x - rest.x, now.z - rest.z), 0.3f);
+}
+
+TEST(Feel, CameraKeepsItsHeadingWhenTheBallDriftsSideways) {
+    LevelSpec desc;
+    Play p(desc);
+    p.StartLevel();
+    p.g.Frames(2);
+    Transform& cam = Camera::main()->transform();
+    Quat heading = cam.rotation();
+    Vec3 start = cam.position();
+    p.g.Do("shoot 0.7 0.7");  // a drag to the right: the ball goes left (-x) and forward
+    float widest = 0;
+    for (int i = 0; i < 90; ++i) {
+        p.g.Frames(1);
+        float turned = 2.f * std::acos(std::min(1.f, std::fabs(Dot(cam.rotation(), heading))));
+        widest = std::max(widest, turned * 57.29578f);
+    }
+    EXPECT_LT(widest, 0.1f) << "degrees the camera turned";
+    // It moved sideways with the ball instead.
+    EXPECT_LT(cam.position().x - start.x, -2.f);
+}
+
+TEST(Feel, ParadeFramesTheWholeParadeGround) {
+    LevelSpec desc;
+    desc.finishZ = 8.f;
+    desc.animals = {{.at = {0, 0, 4}}};
+    Play p(desc);
+    p.StartLevel();
+    p.g.Do("shoot 0 1");
+    ASSERT_TRUE(
+        p.RunUntil([] { return LevelManager::I && LevelManager::I->paradeStarted(); }, 6.f));
+    p.g.Do("wait 1.5");
+    GameObject* ground = LevelManager::I->LastPlace.Get();
+    ASSERT_TRUE(ground);
+    Camera* cam = Camera::main();
+    for (int i = 0; i < ground->transform().childCount(); ++i) {
+        Vec3 s = cam->WorldToScreenPoint(ground->transform().GetChild(i)->position());
+        SCOPED_TRACE(i);
+        EXPECT_GT(s.z, 0.f);
+        EXPECT_GT(s.x, 60.f);
+        EXPECT_LT(s.x, 660.f);
+        EXPECT_GT(s.y, 220.f);  // below the banner and the top bar
+        EXPECT_LT(s.y, 1220.f);
+    }
+}
+
+// The game-over screen says what happened; the level-complete stars count animals.
+TEST(Feel, SignalsTellWhatHappened) {
+    struct Loss {
+        LevelSpec desc;
+        const char* words;
+    } losses[] = {{{.gaps = {{5.f, 12.f}}}, "water"}, {{.lethal = {{{0, 0.5f, 4}, true}}}, "red"}};
+    for (auto& l : losses) {
+        SCOPED_TRACE(l.words);
+        Play p(l.desc);
+        p.StartLevel();
+        p.g.Do("shoot 0 1");
+        p.g.Do("wait 4");
+        ASSERT_TRUE(p.g.ScreenShown("GameOverPanel"));
+        auto* note = UIManager::I->GameOverPanel->transform().Find("Panel/Note");
+        ASSERT_TRUE(note);
+        EXPECT_NE(note->gameObject().GetComponent<Text>()->text.find(l.words), std::string::npos);
+    }
+
+    LevelSpec desc;
+    desc.finishZ = 8.f;
+    desc.animals = {{.at = {0, 0, 4}}, {.at = {2.5f, 0, 4}}, {.at = {-2.5f, 0, 4}}};
+    Play p(desc);
+    p.StartLevel();
+    p.g.Do("shoot 0 1");
+    ASSERT_TRUE(p.RunUntil([&] { return p.g.ScreenShown("GameWinPanel"); }, 8.f));
+    EXPECT_EQ(LevelManager::I->animalsInLevel(), 3);
+    EXPECT_EQ(LevelManager::I->collected().size(), 1u);
+    int lit = 0;
+    for (auto* img : UIManager::I->GameWinPanel->GetComponentsInChildren<Image>(false))
+        if (img->gameObject().name() == "Star" && img->color.b < 0.5f) ++lit;  // gold
+    EXPECT_EQ(lit, 1) << "one of three animals: one star";
+}
+
+TEST(Feel, ReloadWhileAimingStartsAtNormalSpeed) {
+    LevelSpec desc;
+    Play p(desc);
+    p.StartLevel();
+    auto* power = p.g.engine().FindObjectOfType<PowerUiController>();
+    ASSERT_TRUE(power && power->background);
+    Vec2 c = CanvasToTopLeft(power->background->WorldCenter());
+    p.g.Do(fmt::format("press {} {}", c.x, c.y));
+    ASSERT_FLOAT_EQ(p.g.engine().timeScale, 0.3f);
+    GameManager::I->Restart();
+    p.g.Frames(2);
+    EXPECT_FLOAT_EQ(p.g.engine().timeScale, 1.f);
+    float t = p.Now();
+    p.g.Do("wait 1");
+    EXPECT_NEAR(p.Now() - t, 1.f, 0.02f);
 }
 
 }  // namespace

@@ -102,6 +102,17 @@ ModelDef TrackSegment(Vec3 size) {
     return Single("Track", m, MaterialHint::Matte);
 }
 
+ModelDef Island(Vec3 size) {
+    size = Positive(size, {4, 1, 6});
+    // Darker, rounder and lower than the track, with no lawn stripe: scenery, not the way.
+    const Color top = Mix(pal::kLeaf, pal::kTrackSoil, 0.3f);
+    const Color side = Mix(pal::kTrackSoil, pal::kRock, 0.35f);
+    MeshBuilder m;
+    m.Add(BevelBox(size, std::min({0.35f, size.x * 0.2f, size.z * 0.2f}), top));
+    m.Paint([=](Vec3, Vec3 n) { return n.y > 0.6f ? top : side; });
+    return Single("Island", m, MaterialHint::Matte);
+}
+
 ModelDef WaterSurface(Vec2 size, float tile) {
     size = {Positive(size.x, 10), Positive(size.y, 10)};
     tile = Positive(tile, 2);
@@ -384,6 +395,7 @@ const std::vector<Named>& Catalogue() {
     static const std::vector<Named> list = [] {
         std::vector<Named> l = {
             {"Track", [](Vec3 s) { return TrackSegment(s); }},
+            {"Island", [](Vec3 s) { return Island(s); }},
             {"Water",
              [](Vec3 s) {
                  return WaterSurface({s.x, s.z});
