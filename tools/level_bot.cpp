@@ -30,7 +30,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: level_bot [--tries N] [-j J] [--levels A-B|N,M,...] [--quick] "
-                 "[--markdown FILE] [--plot FILE.png] [--assets DIR]\n");
+                 "[--markdown FILE] [--plot FILE.png] [--assets DIR] [--trace]\n");
     return 2;
 }
 
@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
         const std::string* v = nullptr;
         if (a[i] == "--quick") {
             quick = true;
+        } else if (a[i] == "--trace") {
+            options.trace = true;
         } else if (a[i] == "--tries" && (v = value())) {
             tries = std::max(1, std::atoi(v->c_str()));
         } else if ((a[i] == "-j" || a[i] == "--jobs") && (v = value())) {

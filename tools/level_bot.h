@@ -63,6 +63,8 @@ class TrackMap {
     // further along the shortest way to the finish.
     float WayAhead(Vec3 p) const;
     bool OnGround(Vec3 p) const;
+    // True when there is ground all round `p`, `radius` metres out.
+    bool RoomAround(Vec3 p, float radius) const;
     bool empty() const { return cells_.empty(); }
 
   private:
@@ -96,6 +98,7 @@ struct BotOptions {
     std::filesystem::path assetsDir;  // empty: the game's own assets
     int maxShots = 20;                // a try that has not won by then is stuck
     bool refine = true;               // the closer look after the first round
+    bool trace = false;               // print every shot fired to standard error
 };
 
 // Plays one try of `level` with the finger's error drawn from `seed`. Forks a copy of the game

@@ -192,6 +192,14 @@ int TrackMap::Index(Vec3 p) const {
     return iz * nx_ + ix;
 }
 
+bool TrackMap::RoomAround(Vec3 p, float radius) const {
+    for (int i = 0; i < 8; ++i) {
+        float a = static_cast<float>(i) * 45.f * kDeg2Rad;
+        if (!OnGround(p + Vec3{std::sin(a), 0, std::cos(a)} * radius)) return false;
+    }
+    return true;
+}
+
 bool TrackMap::OnGround(Vec3 p) const {
     int i = Index(p);
     return i >= 0 && ground_[static_cast<size_t>(i)];
@@ -422,18 +430,28 @@ TryResult PlayTry(int level, uint32_t seed, const BotOptions& options) {
             for (Aim a : FineShots(straight, cands.front().aim)) cands.push_back(tryAim(a));
         std::sort(cands.begin(), cands.end(), byScore);
         // A person avoids a shot that a slightly worse aim would ruin: the best of the top
-        // three whose aims a finger's width to either side keep the ball.
+        // eight whose aims a finger's width to either side, and a little weaker or stronger
+        // (the timing past a mover), all keep the ball.
         Candidate chosen = cands.front();
-        for (size_t i = 0; i < std::min<size_t>(3, cands.size()); ++i) {
+        for (size_t i = 0; i < std::min<size_t>(8, cands.size()); ++i) {
             const Candidate& c = cands[i];
             if (c.score < -1e7f) break;
             if (c.score > 1e5f && i > 0) continue;  // only the best win is worth a risk
-            bool safe = true;
-            for (float side : {-1.f, 1.f}) {
-                float h = HeadingOf(c.aim) * kDeg2Rad;
-                Aim n{c.aim.dx + side * kFingerError * std::cos(h),
-                      c.aim.dy + side * kFingerError * std::sin(h)};
+            // Resting on the brink of water is no place to aim from either.
+            bool safe = c.r.verdict == Verdict::Win || map.RoomAround(c.r.ball, 0.8f);
+            float h = HeadingOf(c.aim) * kDeg2Rad;
+            Vec3 side{std::cos(h), 0, std::sin(h)}, along{-std::sin(h), 0, std::cos(h)};
+            for (Vec3 d : {side, side * -1.f, along, along * -1.f}) {
+                if (!safe) break;
+                Aim n{c.aim.dx + d.x * kFingerError, c.aim.dy + d.z * kFingerError};
+                float len = PullOf(n);
+                if (len > 1.f) n = {n.dx / len, n.dy / len};  // the ring holds the knob
+                if (std::fabs(n.dx - c.aim.dx) + std::fabs(n.dy - c.aim.dy) < 0.01f) continue;
                 Candidate nc = tryAim(n);
+                if (options.trace)
+                    std::fprintf(stderr, "    check %.2f %.2f (of %.2f %.2f): %s at (%.1f, %.1f)\n",
+                                 n.dx, n.dy, c.aim.dx, c.aim.dy, Name(nc.r.verdict), nc.r.ball.x,
+                                 nc.r.ball.z);
                 if (nc.score < -1e7f) safe = false;
             }
             if (safe) {
@@ -441,7 +459,16 @@ TryResult PlayTry(int level, uint32_t seed, const BotOptions& options) {
                 break;
             }
         }
-        ShotResult r = ShootAndSettle(s, WithError(chosen.aim, rng), start);
+        Aim fired = WithError(chosen.aim, rng);
+        ShotResult r = ShootAndSettle(s, fired, start);
+        if (options.trace)
+            std::fprintf(
+                stderr,
+                "level %d seed %u shot %d: from (%.1f, %.1f) ahead %.0f deg, chose %.2f %.2f "
+                "(heading %.0f, pull %.2f), fired %.2f %.2f -> %s at (%.1f, %.1f)\n",
+                level, seed, shot, ball.x, ball.z, straight, chosen.aim.dx, chosen.aim.dy,
+                HeadingOf(chosen.aim), PullOf(chosen.aim), fired.dx, fired.dy, Name(r.verdict),
+                r.ball.x, r.ball.z);
         t.shots = shot;
         t.seconds = r.gameTime;
         t.collected = r.collected;

@@ -1,6 +1,6 @@
 // The player bot's own logic: the shots it considers, the finger's error and its verdicts, on
 // two small fixture levels (tests/levels/fixtures/bot): a straight track won in two shots and
-// a dead end before water.
+// a dead end before water, which a careful player neither crosses nor jumps into.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,7 +71,7 @@ TEST(LevelBotVerdicts, LossCauseByWhereTheBallWas) {
     EXPECT_EQ(LossCause({1.f, 1.4f, 30.f}), Verdict::Lethal);  // on a raised bridge
 }
 
-TEST(LevelBotVerdicts, WinsTheEasyFixtureAndLosesTheDeadEndToWater) {
+TEST(LevelBotVerdicts, WinsTheEasyFixtureAndIsStuckAtTheDeadEnd) {
     BotOptions o;
     o.assetsDir = kFixtures;
     auto results = PlayLevels({1, 2}, 2, 2, o);
@@ -81,7 +81,7 @@ TEST(LevelBotVerdicts, WinsTheEasyFixtureAndLosesTheDeadEndToWater) {
     EXPECT_EQ(easy.medianShots, 2.f);  // 24 m at about 16 m a full shot
     EXPECT_GT(easy.medianSeconds, 2.f);
     EXPECT_EQ(dead.wins, 0);
-    EXPECT_EQ(dead.commonLoss, Verdict::Water);
+    EXPECT_EQ(dead.commonLoss, Verdict::Stuck);
 
     // Out of shots before the finish: stuck.
     o.maxShots = 1;

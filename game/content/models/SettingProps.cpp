@@ -259,7 +259,7 @@ const std::vector<Named>& Catalogue() {
 std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_view name,
                                      Vec3 size) {
     std::function<ModelDef()> build;
-    bool recolour = name == "Track" || name == "Water";
+    bool recolour = name == "Track" || name == "Water" || name == "Island";
     if (recolour) {
         if (setting.name == MeadowSetting().name) return std::nullopt;  // the plain models
         auto plain = PropModel(name, size);
@@ -268,6 +268,13 @@ std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_vi
             build = [&, plain] {
                 return Recoloured(*plain, {pal::kTrack, pal::kTrackEdge, pal::kTrackSoil},
                                   {setting.track, setting.trackEdge, setting.soil});
+            };
+        else if (name == "Island")  // the plain island's top and sides
+            build = [&, plain] {
+                return Recoloured(*plain,
+                                  {Mix(pal::kLeaf, pal::kTrackSoil, 0.3f),
+                                   Mix(pal::kTrackSoil, pal::kRock, 0.35f)},
+                                  {setting.island, Mix(setting.soil, pal::kRock, 0.35f)});
             };
         else
             build = [&, plain] {

@@ -12,8 +12,8 @@
 
 namespace wm::models {
 
-// `name` as it looks in `setting`: "Track" and "Water" in the setting's colours, or one of the
-// setting props ("Palm0", "Snowman"...) in any setting. Nothing for other names (the plain
+// `name` as it looks in `setting`: "Track", "Island" and "Water" in the setting's colours, or one
+// of the setting props ("Palm0", "Snowman"...) in any setting. Nothing for other names (the plain
 // prop models serve those). Built once per setting, name and size, then shared.
 std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_view name,
                                      Vec3 size = Vec3::one());
