@@ -200,7 +200,11 @@ TEST(Feel, SignalsTellWhatHappened) {
     struct Loss {
         LevelSpec desc;
         const char* words;
-    } losses[] = {{{.gaps = {{5.f, 12.f}}}, "water"}, {{.lethal = {{{0, 0.5f, 4}, true}}}, "red"}};
+    } losses[2];
+    losses[0].desc.gaps = {{5.f, 12.f}};
+    losses[0].words = "water";
+    losses[1].desc.lethal = {{{0, 0.5f, 4}, true}};
+    losses[1].words = "red";
     for (auto& l : losses) {
         SCOPED_TRACE(l.words);
         Play p(l.desc);
