@@ -143,16 +143,19 @@ bool Renderer::Impl::Init(std::string* error) {
         !skyProgram.Build("sky", kSkyVS, kSkyFS) || !BuildUiPrograms() ||
         !Variant(kReceiveShadow | kFog, false))
         return fail("wobblemoor: the renderer's shaders do not build (see the log)");
-    // The usual materials up front, so the first frames do not stall on compiles.
+    // The usual materials are compiled one per frame after the first (which compiles only
+    // what it draws), so play does not stall on a compile and the start does not wait.
     for (int key : {kFog, kReceiveShadow | kFog | kPattern, kReceiveShadow | kFog | kWater,
                     kReceiveShadow | kFog | kMetallic, kReceiveShadow | kFog | kSparkle, 0})
-        Variant(key, false);
-    Variant(kFog, true);
+        warmUpVariants.push_back({key, false});
+    warmUpVariants.push_back({kFog, true});
     shadowModelLoc = shadowProgram.Loc("uShadowModel");
-    if (!fxaaProgram.Build("fxaa", kPostVS, kFxaaFS))
-        Debug::LogWarning("Renderer: the edge filter does not build; the scene is drawn plain");
-    fxaaProgram.Use();
-    fxaaProgram.Set("uScene", 0);
+    if (settings.edgeFilter) {
+        if (!fxaaProgram.Build("fxaa", kPostVS, kFxaaFS))
+            Debug::LogWarning("Renderer: the edge filter does not build; the scene is drawn plain");
+        fxaaProgram.Use();
+        fxaaProgram.Set("uScene", 0);
+    }
     if (!copyProgram.Build("copy", kPostVS, kCopyFS))
         return fail("wobblemoor: the renderer's shaders do not build (see the log)");
     copyProgram.Use();
@@ -583,6 +586,11 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     im.SweepCaches();
+    if (im.frameNo > 1 && !im.warmUpVariants.empty()) {
+        auto [key, particles] = im.warmUpVariants.back();
+        im.warmUpVariants.pop_back();
+        im.Variant(key, particles);
+    }
     for (GLenum e = glGetError(); e != GL_NO_ERROR && im.stats.glErrors < 64; e = glGetError()) {
         if (!im.glErrorLogged)
             Debug::LogErrorf("Renderer: GL error {:#x} in frame {}", e, im.frameNo);

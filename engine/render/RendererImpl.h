@@ -107,6 +107,7 @@ struct Renderer::Impl {
     static constexpr int kUiModes = 4;
     gl::Program uiPrograms[kUiModes];
     bool BuildUiPrograms();
+    std::vector<std::pair<int, bool>> warmUpVariants;  // mesh variants still to compile
     bool software = false;
     bool windowMultisampled = false;
     // The 3D scene's own target (colour + depth), scaled or multisampled; 0 when the scene
