@@ -819,7 +819,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
     int samples = settings.msaaSamples >= 0 ? settings.msaaSamples : (software ? 0 : 4);
     // A software rasteriser shades every pixel on the CPU: keep the 3D scene near a budget
     // of pixels and let the interface stay sharp at full resolution.
-    constexpr float kSoftwarePixels = 380000.f;
+    constexpr float kSoftwarePixels = 230000.f;  // half the 720 x 1280 canvas each way
     float area =
         static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
     float scale = settings.renderScale > 0.f ? settings.renderScale
