@@ -829,10 +829,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::min(samples, static_cast<int>(maxSamples));
-        if (samples > 1)
-            scale = 1.f;  // resolved 1:1 by a blit
-        else
-            samples = 0;
+        if (samples <= 1) samples = 0;
     }
     // Without multisampling the scene goes through a picture of its own when it is scaled or
     // filtered; the edge filter is a choice (it costs a software rasteriser more than the
@@ -864,6 +861,15 @@ bool Renderer::Impl::PrepareSceneTarget() {
                                   sceneColorRb);
     } else {
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    }
+    // The picture that is scaled to the window: the colour buffer itself, or (multisampled
+    // and scaled) the picture it is resolved into.
+    bool scaled = w != v.canvasW || h != v.canvasH;
+    if (samples == 0 || scaled) {
+        if (samples > 0) {
+            glGenFramebuffers(1, &resolveFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+        }
         glGenTextures(1, &sceneColorTex);
         glBindTexture(GL_TEXTURE_2D, sceneColorTex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -874,9 +880,11 @@ bool Renderer::Impl::PrepareSceneTarget() {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColorTex,
                                0);
     }
+    bool ok = !resolveFbo || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               sceneDepthRb);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
         Debug::LogError(
@@ -892,6 +900,8 @@ bool Renderer::Impl::PrepareSceneTarget() {
 
 void Renderer::Impl::ReleaseSceneTarget() {
     if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+    resolveFbo = 0;
     if (sceneColorTex) glDeleteTextures(1, &sceneColorTex);
     GLuint rbs[2] = {sceneColorRb, sceneDepthRb};
     glDeleteRenderbuffers(2, rbs);
@@ -904,12 +914,17 @@ void Renderer::Impl::PresentScene() {
     int glY = v.height - (v.canvasY + v.canvasH);
     glDisable(GL_SCISSOR_TEST);
     if (sceneSamples > 0) {
+        // Resolved 1:1 onto the window, or into the picture that is scaled up below.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
-                          glY + v.canvasH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+        if (resolveFbo)
+            glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, sceneW, sceneH, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+        else
+            glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
+                              glY + v.canvasH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return;
+        if (!resolveFbo) return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(v.canvasX, glY, v.canvasW, v.canvasH);

@@ -112,7 +112,7 @@ struct Renderer::Impl {
     bool windowMultisampled = false;
     // The 3D scene's own target (colour + depth), scaled or multisampled; 0 when the scene
     // goes straight to the window.
-    GLuint sceneFbo = 0, sceneColorTex = 0, sceneColorRb = 0, sceneDepthRb = 0;
+    GLuint sceneFbo = 0, sceneColorTex = 0, sceneColorRb = 0, sceneDepthRb = 0, resolveFbo = 0;
     int sceneW = 0, sceneH = 0, sceneSamples = 0;
     bool sceneTargetFailed = false;
     bool edgeFilter = false;  // this frame's picture goes through the edge filter
