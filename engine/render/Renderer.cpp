@@ -143,16 +143,19 @@ bool Renderer::Impl::Init(std::string* error) {
         !skyProgram.Build("sky", kSkyVS, kSkyFS) || !BuildUiPrograms() ||
         !Variant(kReceiveShadow | kFog, false))
         return fail("wobblemoor: the renderer's shaders do not build (see the log)");
-    // The usual materials up front, so the first frames do not stall on compiles.
+    // The usual materials are compiled one per frame after the first (which compiles only
+    // what it draws), so play does not stall on a compile and the start does not wait.
     for (int key : {kFog, kReceiveShadow | kFog | kPattern, kReceiveShadow | kFog | kWater,
                     kReceiveShadow | kFog | kMetallic, kReceiveShadow | kFog | kSparkle, 0})
-        Variant(key, false);
-    Variant(kFog, true);
+        warmUpVariants.push_back({key, false});
+    warmUpVariants.push_back({kFog, true});
     shadowModelLoc = shadowProgram.Loc("uShadowModel");
-    if (!fxaaProgram.Build("fxaa", kPostVS, kFxaaFS))
-        Debug::LogWarning("Renderer: the edge filter does not build; the scene is drawn plain");
-    fxaaProgram.Use();
-    fxaaProgram.Set("uScene", 0);
+    if (settings.edgeFilter) {
+        if (!fxaaProgram.Build("fxaa", kPostVS, kFxaaFS))
+            Debug::LogWarning("Renderer: the edge filter does not build; the scene is drawn plain");
+        fxaaProgram.Use();
+        fxaaProgram.Set("uScene", 0);
+    }
     if (!copyProgram.Build("copy", kPostVS, kCopyFS))
         return fail("wobblemoor: the renderer's shaders do not build (see the log)");
     copyProgram.Use();
@@ -583,6 +586,11 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     im.SweepCaches();
+    if (im.frameNo > 1 && !im.warmUpVariants.empty()) {
+        auto [key, particles] = im.warmUpVariants.back();
+        im.warmUpVariants.pop_back();
+        im.Variant(key, particles);
+    }
     for (GLenum e = glGetError(); e != GL_NO_ERROR && im.stats.glErrors < 64; e = glGetError()) {
         if (!im.glErrorLogged)
             Debug::LogErrorf("Renderer: GL error {:#x} in frame {}", e, im.frameNo);
@@ -811,7 +819,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
     int samples = settings.msaaSamples >= 0 ? settings.msaaSamples : (software ? 0 : 4);
     // A software rasteriser shades every pixel on the CPU: keep the 3D scene near a budget
     // of pixels and let the interface stay sharp at full resolution.
-    constexpr float kSoftwarePixels = 380000.f;
+    constexpr float kSoftwarePixels = 230000.f;  // half the 720 x 1280 canvas each way
     float area =
         static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
     float scale = settings.renderScale > 0.f ? settings.renderScale
@@ -821,10 +829,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::min(samples, static_cast<int>(maxSamples));
-        if (samples > 1)
-            scale = 1.f;  // resolved 1:1 by a blit
-        else
-            samples = 0;
+        if (samples <= 1) samples = 0;
     }
     // Without multisampling the scene goes through a picture of its own when it is scaled or
     // filtered; the edge filter is a choice (it costs a software rasteriser more than the
@@ -856,6 +861,15 @@ bool Renderer::Impl::PrepareSceneTarget() {
                                   sceneColorRb);
     } else {
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    }
+    // The picture that is scaled to the window: the colour buffer itself, or (multisampled
+    // and scaled) the picture it is resolved into.
+    bool scaled = w != v.canvasW || h != v.canvasH;
+    if (samples == 0 || scaled) {
+        if (samples > 0) {
+            glGenFramebuffers(1, &resolveFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+        }
         glGenTextures(1, &sceneColorTex);
         glBindTexture(GL_TEXTURE_2D, sceneColorTex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -866,9 +880,11 @@ bool Renderer::Impl::PrepareSceneTarget() {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColorTex,
                                0);
     }
+    bool ok = !resolveFbo || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               sceneDepthRb);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
         Debug::LogError(
@@ -884,6 +900,8 @@ bool Renderer::Impl::PrepareSceneTarget() {
 
 void Renderer::Impl::ReleaseSceneTarget() {
     if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+    resolveFbo = 0;
     if (sceneColorTex) glDeleteTextures(1, &sceneColorTex);
     GLuint rbs[2] = {sceneColorRb, sceneDepthRb};
     glDeleteRenderbuffers(2, rbs);
@@ -896,12 +914,17 @@ void Renderer::Impl::PresentScene() {
     int glY = v.height - (v.canvasY + v.canvasH);
     glDisable(GL_SCISSOR_TEST);
     if (sceneSamples > 0) {
+        // Resolved 1:1 onto the window, or into the picture that is scaled up below.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
-                          glY + v.canvasH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+        if (resolveFbo)
+            glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, sceneW, sceneH, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+        else
+            glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
+                              glY + v.canvasH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return;
+        if (!resolveFbo) return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(v.canvasX, glY, v.canvasW, v.canvasH);

@@ -107,11 +107,12 @@ struct Renderer::Impl {
     static constexpr int kUiModes = 4;
     gl::Program uiPrograms[kUiModes];
     bool BuildUiPrograms();
+    std::vector<std::pair<int, bool>> warmUpVariants;  // mesh variants still to compile
     bool software = false;
     bool windowMultisampled = false;
     // The 3D scene's own target (colour + depth), scaled or multisampled; 0 when the scene
     // goes straight to the window.
-    GLuint sceneFbo = 0, sceneColorTex = 0, sceneColorRb = 0, sceneDepthRb = 0;
+    GLuint sceneFbo = 0, sceneColorTex = 0, sceneColorRb = 0, sceneDepthRb = 0, resolveFbo = 0;
     int sceneW = 0, sceneH = 0, sceneSamples = 0;
     bool sceneTargetFailed = false;
     bool edgeFilter = false;  // this frame's picture goes through the edge filter
