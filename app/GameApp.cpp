@@ -40,8 +40,11 @@ struct GameApp::Systems {
     AudioSystem audio;
 };
 
-GameApp::GameApp(GameOptions options)
-    : options_(std::move(options)), warmUp_(std::async(std::launch::async, Synth::WarmUp)) {
+GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
+    // Headless, nothing hears the sounds: the music stays silent and the rest is made when
+    // first played. In the window every clip is made off the main thread at boot.
+    Synth::SetAudible(!options_.headless);
+    if (!options_.headless) warmUp_ = std::async(std::launch::async, Synth::WarmUp);
     Helper::ResetProcessState();
     engine_.Seed(options_.seed);
     if (!options_.assetsDir.empty()) SetAssetsDir(options_.assetsDir);

@@ -1,9 +1,17 @@
 // level_view: pictures of whole levels for checking their layout by eye (the game's camera only
 // shows the stretch ahead of the ball). Needs a display (run under xvfb-run).
 //   level_view OUT_DIR [N...]   writes OUT_DIR/level-N.png: the level seen from high above,
-//                               start at the bottom, with an oblique view of its middle beside it
+//                               start at the bottom
+//   level_view --sheet FILE [N...]  one contact sheet of those levels (default: all), ten to a
+//                               row, each labelled with its number and setting
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -31,6 +39,30 @@ void GroundBounds(const RenderFrame& f, Vec3& lo, Vec3& hi) {
     }
 }
 
+// The setting a level file names ("meadow" when none).
+std::string SettingOf(int level) {
+    std::ifstream in(AssetsDir() / "Levels" / ("Level " + std::to_string(level) + ".json"));
+    auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_object() && doc.contains("setting") && doc["setting"].is_string())
+        return doc["setting"].get<std::string>();
+    return "meadow";
+}
+
+// `from` shrunk by a whole factor (box filter) into `to` at (x0, y0).
+void Paste(const ImageRGBA& from, int factor, ImageRGBA& to, int x0, int y0) {
+    for (int y = 0; y < from.height / factor; ++y)
+        for (int x = 0; x < from.width / factor; ++x) {
+            Color sum{0, 0, 0, 0};
+            for (int dy = 0; dy < factor; ++dy)
+                for (int dx = 0; dx < factor; ++dx) {
+                    Color c = from.GetPixel(x * factor + dx, y * factor + dy);
+                    sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, 1};
+                }
+            float n = static_cast<float>(factor * factor);
+            to.SetPixel(x0 + x, y0 + y, {sum.r / n, sum.g / n, sum.b / n, 1});
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,8 +72,15 @@ int main(int argc, char** argv) {
     }
     Debug::SetEcho(true);
     std::string out = argv[1];
+    std::string sheetFile;
+    int first = 2;
+    if (out == "--sheet") {
+        if (argc < 3) return 2;
+        sheetFile = argv[2];
+        first = 3;
+    }
     std::vector<int> levels;
-    for (int i = 2; i < argc; ++i) levels.push_back(std::atoi(argv[i]));
+    for (int i = first; i < argc; ++i) levels.push_back(std::atoi(argv[i]));
     if (levels.empty())
         for (int i = 1; i <= CountLevelTemplates(); ++i) levels.push_back(i);
     std::string error;
@@ -58,7 +97,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (int n : levels) {
+    constexpr int kShrink = 4, kColumns = 10, kCellW = 720 / kShrink, kCellH = 1280 / kShrink;
+    ImageRGBA sheet;
+    if (!sheetFile.empty()) {
+        int rows = (static_cast<int>(levels.size()) + kColumns - 1) / kColumns;
+        sheet = ImageRGBA(kCellW * std::min<int>(kColumns, static_cast<int>(levels.size())),
+                          kCellH * rows, Color::white());
+    }
+    for (size_t index = 0; index < levels.size(); ++index) {
+        int n = levels[index];
         Engine engine;
         auto factory = LoadLevelTemplate("Level " + std::to_string(n));
         if (!factory) {
@@ -84,11 +131,35 @@ int main(int argc, char** argv) {
         frame.camera.fieldOfView = fov;
         frame.camera.farClip = h + 50.f;
         frame.camera.nearClip = 1.f;
+        if (!sheetFile.empty()) {
+            UiText label;
+            label.text = std::to_string(n) + " " + SettingOf(n);
+            label.box = {16, 16, 688, 120};
+            label.style.face = FontFace::Bold;
+            label.style.size = 96;
+            label.style.align = TextAlign::Left;
+            label.color = Color::white();
+            label.outlineWidth = 10;
+            label.outlineColor = Color::Hex(0x2B2D42);
+            frame.ui.Add(label);
+            renderer->Render(frame, window->GetViewport());
+            ImageRGBA shot = renderer->ReadPixels();
+            int col = static_cast<int>(index) % kColumns, row = static_cast<int>(index) / kColumns;
+            Paste(shot, kShrink, sheet, col * kCellW, row * kCellH);
+            window->SwapBuffers();
+            continue;
+        }
         renderer->Render(frame, window->GetViewport());
         std::string path = out + "/level-" + std::to_string(n) + ".png";
         bool saved = renderer->SaveScreenshot(path);
         window->SwapBuffers();
         std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.c_str());
+        ok &= saved;
+    }
+    if (!sheetFile.empty()) {
+        bool saved = !sheet.empty() && stbi_write_png(sheetFile.c_str(), sheet.width, sheet.height,
+                                                      4, sheet.pixels.data(), sheet.width * 4);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", sheetFile.c_str());
         ok &= saved;
     }
     return ok ? 0 : 1;

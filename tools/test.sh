@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release build and runs every test (a virtual display
-# is provided for the screenshot tests). --sanitize adds the address+undefined-behaviour
+# Installs what is missing, checks the formatting of the tracked C++ files, builds the release
+# build with warnings as errors and runs every test (a virtual display is provided for the
+# screenshot tests). --sanitize adds the address+undefined-behaviour
 # sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests;
 # --bench a short run of every benchmark; --clean removes each build once it has been run, so
-# a run of all three builds needs the disk of one. --harness adds short runs of the kill soak
-# (tools/soak, on the release build) and of every fuzzer (on the sanitizer build when there is
-# one).
+# a run of all three builds needs the disk of one. --bot plays every level a few times with the
+# player bot (tools/level_bot --quick) and fails when one was never won. --harness adds short
+# runs of the kill soak (tools/soak, on the release build) and of every fuzzer (on the sanitizer
+# build when there is one).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/install-deps.sh
@@ -14,6 +16,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0${LSA
 presets=(release)
 bench=0
 clean=0
+bot=0
 harness=0
 for a in "$@"; do
   case "$a" in
@@ -21,6 +24,7 @@ for a in "$@"; do
     --tsan) presets+=(tsan) ;;
     --bench) bench=1 ;;
     --clean) clean=1 ;;
+    --bot) bot=1 ;;
     --harness) harness=1 ;;
     *) echo "test.sh: unknown option $a" >&2; exit 2 ;;
   esac
@@ -28,16 +32,30 @@ done
 # The layers that call back from their own threads.
 threaded=(core platform sdk_ads sdk_services ads services)
 display=(xvfb-run -a -s "-screen 0 1280x1400x24")
+echo "== clang-format"
+if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "not a git checkout: skipped"
+elif ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "test.sh: run clang-format -i on the files above" >&2
+  exit 1
+fi
 for p in "${presets[@]}"; do
-  echo "== $p: configure and build"
-  cmake --preset "$p" >/dev/null
+  echo "== $p: configure and build (at ${SECONDS}s)"
+  cmake --preset "$p" -DWM_WERROR=ON >/dev/null
   ctest_args=(--preset "$p" -j "$jobs")
   case "$p" in
     release)
       cmake --build --preset "$p" -j "$jobs" ;;
     asan)
-      # llvmpipe is not built for the sanitizers: the screenshot tests run in release only.
-      cmake --build --preset "$p" -j "$jobs"
+      # llvmpipe is not built for the sanitizers: the screenshot tests run in release only, so
+      # neither they nor the renderer, the window and the program are built here.
+      targets=()
+      for d in tests/*/; do
+        d=$(basename "$d")
+        case "$d" in *_xvfb) continue ;; esac
+        compgen -G "tests/$d/*.cpp" >/dev/null && targets+=("test_$d")
+      done
+      cmake --build --preset "$p" -j "$jobs" --target "${targets[@]}"
       ctest_args+=(-LE 'xvfb') ;;
     tsan)
       targets=()
@@ -45,7 +63,7 @@ for p in "${presets[@]}"; do
       cmake --build --preset "$p" -j "$jobs" --target "${targets[@]}"
       ctest_args+=(-L "^($(IFS='|'; echo "${threaded[*]}"))\$") ;;
   esac
-  echo "== $p: tests"
+  echo "== $p: tests (at ${SECONDS}s)"
   "${display[@]}" ctest "${ctest_args[@]}"
   if [ "$p" = release ] && [ "$bench" = 1 ]; then
     # A short run of every benchmark, so their numbers show in the log and none rots.
@@ -54,6 +72,10 @@ for p in "${presets[@]}"; do
       echo "-- $(basename "$b")"
       timeout 300 "${display[@]}" "$b" --benchmark_min_time=0.05
     done
+  fi
+  if [ "$p" = release ] && [ "$bot" = 1 ]; then
+    echo "== player bot (quick: a few tries per level)"
+    timeout 600 build/release/tools/level_bot --quick -j "$jobs"
   fi
   if [ "$harness" = 1 ] && [ "$p" = release ]; then
     echo "== kill soak (short)"
@@ -68,6 +90,7 @@ for p in "${presets[@]}"; do
         --crashes "build/$p" "${inputs[@]}"
     done
   fi
+  echo "== $p: done (at ${SECONDS}s)"
   if [ "$clean" = 1 ]; then
     du -sh "build/$p"
     rm -rf "build/$p"

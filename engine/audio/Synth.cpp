@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -57,8 +58,19 @@ AudioClipPtr Loss() { return Cached(C().loss, synth::RenderLoss); }
 AudioClipPtr GiftOpen() { return Cached(C().gift, synth::RenderGiftOpen); }
 AudioClipPtr Break() { return Cached(C().brk, synth::RenderBreak); }
 AudioClipPtr Pop() { return Cached(C().pop, synth::RenderPop); }
+std::atomic<bool> gAudible{true};
+
+void SetAudible(bool audible) { gAudible = audible; }
+
 AudioClipPtr MusicLoop() {
-    return Cached(C().music, [] { return synth::RenderMusicLoop(MusicThreads()); });
+    return Cached(C().music, [] {
+        if (gAudible) return synth::RenderMusicLoop(MusicThreads());
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = "music_loop";
+        clip->channels = 2;
+        clip->silentFrames = synth::MusicLoopFrames();
+        return AudioClipPtr(std::move(clip));
+    });
 }
 
 AudioClipPtr AnimalVoice(int kind) {

@@ -44,7 +44,7 @@ void CollectRenderFrame(Engine& engine, RenderFrame& frame) {
     frame.meshes.clear();
     frame.particles.clear();
     if (Camera* cam = Camera::main()) frame.camera = cam->ToRenderCamera();
-    bool lightSet = false;
+    bool lightSet = false, skySet = false;
     for (Scene* s : {&engine.survivorScene(), &engine.activeScene()}) {
         for (auto& go : s->objects()) {
             if (!go->activeInHierarchy() || go->isBeingDestroyed()) continue;
@@ -55,6 +55,12 @@ void CollectRenderFrame(Engine& engine, RenderFrame& frame) {
                             {mr->mesh, go->transform().localToWorldMatrix(), mr->material});
                 } else if (auto* pe = dynamic_cast<ParticleEffect*>(c.get())) {
                     if (pe->enabled()) pe->burst().AppendTo(frame.particles);
+                } else if (auto* sky = dynamic_cast<Sky*>(c.get());
+                           sky && !skySet && sky->enabled()) {
+                    skySet = true;
+                    frame.sky = sky->gradient;
+                    frame.ambient = sky->ambient;
+                    frame.fog.color = sky->gradient.horizon;
                 } else if (auto* l = dynamic_cast<Light*>(c.get());
                            l && !lightSet && l->enabled()) {
                     lightSet = true;
@@ -65,6 +71,11 @@ void CollectRenderFrame(Engine& engine, RenderFrame& frame) {
                 }
             }
         }
+    }
+    if (!skySet) {
+        frame.sky = SkyGradient{};
+        frame.ambient = AmbientLight{};
+        frame.fog.color = Fog{}.color;
     }
 }
 

@@ -41,6 +41,14 @@ class Light : public Behaviour {
     bool castShadows = true;
 };
 
+// The sky of the scene: its gradient, the fog fading into its horizon and the ambient light.
+// The first enabled one is drawn; a scene without one has the default sky.
+class Sky : public Behaviour {
+  public:
+    SkyGradient gradient;
+    AmbientLight ambient;
+};
+
 // A burst that plays each time its object is shown (from the object's world position) and
 // advances with game time.
 class ParticleEffect : public Behaviour {
@@ -57,8 +65,8 @@ class ParticleEffect : public Behaviour {
     int plays_ = 0;
 };
 
-// Fills the world part of `frame` (camera, light, meshes, particles) from the live scene;
-// keeps the frame's sky, fog and ambient settings. The interface is filled elsewhere.
+// Fills the world part of `frame` (camera, light, sky, meshes, particles) from the live scene;
+// keeps the frame's fog distances. The interface is filled elsewhere.
 void CollectRenderFrame(Engine& engine, RenderFrame& frame);
 
 }  // namespace wm

@@ -13,8 +13,19 @@ void FollowCamera::SetFollow(Transform* t) {
 
 void FollowCamera::Snap() {
     if (Follow) transform().SetPosition(Follow->position() + offset);
-    if (LookAt) transform().LookAt(LookAt->position() + lookOffset);
+    Face(0.f);
     velocity_ = {};
+}
+
+void FollowCamera::Face(float dt) {
+    Vec3 heading = lookOffset - offset;
+    if (keepHeading && heading.sqrMagnitude() > 1e-8f) {
+        // A new heading (a new framing) is turned to as smoothly as the position follows.
+        Quat goal = Quat::LookRotation(heading);
+        float t = dt > 0 ? 1.f - std::exp(-dt * 3.f / std::max(0.0001f, smoothTime)) : 1.f;
+        transform().SetRotation(Quat::Slerp(transform().rotation(), goal, t));
+    } else if (LookAt)
+        transform().LookAt(LookAt->position() + lookOffset);
 }
 
 void FollowCamera::LateUpdate() {
@@ -37,7 +48,7 @@ void FollowCamera::LateUpdate() {
         velocity_ = (velocity_ - temp * omega) * exp;
         transform().SetPosition(goal + (change + temp) * exp);
     }
-    if (LookAt) transform().LookAt(LookAt->position() + lookOffset);
+    Face(dt);
 }
 
 }  // namespace wm

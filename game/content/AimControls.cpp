@@ -1,26 +1,36 @@
-// The aim layer on the PlayerControllerPanel: the power control filling the lower half of the
-// screen (ring, knob and arrow, shown while pressed), a faint marker of the ring at rest, the
-// aim hint (a finger dragging back from the ball, with a pulsing ring) and the aim circle.
+// The aim layer on the PlayerControllerPanel: the power control around the ball (ring, knob
+// and arrow, shown while pressed; the control goes where the ball is on screen), a faint
+// marker of the ring at rest, the aim preview's dots, the aim hint (a finger dragging back
+// from the ball, with a pulsing ring) and the aim circle.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/graphics/Image.h"
+#include "engine/graphics/SceneComponents.h"
 #include "engine/graphics/Texture.h"
 #include "engine/ui/Ui.h"
 #include "game/content/SceneParts.h"
+#include "game/core/GameManager.h"
+#include "game/gameplay/AimPreview.h"
+#include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PlayerControllerPanel.h"
 #include "game/gameplay/PowerUiController.h"
 
 namespace wm {
 
 namespace {
-// Interface space (y up, bottom-left origin); the ring sits near (360, 1000) top-left.
-constexpr Vec2 kRingCentre{360.f, 1280.f - 1000.f};
-constexpr float kRingRadius = 140.f;
+// Interface space (y up, bottom-left origin). The follow camera keeps a resting ball near
+// (360, 980) top-left; the control starts there and keeps to the ball.
+constexpr Vec2 kRingCentre{360.f, 1280.f - 980.f};
+constexpr float kRingRadius = 150.f;
 constexpr float kKnobSize = 96.f;
-constexpr Vec2 kControlSize{720.f, 640.f};  // the lower half
+// Presses count within this square around the ball (a little more than the ring).
+constexpr Vec2 kControlSize{400.f, 400.f};
 constexpr float kAimCircleSize = 132.f;
+constexpr int kPreviewDots = 24;
+constexpr float kPreviewDotSize = 14.f;
 
 const Color kWhite = Color::white();
 const Color kInk = Color::Hex(0x2B2D42);
@@ -82,6 +92,29 @@ class ArrowFade : public Behaviour {
     }
 };
 
+// Keeps the power control on the ball's place on screen, except while it is held: the ring
+// never moves under the finger.
+class ControlAtBall : public Behaviour {
+  public:
+    Ref<RectTransform> control, ring;
+    Ref<GameObject> marker;  // the faint ring at rest; gone once the level is decided
+    void LateUpdate() override {
+        bool decided = GameManager::I && (GameManager::I->IsGameWin || GameManager::I->IsGameOver);
+        if (GameObject* m = marker.Get(); m && m->activeSelf() == decided) m->SetActive(!decided);
+        RectTransform* c = control.Get();
+        RectTransform* r = ring.Get();
+        Camera* cam = Camera::main();
+        PlayerController* ball = PlayerController::I.Get();
+        if (!c || !cam || !ball || (r && r->gameObject().activeSelf())) return;
+        Vec3 s = cam->WorldToScreenPoint(ball->transform().position());
+        if (s.z <= 0.f || !std::isfinite(s.x) || !std::isfinite(s.y)) return;
+        // Kept on the screen, clear of the banner.
+        Vec2 p{std::clamp(s.x, kRingRadius, 720.f - kRingRadius),
+               std::clamp(s.y, 112.f + kRingRadius, 1280.f - kRingRadius * 0.5f)};
+        c->SetAnchoredPosition(CanvasFromTopLeft(p));
+    }
+};
+
 // The aim hint: a fingertip presses on the ball and drags back towards the player, while a
 // ring pulses around the ball. Runs on game time; loops every kPeriod seconds.
 class AimHintMotion : public Behaviour {
@@ -116,21 +149,35 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     Transform& panel = panelGo.transform();
     auto& ctrl = panelGo.AddComponent<PlayerControllerPanel>();
 
-    // The power control takes presses over the whole lower half.
+    // The aim preview's dots, under the control.
+    GameObject& preview = Node(scene, "AimPreview", panel);
+    AsRect(preview)->Place({0, 0}, {0, 0}, {0, 0}, {720, 1280});
+    auto& aimPreview = preview.AddComponent<AimPreview>();
+    for (int i = 0; i < kPreviewDots; ++i) {
+        GameObject& dot = Node(scene, "Dot", preview.transform());
+        AsRect(dot)->Place({0, 0}, {0.5f, 0.5f}, {}, {kPreviewDotSize, kPreviewDotSize});
+        Image& img = Disc(dot, kPreviewDotSize, kWhite);
+        img.outlineWidth = 2.5f;
+        img.outlineColor = kPrimary;
+        img.SetEnabled(false);
+        aimPreview.dots.emplace_back(&img);
+    }
+
+    // The power control takes presses in a square around the ball.
     GameObject& area = Node(scene, "PowerUiController", panel);
-    AsRect(area)->Place({0, 0}, {0, 0}, {0, 0}, kControlSize);
+    AsRect(area)->Place({0, 0}, {0.5f, 0.5f}, kRingCentre, kControlSize);
     auto& areaImg = area.AddComponent<Image>();
     areaImg.color = Color::clear();  // invisible, yet it takes the presses
 
     // Where the ring appears: a faint marker at rest.
     GameObject& marker = Node(scene, "RingMarker", area.transform());
-    AsRect(marker)->Place({0, 0}, {0.5f, 0.5f}, kRingCentre, {kRingRadius * 2, kRingRadius * 2});
+    AsRect(marker)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kRingRadius * 2, kRingRadius * 2});
     Image& markerImg = Disc(marker, kRingRadius * 2, kWhite.withAlpha(0.08f));
     markerImg.outlineWidth = 3;
     markerImg.outlineColor = kWhite.withAlpha(0.35f);
 
     GameObject& ring = Node(scene, "Ring", area.transform());
-    AsRect(ring)->Place({0, 0}, {0.5f, 0.5f}, kRingCentre, {kRingRadius * 2, kRingRadius * 2});
+    AsRect(ring)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kRingRadius * 2, kRingRadius * 2});
     Image& ringImg = Disc(ring, kRingRadius * 2, kWhite.withAlpha(0.18f));
     ringImg.outlineWidth = 6;
     ringImg.outlineColor = kWhite.withAlpha(0.85f);
@@ -156,6 +203,11 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     power.background = AsRect(ring);
     power.handle = AsRect(knob);
     power.ArrowImage = &arrow;
+    aimPreview.power = &power;
+    auto& follow = area.AddComponent<ControlAtBall>();
+    follow.control = AsRect(area);
+    follow.ring = AsRect(ring);
+    follow.marker = &marker;
 
     // The circle around the ball while aiming.
     GameObject& circle = Node(scene, "AimCircaleImage", panel);

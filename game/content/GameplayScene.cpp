@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "engine/core/Engine.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/SceneComponents.h"
@@ -14,14 +16,26 @@ namespace wm {
 namespace {
 // Where every level starts the ball: the track's surface is y = 0 and runs along +z.
 constexpr Vec3 kBallStart{0, 0.5f, 0};
-// Behind and above the ball, aimed a few metres down the track.
-constexpr Vec3 kCameraOffset{0, 6.5f, -7.5f};
-constexpr Vec3 kCameraLookAhead{0, 0, 4.f};
+// Behind and above the ball, facing down the track, turned down just so far that a resting
+// ball sits at y = 980 of the 1280 high screen: most of the screen shows the way ahead.
+constexpr Vec3 kCameraOffset{0, 6.5f, -6.5f};
+constexpr float kCameraFov = 55.f;
+constexpr float kBallScreenY = 980.f;
 
-// The ball's feel: ~10 m/s from a full drag, rolling some 15-25 m on flat track.
+// How far ahead of the ball the camera looks (at the ball's height) to put it at kBallScreenY.
+Vec3 CameraLookAhead() {
+    float h = kCameraOffset.y, d = -kCameraOffset.z;
+    float below =
+        std::atan((kBallScreenY - 640.f) / 640.f * std::tan(kCameraFov * 0.5f * kDeg2Rad));
+    float pitch = std::atan2(h, d) - below;
+    return {0, 0, h / std::tan(pitch) - d};
+}
+
+// The ball's feel: ~10 m/s from a full drag; the controller's rolling resistance slows it
+// (BallRoll), so the body itself has no drag.
 constexpr float kBallMass = 1.f;
-constexpr float kBallDrag = 0.45f;
-constexpr float kBallAngularDrag = 0.3f;
+constexpr float kBallDrag = 0.f;
+constexpr float kBallAngularDrag = 0.f;
 }  // namespace
 
 void BuildWorld(Scene& scene) {
@@ -44,12 +58,13 @@ void BuildWorld(Scene& scene) {
 
     auto& camera = scene.CreateGameObject("Main Camera");
     camera.transform().SetPosition(kBallStart + kCameraOffset);
-    camera.transform().LookAt(kBallStart + kCameraLookAhead);
-    camera.AddComponent<Camera>().fieldOfView = 55.f;
+    camera.transform().LookAt(kBallStart + CameraLookAhead());
+    camera.AddComponent<Camera>().fieldOfView = kCameraFov;
     auto& follow = camera.AddComponent<FollowCamera>();
     follow.offset = kCameraOffset;
-    follow.lookOffset = kCameraLookAhead;
-    follow.smoothTime = 0.3f;
+    follow.lookOffset = CameraLookAhead();
+    follow.keepHeading = true;
+    follow.smoothTime = 0.2f;
     follow.LookAt = &ball.transform();
     auto& cm = scene.CreateGameObject("CameraManager").AddComponent<CameraManager>();
     cm._V_Camera = &follow;

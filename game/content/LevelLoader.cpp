@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -21,8 +20,10 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "game/content/Assets.h"
 #include "game/content/BehaviourRegistry.h"
+#include "game/content/models/Kit.h"
 #include "game/content/models/Palette.h"
 #include "game/content/models/Props.h"
+#include "game/content/models/SettingProps.h"
 
 namespace wm {
 
@@ -107,6 +108,7 @@ struct ObjectDef {
 struct LevelDef {
     std::string file;
     leveldef::ObjectDef root;
+    const LevelSetting* setting = &MeadowSetting();  // the colours of its way, water and sky
 };
 
 namespace {
@@ -611,8 +613,7 @@ class Parser {
     bool ShapeOf(const std::string& shape, Vec3 size, const std::string& ptr, ObjectDef& obj,
                  ColliderSpec& fit) {
         using namespace Primitives;
-        static std::mutex mutex;
-        static std::map<std::string, MeshPtr> cache;
+        static std::map<std::string, MeshPtr> cache;  // main thread only
         static const std::vector<std::string> shapes = {"box",  "bevelbox", "sphere", "cylinder",
                                                         "cone", "capsule",  "wedge",  "plane"};
         if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
@@ -623,7 +624,6 @@ class Parser {
         float r = size.x * 0.5f;
         MeshPtr mesh;
         {
-            std::lock_guard lock(mutex);
             auto& slot = cache[key];
             if (!slot) {
                 MeshData d;
@@ -749,10 +749,12 @@ class Parser {
         const Json* material = j.contains("material") ? &j["material"] : nullptr;
         if (j.contains("model")) {
             if (auto name = String(j["model"], key("model"), &obj)) {
-                auto model = models::PropModel(*name, size.value_or(Vec3::one()));
+                auto model = models::SettingModel(*setting, *name, size.value_or(Vec3::one()));
+                if (!model) model = models::PropModel(*name, size.value_or(Vec3::one()));
                 if (!model) {
                     std::vector<std::string> names;
                     for (auto n : models::PropNames()) names.emplace_back(n);
+                    for (auto n : models::SettingPropNames()) names.emplace_back(n);
                     Error(key("model"), &obj,
                           fmt::format("unknown model \"{}\" (known: {})", *name, Join(names)));
                 } else {
@@ -818,6 +820,10 @@ class Parser {
         auto look = [&](const models::ModelPart& p, ObjectDef& d) {
             d.mesh = p.mesh;
             d.material = MaterialForHint(p.material, p.castsShadow);
+            if (p.material == models::MaterialHint::Water) {
+                d.material.color = setting->water;
+                d.material.patternColor = setting->waterLight;
+            }
             if (material) MaterialOf(*material, materialPtr, &obj, d.material);
         };
         auto part = [&](int i, const std::string& parentPath) {
@@ -1040,6 +1046,8 @@ class Parser {
         for (auto& c : obj.children) ResolveAll(root, c);
     }
 
+    const LevelSetting* setting = &MeadowSetting();  // set before the objects are read
+
   private:
     std::string file_;
     std::vector<LevelError>& errors_;
@@ -1235,9 +1243,22 @@ std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::s
         p.Error("", nullptr, "a level is a JSON object with \"objects\", got " + Describe(doc));
         return nullptr;
     }
-    p.UnknownKeys(doc, "", nullptr, {"name", "objects"}, "a level");
+    p.UnknownKeys(doc, "", nullptr, {"name", "setting", "objects"}, "a level");
     if (doc.contains("name"))
         if (auto s = p.String(doc["name"], "/name", nullptr)) root.name = *s;
+    if (doc.contains("setting")) {
+        if (auto s = p.String(doc["setting"], "/setting", nullptr)) {
+            if (const LevelSetting* found = FindLevelSetting(*s)) {
+                level->setting = found;
+            } else {
+                std::vector<std::string> names;
+                for (auto& n : LevelSettings()) names.emplace_back(n.name);
+                p.Error("/setting", nullptr,
+                        fmt::format("unknown setting \"{}\" (known: {})", *s, Join(names)));
+            }
+        }
+    }
+    p.setting = level->setting;
     if (!doc.contains("objects") || !doc["objects"].is_array()) {
         p.Error("/objects", nullptr, "a level needs a list of \"objects\"");
     } else {
@@ -1282,6 +1303,11 @@ GameObject* BuildLevel(const LevelDef& level, Scene& scene, Transform* parent,
     size_t before = errors.size();
     Builder b{scene, level.file, errors, {}, {}};
     GameObject& root = b.Make(level.root, parent);
+    auto& sky = root.AddComponent<Sky>();
+    sky.gradient = {level.setting->skyTop, level.setting->skyHorizon};
+    // The ambient light takes a little of the setting's sky and ground.
+    sky.ambient.sky = models::kit::Mix(AmbientLight{}.sky, level.setting->skyTop, 0.25f);
+    sky.ambient.ground = models::kit::Mix(AmbientLight{}.ground, level.setting->track, 0.25f);
     b.AddBehaviours(level.root);
     b.ApplySettings(level.root);
     if (errors.size() != before) {
@@ -1304,9 +1330,36 @@ int CountLevelTemplates() {
 
 std::optional<PrefabFactory> LoadLevelTemplate(const std::string& name) {
     fs::path file = AssetsDir() / "Levels" / (name + ".json");
-    std::vector<LevelError> errors;
-    auto level = ParseLevelFile(file, errors);
-    for (auto& e : errors) Debug::LogError("level " + e.Text());
+    // A parsed level is immutable: every reload of an unchanged file shares it. A file that
+    // changed (size or time) is read again; one with errors is never kept.
+    struct Cached {
+        fs::file_time_type time;
+        uintmax_t size = 0;
+        std::shared_ptr<const LevelDef> level;
+    };
+    static std::mutex cacheMutex;
+    static std::map<fs::path, Cached> cache;
+    std::error_code timeEc, sizeEc;
+    fs::file_time_type time = fs::last_write_time(file, timeEc);
+    uintmax_t size = fs::file_size(file, sizeEc);
+    std::shared_ptr<const LevelDef> level;
+    {
+        std::lock_guard lock(cacheMutex);
+        auto it = cache.find(file);
+        if (it != cache.end() && !timeEc && !sizeEc && it->second.time == time &&
+            it->second.size == size)
+            level = it->second.level;
+    }
+    if (!level) {
+        std::vector<LevelError> errors;
+        level = ParseLevelFile(file, errors);
+        for (auto& e : errors) Debug::LogError("level " + e.Text());
+        std::lock_guard lock(cacheMutex);
+        if (level && !timeEc && !sizeEc)
+            cache[file] = {time, size, level};
+        else
+            cache.erase(file);
+    }
     if (!level) return std::nullopt;
     return PrefabFactory([level](Scene& scene, Transform* parent) -> GameObject* {
         std::vector<LevelError> errs;

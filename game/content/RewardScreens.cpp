@@ -10,8 +10,11 @@
 #include "game/content/SceneParts.h"
 #include "game/content/UiKit.h"
 #include "game/core/GameManager.h"
+#include "game/core/Helper.h"
+#include "game/gameplay/LevelManager.h"
 #include "game/screens/Emoji.h"
 #include "game/screens/Icons.h"
+#include "game/screens/SoundManager.h"
 #include "game/screens/Theme.h"
 #include "game/shop/Confetti.h"
 #include "game/shop/GameWin.h"
@@ -99,6 +102,17 @@ void Badge(Scene& scene, GameObject& parent, std::string name, Vec2 offset, floa
     rewards::IconAt(scene, b, "Icon", icon, {0, 0}, d * 0.6f);
 }
 
+class StarsLit : public Behaviour {
+  public:
+    std::vector<Ref<Image>> stars;  // left to right
+    void OnEnable() override {
+        int lit = LevelManager::I ? LevelManager::I->Stars() : 3;
+        for (size_t i = 0; i < stars.size(); ++i)
+            if (Image* s = stars[i].Get())
+                s->color = static_cast<int>(i) < lit ? theme::kGold : Color::Hex(0xD5D8E0);
+    }
+};
+
 }  // namespace
 
 void BuildLevelCompleteScreen(Scene& scene, GameObject& gameWinPanel) {
@@ -108,12 +122,14 @@ void BuildLevelCompleteScreen(Scene& scene, GameObject& gameWinPanel) {
     auto& box = kit::DialogPanel(scene, gameWinPanel, "Panel", size, theme::kDialogCentreY);
     kit::Header(scene, box, "LEVEL COMPLETE", size);
 
-    // Three stars under the header.
+    // Three stars under the header, lit for the share of the level's animals collected.
+    auto& stars = gameWinPanel.AddComponent<StarsLit>();
     for (int i = -1; i <= 1; ++i) {
         float d = i == 0 ? 92.f : 72.f;
         Image& star = rewards::IconAt(scene, box, "Star", IconSprite(Icon::Star),
                                       {i * 92.f, -size.y * 0.5f + 170 - (i == 0) * 14.f}, d);
         star.color = theme::kGold;
+        stars.stars.emplace_back(&star);
     }
 
     // The gift meter: a gift badge, its caption and the bar with its percentage.
@@ -195,7 +211,11 @@ void BuildGiftScreen(Scene& scene, GameObject& giftPanel) {
     AtCentre(watchText, {34, 0}, {260, 80});
     kit::Label(watchText, "OPEN", {.size = theme::kTextButton + 4, .shadow = true});
     rewards::VideoBadge(scene, watch.gameObject(), {-96, 0}, 64);
-    rewards::ClickSound(watch);
+    // With no video ready the button does nothing, not even click.
+    watch.clickSound = [] {
+        if (Helper::AdsIsLoaded && SoundManager::I)
+            SoundManager::I->PlaySound(SoundsName::ButtonClick);
+    };
     kit::Bind(watch, gift, &GiftPanel::WatchVideoButtonClick);
     gift.WatchVedioButton = &watch.gameObject();
 
@@ -209,7 +229,7 @@ void BuildGiftScreen(Scene& scene, GameObject& giftPanel) {
     auto& noText = Child(scene, no, "Text");
     AtCentre(noText, {0, 0}, {280, 56});
     kit::Label(noText, "No, thanks", {.size = theme::kTextBody, .color = theme::kInkSoft});
-    rewards::ClickSound(noButton);
+    // No click of its own: the restart it calls plays one.
     kit::Bind(noButton, gift, &GiftPanel::NothankButtonClick);
     gift.NothanksButton = &no;
 

@@ -1,10 +1,15 @@
 // The interface canvas and its screens, in drawing order (later ones on top). Numbers come
 // from the theme; object names are what `tap NAME` and the driver's `state` use.
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Engine.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
 #include "game/content/SceneParts.h"
 #include "game/content/UiKit.h"
 #include "game/core/GameManager.h"
+#include "game/gameplay/PlayerController.h"
 #include "game/screens/CoinPanel.h"
 #include "game/screens/Emoji.h"
 #include "game/screens/FadeOut.h"
@@ -68,14 +73,88 @@ void BuildHome(Scene& scene, GameObject& panel) {
     kit::Bind(settings, home, &HomePanel::SettingButtonClick);
 }
 
+// The ball's way from the start to the finish line, as a bar with a dot for the ball.
+class TrackProgress : public Behaviour {
+  public:
+    Ref<Image> fill;
+    Ref<RectTransform> dot;
+    float width = 0;
+    void Update() override {
+        if (!finish_) Find();
+        PlayerController* ball = PlayerController::I.Get();
+        if (!finish_ || !ball) return;
+        float span = finishZ_ - startZ_;
+        float at = span > 0.01f ? (ball->transform().position().z - startZ_) / span : 0.f;
+        at = std::clamp(std::isfinite(at) ? at : 0.f, 0.f, 1.f);
+        if (Image* f = fill.Get()) f->SetFillAmount(at);
+        if (RectTransform* d = dot.Get()) d->SetAnchoredPosition({width * (at - 0.5f), 0});
+    }
+
+  private:
+    void Find() {
+        GameObject* level = GameManager::I ? GameManager::I->placedLevel.Get() : nullptr;
+        if (!level || !PlayerController::I) return;
+        for (auto* c : level->GetComponentsInChildren<Collider>(true))
+            if (c->CompareTag("Finish")) {
+                finish_ = true;
+                finishZ_ = c->transform().position().z;
+                startZ_ = PlayerController::I->transform().position().z;
+                return;
+            }
+    }
+    bool finish_ = false;
+    float startZ_ = 0, finishZ_ = 0;
+};
+
+// The game-over screen's line says what ended the level.
+class LossNote : public Behaviour {
+  public:
+    Ref<Text> text;
+    void OnEnable() override {
+        Text* t = text.Get();
+        if (!t) return;
+        LossCause cause = PlayerController::I ? PlayerController::I->lossCause : LossCause::None;
+        t->text = cause == LossCause::Water      ? "Splash! The ball fell into the water."
+                  : cause == LossCause::Obstacle ? "Ouch! The ball hit a red obstacle."
+                                                 : "So close! Give it another go.";
+    }
+};
+
 void BuildGamePlay(Scene& scene, GameObject& panel) {
     auto& play = panel.AddComponent<GamePlayPanel>();
+    Vec2 size = theme::kLevelPillSize;
     auto& pill = Child(scene, panel, "LevelPill");
-    AtCanvas(pill, {theme::kCanvasW * 0.5f, theme::kLevelPillY}, theme::kLevelPillSize);
-    kit::DropShadow(kit::Shape(pill, theme::kPill, theme::kLevelPillSize.y * 0.5f), 6.f, 18.f);
+    AtCanvas(pill, {theme::kMargin + size.x * 0.5f, theme::kLevelPillY}, size);
+    kit::DropShadow(kit::Shape(pill, theme::kPill, size.y * 0.5f), 5.f, 14.f);
     auto& text = Child(scene, pill, "LevelText");
-    AtCentre(text, {0, 2}, theme::kLevelPillSize - Vec2{40, 10});
-    play.LevelText = &kit::Label(text, "", {.size = theme::kTextTitle, .color = theme::kInk});
+    AtCentre(text, {0, 1}, size - Vec2{24, 12});
+    play.LevelText = &kit::Label(text, "", {.size = theme::kTextSmall + 2, .color = theme::kInk});
+
+    // Between the level pill and the coin label.
+    float left = theme::kMargin + size.x + 28.f;
+    float right = theme::kCanvasW - theme::kMargin - theme::kCoinPillSize.x - 28.f;
+    float width = right - left;
+    auto& bar = Child(scene, panel, "Progress");
+    AtCanvas(bar, {(left + right) * 0.5f, theme::kLevelPillY}, {width, theme::kProgressH});
+    kit::DropShadow(kit::Shape(bar, theme::kPill.withAlpha(0.85f), theme::kProgressH * 0.5f), 3.f,
+                    8.f);
+    auto& fillGo = Child(scene, bar, "Fill");
+    AtCentre(fillGo, {}, {width, theme::kProgressH});
+    Image& fill = kit::Shape(fillGo, theme::kPrimary, theme::kProgressH * 0.5f);
+    fill.type = ImageType::Filled;
+    fill.SetFillAmount(0.f);
+    auto& flag = Child(scene, bar, "FinishFlag");
+    AtCentre(flag, {width * 0.5f, 0}, {theme::kProgressDot * 0.7f, theme::kProgressDot * 0.7f});
+    kit::Shape(flag, theme::kInk, 4.f);
+    auto& dotGo = Child(scene, bar, "BallDot");
+    AtCentre(dotGo, {-width * 0.5f, 0}, {theme::kProgressDot, theme::kProgressDot});
+    Image& dot = kit::Shape(dotGo, Color::white(), theme::kProgressDot * 0.5f);
+    dot.outlineWidth = 4.f;
+    dot.outlineColor = theme::kPrimary;
+    auto& progress = bar.AddComponent<TrackProgress>();
+    progress.fill = &fill;
+    progress.dot = AsRect(dotGo);
+    progress.width = width;
 }
 
 void BuildCoins(Scene& scene, GameObject& panel) {
@@ -86,10 +165,11 @@ void BuildCoins(Scene& scene, GameObject& panel) {
     kit::DropShadow(kit::Shape(pill, theme::kPill, size.y * 0.5f), 5.f, 14.f);
     auto& icon = Child(scene, pill, "CoinIcon");
     AtCentre(icon, {-size.x * 0.5f + size.y * 0.5f, 0}, {size.y - 8, size.y - 8});
-    kit::Picture(icon, IconSprite(Icon::Coin));
+    // Nothing counts coins in this game: the pill is a badge, not a counter stuck at 0.
+    kit::Picture(icon, IconSprite(Icon::Star)).color = theme::kGold;
     auto& text = Child(scene, pill, "CoinText");
     AtCentre(text, {size.y * 0.5f - 6, 1}, {size.x - size.y - 16, size.y - 12});
-    coins.CoinText = &kit::Label(text, "0", {.size = theme::kTextBody + 4, .color = theme::kInk});
+    coins.CoinText = &kit::Label(text, "GO!", {.size = theme::kTextBody, .color = theme::kInk});
 }
 
 void BuildGameOver(Scene& scene, GameObject& panel) {
@@ -101,8 +181,10 @@ void BuildGameOver(Scene& scene, GameObject& panel) {
 
     auto& note = Child(scene, box, "Note");
     AtCentre(note, {0, -size.y * 0.5f + 146}, {size.x - 80, 44});
-    kit::Label(note, "So close! Give it another go.",
-               {.size = theme::kTextBody, .bold = false, .color = theme::kInkSoft});
+    Text& noteText =
+        kit::Label(note, "So close! Give it another go.",
+                   {.size = theme::kTextBody, .bold = false, .color = theme::kInkSoft});
+    panel.AddComponent<LossNote>().text = &noteText;
 
     auto& emoji = Child(scene, box, "Emoji");
     AtCentre(emoji, {0, 10}, {theme::kEmojiSize, theme::kEmojiSize});

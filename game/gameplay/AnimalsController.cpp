@@ -1,5 +1,7 @@
 #include "game/gameplay/AnimalsController.h"
 
+#include <cmath>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -27,7 +29,12 @@ void AnimalsController::Start() {
         Debug::LogErrorf("animal spot '{}': no animal skin to show", name());
         return;
     }
-    if (_Walk) SetMovePositions();
+    if (_Walk) {
+        SetMovePositions();
+    } else if (std::fabs(transform().localRotation().w) > 0.99999f) {
+        // A standing animal the level did not turn faces the camera, not down the track.
+        _Animator->transform().SetLocalRotation(Quat::Euler(0, 180.f, 0));
+    }
 }
 
 void AnimalsController::SetMovePositions() {

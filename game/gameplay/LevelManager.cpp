@@ -3,9 +3,11 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/FollowCamera.h"
 #include "engine/tween/Tween.h"
 #include "game/core/GameManager.h"
 #include "game/core/Helper.h"
+#include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/Skins.h"
 
@@ -19,11 +21,37 @@ void LevelManager::Awake() {
     }
 }
 
+void LevelManager::Start() {
+    GameObject* level = GameManager::I ? GameManager::I->placedLevel.Get() : nullptr;
+    Transform& root = level ? level->transform() : transform();
+    animalsInLevel_ =
+        static_cast<int>(root.gameObject().GetComponentsInChildren<AnimalsController>(true).size());
+}
+
+int LevelManager::Stars() const {
+    if (animalsInLevel_ <= 0) return 3;
+    int got = static_cast<int>(CollectedAnimalList.size());
+    if (got >= animalsInLevel_) return 3;
+    return 2 * got >= animalsInLevel_ ? 2 : 1;
+}
+
 void LevelManager::AddAnimalToList(AnimalEnum animalEnum) {
     CollectedAnimalList.push_back(animalEnum);
 }
 
+void LevelManager::FrameParadeGround() {
+    FollowCamera* cam = CameraManager::I ? CameraManager::I->_V_Camera.Get() : nullptr;
+    GameObject* ground = LastPlace.Get();
+    if (!cam || !ground) return;
+    // Glide over to the whole ground, every slot in view.
+    cam->Follow = &ground->transform();
+    cam->LookAt = &ground->transform();
+    cam->offset = kParadeCameraOffset;
+    cam->lookOffset = {};
+}
+
 void LevelManager::ShowCollectedAnimals() {
+    if (!paradeStarted_) FrameParadeGround();
     paradeStarted_ = true;
     if (CollectedAnimalList.empty() || i >= static_cast<int>(CollectedAnimalList.size())) {
         WM_INVOKE(GameComplete, kWinDelay);

@@ -5,7 +5,7 @@
 namespace wm {
 
 void Obstacle::Hit() {
-    if (PlayerController::I) PlayerController::I->GameOverFalling();
+    if (PlayerController::I) PlayerController::I->GameOverFalling(LossCause::Obstacle);
 }
 
 }  // namespace wm

@@ -29,9 +29,11 @@ void PlayerColiderManager::OnCollisionEnter(const Collision& c) {
     if (o->CompareTag("Animals")) {
         Pulse();
         HitOn(t.parent() ? t.parent()->parent() : nullptr);
+        if (PlayerController::I) PlayerController::I->CarryOn();
     }
     if (o->CompareTag("Cube")) HitOn(&t);
-    if (o->CompareTag("Water") && PlayerController::I) PlayerController::I->GameOverFalling();
+    if (o->CompareTag("Water") && PlayerController::I)
+        PlayerController::I->GameOverFalling(LossCause::Water);
 }
 
 void PlayerColiderManager::OnTriggerEnter(Collider& other) {

@@ -9,6 +9,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/GameManager.h"
+#include "game/gameplay/BallRoll.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerControllerPanel.h"
 #include "game/gameplay/Skins.h"
@@ -32,6 +33,33 @@ void PlayerController::Awake() {
 }
 
 void PlayerController::Start() { SetUp(); }
+
+void PlayerController::FixedUpdate() {
+    Rigidbody* rb = _Rb.Get();
+    bool rolling = rb && !rb->isKinematic() && !(GameManager::I && GameManager::I->IsGameWin);
+    if (!rolling) {
+        stepVelocity_ = stepSpin_ = {};
+        return;
+    }
+    Vec3 v = rb->velocity();
+    float speed = std::hypot(v.x, v.z);
+    if (speed > 0.f) {
+        float k = BallRoll::SlowDown(speed, Time::fixedDeltaTime) / speed;
+        v = {v.x * k, v.y, v.z * k};
+        rb->SetVelocity(v);
+        rb->SetAngularVelocity(rb->angularVelocity() * k);
+    }
+    stepVelocity_ = v;
+    stepSpin_ = rb->angularVelocity();
+}
+
+void PlayerController::CarryOn() {
+    Rigidbody* rb = _Rb.Get();
+    if (!rb || rb->isKinematic() || (GameManager::I && GameManager::I->IsGameWin)) return;
+    Vec3 v = stepVelocity_;
+    rb->SetVelocity({v.x * kAnimalHitKeep, v.y, v.z * kAnimalHitKeep});
+    rb->SetAngularVelocity(stepSpin_ * kAnimalHitKeep);
+}
 
 void PlayerController::SetUp() {
     Transform& self = transform();
@@ -73,7 +101,12 @@ void PlayerController::SetDirectionAndShot(Vec2 direction) {
 
 void PlayerController::Shoot() {
     Time::SetTimeScale(1.f);
-    if (Rigidbody* rb = _Rb.Get()) rb->AddForce(_Direction * _Force, ForceMode::Impulse);
+    if (Rigidbody* rb = _Rb.Get()) {
+        rb->AddForce(_Direction * _Force, ForceMode::Impulse);
+        // Rolling at once, not sliding first: the shot keeps the speed the drag promised.
+        Vec3 v = rb->velocity();
+        if (v.x != 0.f || v.z != 0.f) rb->SetAngularVelocity(BallRoll::RollingSpin(v));
+    }
     ShowAimCircle(false);
     WM_INVOKE(CheckVelocity, kHintDelay);
 }
@@ -98,6 +131,11 @@ void PlayerController::FinishLine(Transform& tranfrom) {
         else
             Debug::LogError("finish reached but the level has no LevelManager");
     });
+}
+
+void PlayerController::GameOverFalling(LossCause cause) {
+    if (!GameManager::I->IsGameOver) lossCause = cause;
+    GameOverFalling();
 }
 
 void PlayerController::GameOverFalling() {

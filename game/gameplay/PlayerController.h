@@ -12,6 +12,9 @@ namespace wm {
 class Ball;
 class Rigidbody;
 
+// What lost the level (for the game-over screen's words).
+enum class LossCause { None, Water, Obstacle };
+
 class PlayerController : public Behaviour {
   public:
     static inline Ref<PlayerController> I;
@@ -23,9 +26,13 @@ class PlayerController : public Behaviour {
     float _Force = 0.f;      // strength of the latest shot
     Vec3 _Direction;         // latest shot's direction, y = 0, not normalised
     bool FirstTime = false;  // set by the first press in this scene
+    // Set by whoever calls GameOverFalling, before the call; the first loss keeps its cause.
+    LossCause lossCause = LossCause::None;
 
     void Awake() override;
     void Start() override;  // runs SetUp on the first active frame
+    // Rolling resistance, every physics step: the ball slows evenly and stops dead.
+    void FixedUpdate() override;
 
     void SetUp();
     // Press on the power control: slow motion, hint off, circle on, hint timer cancelled.
@@ -38,7 +45,15 @@ class PlayerController : public Behaviour {
     void FinishLine(Transform& tranfrom);
     // Water or a lethal obstacle: the level is lost (once).
     void GameOverFalling();
+    // GameOverFalling with its cause remembered.
+    void GameOverFalling(LossCause cause);
     void DestroyGameObject();
+    // An animal was hit this step: the ball goes on as it was before the step, a little
+    // slower, whatever the contact did to it (collecting is a reward, never a derailment).
+    void CarryOn();
+
+    // Share of the ball's speed an animal hit keeps.
+    static constexpr float kAnimalHitKeep = 0.9f;
 
     // Seconds of game time of the finish jump and its height (metres).
     static constexpr float kJumpDuration = 1.f;
@@ -50,6 +65,7 @@ class PlayerController : public Behaviour {
     void Shoot();
     Routine Blinking(std::function<void()> CallBack);
     void ShowParticals();
+    Vec3 stepVelocity_, stepSpin_;  // at the start of the current physics step
 };
 
 }  // namespace wm

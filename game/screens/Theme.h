@@ -69,14 +69,18 @@ inline constexpr float kPressedScale = 0.94f;
 // ---- home ----
 inline constexpr float kHomeTitleY = 282.f;
 inline constexpr float kHomeLevelY = 396.f;
-inline constexpr float kStartY = 1020.f;
+inline constexpr float kStartY = 700.f;  // between the title and the ball, off the ring
 inline constexpr Vec2 kStartSize{420.f, 120.f};
 inline constexpr float kCornerButtonY = kCanvasH - kMargin - kIconButton * 0.5f;
 
 // ---- in play ----
-inline constexpr float kLevelPillY = kBannerH + 28.f + 44.f;
-inline constexpr Vec2 kLevelPillSize{300.f, 88.f};
-inline constexpr Vec2 kCoinPillSize{150.f, 64.f};
+// A row just under the banner: a small level pill (left), the progress bar, the coin label
+// (right); the middle of the top third stays clear for the way ahead.
+inline constexpr float kLevelPillY = kBannerH + 16.f + 32.f;
+inline constexpr Vec2 kLevelPillSize{168.f, 60.f};
+inline constexpr Vec2 kCoinPillSize{150.f, 60.f};
+inline constexpr float kProgressH = 12.f;
+inline constexpr float kProgressDot = 28.f;
 
 // ---- dialogs ----
 inline constexpr Vec2 kSettingsPanel{600.f, 600.f};

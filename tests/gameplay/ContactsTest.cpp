@@ -198,7 +198,7 @@ TEST(Contacts, BlockShrinksFromOneSecondAfterItsHitAndGoesAtTwo) {
     GameObject* cube = p.Find("Cube");
     ASSERT_TRUE(cube);
     auto* probe = cube->GetComponent<ContactProbe>();
-    p.g.Do("shoot 0 0.6");
+    p.g.Do("shoot 0 0.7");
     ASSERT_TRUE(p.RunUntil([&] { return probe->firstContact >= 0; }, 3.f));
     float hit = probe->firstContact;
     EXPECT_EQ(Pulses(p), 0);  // blocks give no pulse

@@ -1,6 +1,8 @@
 // The ball controller and the power control, driven through the pointer as a player would.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "engine/graphics/SceneComponents.h"
 #include "engine/ui/Ui.h"
 #include "game/core/GameManager.h"
 #include "game/gameplay/PlayerController.h"
@@ -19,9 +21,16 @@ namespace {
                                          << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
-// Below the start button and between the corner buttons: the power control takes it even
-// while the home screen is up.
-constexpr const char* kFreeSpot = "360 1200";
+// The power control's centre on screen (top-left canvas units): the ball's place.
+Vec2 RingCentre() {
+    auto* power = Engine::Current().FindObjectOfType<PowerUiController>();
+    return power && power->background ? CanvasToTopLeft(power->background->WorldCenter()) : Vec2{};
+}
+
+std::string At(const char* what, Vec2 offset) {
+    Vec2 c = RingCentre();
+    return fmt::format("{} {} {}", what, c.x + offset.x, c.y + offset.y);
+}
 
 TEST(Shot, PressAimsInSlowMotionAndReleaseFires) {
     Play p({});
@@ -30,7 +39,16 @@ TEST(Shot, PressAimsInSlowMotionAndReleaseFires) {
     EXPECT_FALSE(p.RingShown());
     EXPECT_TRUE(p.g.ScreenShown("HomePanel"));
 
-    p.g.Do(std::string("press ") + kFreeSpot);
+    // The ring sits on the ball, clear of the home screen's buttons.
+    Vec2 c = RingCentre();
+    EXPECT_NEAR(c.x, 360.f, 2.f);
+    EXPECT_NEAR(c.y, 980.f, 15.f);
+    Vec3 ball = Camera::main()->WorldToScreenPoint(PlayerController::I->transform().position());
+    EXPECT_NEAR(ball.x, c.x, 1.f);
+    EXPECT_NEAR(ball.y, c.y, 1.f);
+
+    // The first drag on the ring, pressed on the ball with the home screen up.
+    p.g.Do(At("press", {}));
     EXPECT_FLOAT_EQ(p.g.engine().timeScale, 0.3f);
     EXPECT_TRUE(PlayerController::I->FirstTime);
     EXPECT_FALSE(p.g.ScreenShown("HomePanel"));  // the first press starts the level
@@ -39,19 +57,21 @@ TEST(Shot, PressAimsInSlowMotionAndReleaseFires) {
     EXPECT_TRUE(p.CircleShown());
     EXPECT_FALSE(p.HintShown());
 
-    p.g.Do(std::string("release ") + kFreeSpot);
+    p.g.Do(At("drag", {0, 100}));
+    p.g.Do(At("drag", {0, 200}));
+    p.g.Do(At("release", {0, 200}));
     EXPECT_FLOAT_EQ(p.g.engine().timeScale, 1.f);
     EXPECT_FALSE(p.RingShown());
     EXPECT_FALSE(p.CircleShown());
-    // 200 units below a 140-unit ring: clamped to a full pull straight down, so full force
+    // 200 units below a 150-unit ring: clamped to a full pull straight down, so full force
     // straight down the track.
     EXPECT_FLOAT_EQ(PlayerController::I->_Force, 10.f);
     EXPECT_GT(p.BallBody().velocity().z, 9.f);
 
     // A later press does not start the level again.
     UIManager::I->HomePanel->SetActive(true);
-    p.g.Do(std::string("press ") + kFreeSpot);
-    p.g.Do(std::string("release ") + kFreeSpot);
+    p.g.Do(At("press", {}));
+    p.g.Do(At("release", {}));
     EXPECT_TRUE(p.g.ScreenShown("HomePanel"));
 }
 
@@ -124,14 +144,14 @@ TEST(Shot, PressWhileRollingKeepsVelocityStopsSpinAndAddsTheNextImpulse) {
     Vec3 v = p.BallBody().velocity();
     ASSERT_GT(v.z, 5.f);
     float spin = p.BallBody().angularVelocity().magnitude();
-    ASSERT_GT(spin, 5.f);  // rolling
-    p.g.Do(std::string("press ") + "360 1000");
+    ASSERT_GT(spin, 5.f);     // rolling
+    p.g.Do(At("press", {}));  // the ring keeps to the rolling ball
     // Stopped at the press; the track's friction has only just begun to turn it again.
     EXPECT_LT(p.BallBody().angularVelocity().magnitude(), spin * 0.1f);
     EXPECT_GT(p.BallBody().velocity().z, v.z - 0.3f);  // slowed clock, same motion
     float zBefore = p.BallBody().velocity().z;
-    p.g.Do("drag 360 860");  // a full pull up: backwards
-    p.g.Do("release 360 860");
+    p.g.Do(At("drag", {0, -150}));  // a full pull up: backwards
+    p.g.Do(At("release", {0, -150}));
     EXPECT_NEAR(p.BallBody().velocity().z, zBefore - 10.f, 0.5f);
 }
 
@@ -148,21 +168,21 @@ TEST(Shot, ArrowMirrorsTheKnobOneEventBehindWithinReach) {
         Vec3 up = arrow.rotation() * Vec3::up();
         return Near(up, arrow.localPosition().normalized(), 1e-3f);
     };
-    // Ring centre (360, 1000) top-left, radius 140; offsets below are y down.
-    p.g.Do("press 430 1035");                             // a press off-centre gives input at once
+    // Offsets from the ring's centre (radius 150), y down.
+    p.g.Do(At("press", {70, 35}));                        // a press off-centre gives input at once
     EXPECT_TRUE(Near(arrow.localPosition(), {}, 1e-4f));  // the knob was still centred
     EXPECT_TRUE(Near(knob(), {70, -35, 0}, 1e-3f));
-    p.g.Do("drag 360 1100");
+    p.g.Do(At("drag", {0, 100}));
     EXPECT_TRUE(Near(arrow.localPosition(), {-70, 35, 0}, 1e-3f));  // mirror of the old knob
     EXPECT_TRUE(turned());
-    p.g.Do("drag 360 1500");  // far beyond the ring: the knob stops at the rim
+    p.g.Do(At("drag", {0, 500}));  // far beyond the ring: the knob stops at the rim
     EXPECT_TRUE(Near(arrow.localPosition(), {0, 100, 0}, 1e-3f));
-    EXPECT_TRUE(Near(knob(), {0, -140, 0}, 1e-3f));
-    p.g.Do("drag 361 1500");
-    EXPECT_NEAR(arrow.localPosition().magnitude(), 120.f, 1e-3f);  // 140 clamped to 120
+    EXPECT_TRUE(Near(knob(), {0, -150, 0}, 1e-3f));
+    p.g.Do(At("drag", {1, 500}));
+    EXPECT_NEAR(arrow.localPosition().magnitude(), 120.f, 1e-3f);  // 150 clamped to 120
     EXPECT_TRUE(turned());
     // The release hands over the direction before the input is reset.
-    p.g.Do("release 361 1500");
+    p.g.Do(At("release", {1, 500}));
     EXPECT_NEAR(PlayerController::I->_Force, 10.f, 1e-4f);
     EXPECT_TRUE(Near(knob(), {}, 1e-4f));
 }

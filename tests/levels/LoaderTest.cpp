@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -242,6 +243,30 @@ TEST_F(LoaderTest, LevelRulesCatchWhatTheGameNeeds) {
     EXPECT_NE(all.find("no solid ground under the ball's start"), std::string::npos) << all;
     EXPECT_NE(all.find("[Spot]: AnimalsController needs its _Animator"), std::string::npos) << all;
     EXPECT_NE(all.find("needs _Point1 and _Point2"), std::string::npos) << all;
+}
+
+// A finish narrower than the track lets a ball roll past beside it; two slabs side by side
+// count as one track, and a trigger as wide as they are passes.
+TEST_F(LoaderTest, FinishMustSpanTheTrackThere) {
+    TempDir dir;
+    auto level = [](const char* triggerSize) {
+        return fmt::format(R"({{"objects": [
+      {{"name": "Left", "position": [-2, -0.5, 10], "size": [4, 1, 30], "collider": "box"}},
+      {{"name": "Right", "position": [2, -0.5, 10], "size": [4, 1, 30], "collider": "box"}},
+      {{"name": "Pad", "position": [0, 0, 20], "children": [
+        {{"name": "Line", "tag": "Finish", "position": [0, 1, 0],
+         "collider": {{"kind": "box", "size": {}, "trigger": true}}}}]}}
+    ]}})",
+                           triggerSize);
+    };
+    Write(dir.path() / "Level 1.json", level("[4.6, 2, 0.6]"));
+    std::string all = Errors(CheckLevel(dir.path() / "Level 1.json"));
+    EXPECT_NE(all.find("[Pad/Line]: the finish trigger spans x -2.30..2.30"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("the track there -4.00..4.00"), std::string::npos) << all;
+    Write(dir.path() / "Level 1.json", level("[8, 2, 3]"));
+    all = Errors(CheckLevel(dir.path() / "Level 1.json"));
+    EXPECT_EQ(all.find("finish trigger spans"), std::string::npos) << all;
 }
 
 TEST_F(LoaderTest, LevelFilesMustBeNumberedWithoutGaps) {

@@ -20,11 +20,12 @@ TEST_F(ScreensXvfb, HomeAndSettingsAreDrawn) {
     ASSERT_FALSE(home.img.empty());
     EXPECT_GT(home.Colours(), 300) << "not a blank picture";
     EXPECT_EQ(renderer_->stats().glErrors, 0);
-    Color sky = home.At({360, 700});
+    Color sky = home.At({360, 560});
 
     // START pill in the primary colour, its label white in the middle.
-    EXPECT_GT(home.Share({200, 985, 60, 20}, theme::kPrimary, 0.15f), 0.8f);
-    EXPECT_GT(home.Share({270, 995, 180, 50}, Color::white(), 0.1f), 0.1f);
+    float startY = theme::kStartY;
+    EXPECT_GT(home.Share({200, startY - 35, 60, 20}, theme::kPrimary, 0.15f), 0.8f);
+    EXPECT_GT(home.Share({270, startY - 25, 180, 50}, Color::white(), 0.1f), 0.1f);
     // Round shop and settings buttons in the lower corners, white icons on them.
     for (float x : {92.f, 628.f}) {
         EXPECT_GT(home.Share({x - 40, theme::kCornerButtonY - 50, 80, 12}, theme::kSecondary, 0.2f),

@@ -1,6 +1,7 @@
 // A real HTTP server on 127.0.0.1 (ephemeral port) for the service-client tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/Wait.h"
+
 namespace wm::test {
 
 class TestServer {
@@ -23,7 +26,8 @@ class TestServer {
     void Start() {
         port_ = server.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!WaitFor([this] { return server.is_running(); }))
+            ADD_FAILURE() << "the test server did not start";
     }
     ~TestServer() {
         server.stop();

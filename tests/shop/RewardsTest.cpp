@@ -2,6 +2,8 @@
 // game: wins, interstitials, counters, the meter's fill, gifts opened and declined.
 #include <set>
 
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
 #include "game/shop/GiftPanel.h"
 #include "tests/shop/RewardsFixture.h"
@@ -10,6 +12,14 @@ namespace wm {
 namespace {
 
 using test::RewardsTest;
+
+namespace {
+// Button clicks heard so far in this run.
+int Clicks() {
+    auto d = std::dynamic_pointer_cast<NullAudioDevice>(Engine::Current().services().audio);
+    return d ? d->CountEvents(AudioEventKind::OneShot, Synth::Click()->name) : -1;
+}
+}  // namespace
 
 // Runs frames until the gift screen is up (at most `seconds`).
 bool WaitForGift(test::Game& g, float seconds) {
@@ -244,9 +254,11 @@ TEST_F(RewardsTest, GiftDeclinedStaysLockedAndTheMeterStartsAgain) {
     ASSERT_EQ(Gift()["ItemType"], 1);
     game->Wait(4.2f);
     int loads = game->driver->Section("sceneLoads");
+    int clicks = Clicks();
     game->Do("tap GiftNoThanksButton");
     game->Frames(2);
     EXPECT_EQ(game->driver->Section("sceneLoads"), loads + 1);
+    EXPECT_EQ(Clicks(), clicks + 1) << "one click for declining, not one per layer";
     EXPECT_FALSE(IsOpen(Shop_Item_Type::Reguler_Animal, n));
     EXPECT_EQ(int(Helper::CurrentPercentage), 0);
     EXPECT_EQ(int(Helper::CurrentLevelNumber), 11);
@@ -263,9 +275,11 @@ TEST_F(RewardsTest, WatchWithNoVideoReadyChangesNothing) {
     int n = Gift()["CurrentGitSkinNumber"];
     int type = Gift()["ItemType"];
     game->Wait(4.2f);
+    int clicks = Clicks();
     game->Do("tap GiftWatchButton");
     game->Frames(5);
     EXPECT_EQ(AdUp(), "");
+    EXPECT_EQ(Clicks(), clicks) << "nothing happens: not even a click";
     nlohmann::json g = Gift();
     EXPECT_TRUE(g["watch"]["shown"]);
     EXPECT_TRUE(g["noThanks"]["shown"]);

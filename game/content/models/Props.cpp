@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -100,6 +99,17 @@ ModelDef TrackSegment(Vec3 size) {
         return pal::kTrackEdge;
     });
     return Single("Track", m, MaterialHint::Matte);
+}
+
+ModelDef Island(Vec3 size) {
+    size = Positive(size, {4, 1, 6});
+    // Darker, rounder and lower than the track, with no lawn stripe: scenery, not the way.
+    const Color top = Mix(pal::kLeaf, pal::kTrackSoil, 0.3f);
+    const Color side = Mix(pal::kTrackSoil, pal::kRock, 0.35f);
+    MeshBuilder m;
+    m.Add(BevelBox(size, std::min({0.35f, size.x * 0.2f, size.z * 0.2f}), top));
+    m.Paint([=](Vec3, Vec3 n) { return n.y > 0.6f ? top : side; });
+    return Single("Island", m, MaterialHint::Matte);
 }
 
 ModelDef WaterSurface(Vec2 size, float tile) {
@@ -384,6 +394,7 @@ const std::vector<Named>& Catalogue() {
     static const std::vector<Named> list = [] {
         std::vector<Named> l = {
             {"Track", [](Vec3 s) { return TrackSegment(s); }},
+            {"Island", [](Vec3 s) { return Island(s); }},
             {"Water",
              [](Vec3 s) {
                  return WaterSurface({s.x, s.z});
@@ -424,15 +435,13 @@ const std::vector<Named>& Catalogue() {
 std::optional<ModelDef> PropModel(std::string_view name, Vec3 size) {
     for (auto& n : Catalogue()) {
         if (name != n.name) continue;
-        static std::mutex mutex;
-        static std::map<std::string, ModelDef> cache;
+        static std::map<std::string, ModelDef> cache;  // main thread only
         // Sizes are quantised to millimetres so near-equal floats share one model.
         auto q = [](float v) {
             return std::isfinite(v) ? std::lround(std::clamp(v, -1e6f, 1e6f) * 1000.f) : 0L;
         };
         std::string key = std::string(name) + "/" + std::to_string(q(size.x)) + "/" +
                           std::to_string(q(size.y)) + "/" + std::to_string(q(size.z));
-        std::lock_guard lock(mutex);
         auto it = cache.find(key);
         if (it == cache.end()) it = cache.emplace(key, n.build(size)).first;
         return it->second;

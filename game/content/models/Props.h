@@ -15,6 +15,8 @@ namespace wm::models {
 
 // Grass slab, centred: grass top at +size.y/2 with a darker border, soil sides.
 ModelDef TrackSegment(Vec3 size);
+// A decorative island beside the track (size = extents).
+ModelDef Island(Vec3 size);
 // Water plane at y = 0 with UVs repeating every `tile` metres for the scrolling ripples.
 ModelDef WaterSurface(Vec2 size, float tile = 2.f);
 

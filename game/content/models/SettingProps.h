@@ -1,0 +1,23 @@
+// Models of the level settings: the way and the water in a setting's colours, and the props
+// of the beach, snow and autumn (meadow props live with the other level pieces). Standing
+// models have their origin at the middle of their base.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "game/content/LevelSettings.h"
+#include "game/content/models/Model.h"
+
+namespace wm::models {
+
+// `name` as it looks in `setting`: "Track", "Island" and "Water" in the setting's colours, or one
+// of the setting props ("Palm0", "Snowman"...) in any setting. Nothing for other names (the plain
+// prop models serve those). Built once per setting, name and size, then shared.
+std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_view name,
+                                     Vec3 size = Vec3::one());
+// The setting props' names.
+std::vector<std::string_view> SettingPropNames();
+
+}  // namespace wm::models

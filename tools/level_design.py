@@ -1,0 +1,1104 @@
+#!/usr/bin/env python3
+"""Writes assets/Levels/Level N.json from the designs below.
+
+  tools/level_design.py            every level
+  tools/level_design.py 3 7        only levels 3 and 7
+
+A design walks the way from the start: straight pieces, corners, gaps, ramps, bridges, islands
+and forks, and places animals and obstacles along each piece in its own frame (metres ahead,
+metres to the right). Units and feel as in assets/Levels/README.md: a full shot rolls 16 m;
+a 1.5 m gap is crossed from up to 10 m before it, 2 m from up to 6 m.
+After changing a level, check it (build/release/tools/level_check), record its script
+(build/release/tools/shot_search search N) and measure it (build/release/tools/level_bot).
+"""
+import json
+import math
+import os
+import random
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, '..', 'assets', 'Levels')
+
+PROPS = {
+    'meadow': (['Tree0', 'Tree1', 'Tree2', 'Bush0', 'Bush1', 'Rock0', 'Rock1'], ['Flower0', 'Flower1', 'Flower2', 'Flower3']),
+    'beach': (['Palm0', 'Palm1', 'Umbrella0', 'Umbrella1', 'Lifebuoy', 'Rock2'], ['Shell']),
+    'snow': (['SnowPine0', 'SnowPine1', 'Snowman', 'IceBlock', 'Rock1'], []),
+    'autumn': (['AutumnTree0', 'AutumnTree1', 'AutumnTree2', 'Pumpkin', 'Hay', 'Bush0'], ['Pumpkin']),
+}
+
+
+def r3(v):
+    return [round(float(c), 3) for c in v]
+
+
+class Frame:
+    """A piece's own frame: `at(a, s)` is the point a metres along it and s metres to its right."""
+
+    def __init__(self, x, z, h, y, w, length):
+        self.x, self.z, self.h, self.y, self.w, self.length = x, z, h, y, w, length
+
+    def at(self, a, s=0.0):
+        r = math.radians(self.h)
+        return (self.x + math.sin(r) * a + math.cos(r) * s, self.z + math.cos(r) * a - math.sin(r) * s)
+
+    def vec(self, a, s):  # an offset, turned with the piece
+        r = math.radians(self.h)
+        return (math.sin(r) * a + math.cos(r) * s, math.cos(r) * a - math.sin(r) * s)
+
+
+class Level:
+    def __init__(self, n, setting, width=6.0):
+        self.n, self.setting = n, setting
+        self.rng = random.Random(n * 7919)
+        self.x, self.z, self.h, self.y, self.w = 0.0, -4.0, 0.0, 0.0, width
+        self.track, self.animals, self.obstacles, self.blocks, self.deco = [], [], [], [], []
+        self.rects = []  # (frame, length) of every piece of way, for keeping scenery off it
+        self.count = {}
+        self.finish_z = None
+
+    def name(self, kind):
+        self.count[kind] = self.count.get(kind, 0) + 1
+        return f'{kind}{self.count[kind]}'
+
+    # ---- the way
+
+    def here(self, length=0.0, width=None):
+        return Frame(self.x, self.z, self.h, self.y, width or self.w, length)
+
+    def slab(self, f, length, width, top, name, a0=0.0):
+        """A piece of track with its top at `top`, from a0 to a0 + length along frame f."""
+        cx, cz = f.at(a0 + length / 2)
+        thick = 1.0 + max(0.0, top)
+        self.track.append({'name': self.name(name), 'model': 'Track', 'size': r3([width, thick, length]),
+                           'position': r3([cx, top - thick / 2, cz]), 'rotation': r3([0, f.h, 0]),
+                           'collider': 'box'})
+        self.rects.append((Frame(*f.at(a0), f.h, top, width, length), length))
+
+    def straight(self, length, width=None):
+        if width:
+            self.w = width
+        f = self.here(length)
+        self.slab(f, length, self.w, self.y, 'Way')
+        self.advance(length)
+        return f
+
+    def advance(self, length):
+        r = math.radians(self.h)
+        self.x += math.sin(r) * length
+        self.z += math.cos(r) * length
+
+    def turn(self, heading):
+        """A corner: the way turns to `heading` (degrees, 0 = straight down the level)."""
+        mid = (self.h + heading) / 2
+        f = Frame(self.x, self.z, mid, self.y, self.w, 0)
+        cx, cz = self.x, self.z
+        thick = 1.0 + max(0.0, self.y)
+        top = self.y - 0.005  # a hair below the pieces it joins, so their tops never flicker
+        self.track.append({'name': self.name('Corner'), 'model': 'Track', 'size': r3([self.w, thick, self.w]),
+                           'position': r3([cx, top - thick / 2, cz]), 'rotation': r3([0, mid, 0]),
+                           'collider': 'box'})
+        self.rects.append((Frame(*f.at(-self.w / 2), mid, self.y, self.w, self.w), self.w))
+        self.h = heading
+
+    def gap(self, length, strip=True):
+        """Water across the way; a chevron strip before it says: come in fast."""
+        if strip:
+            f = self.here()
+            cx, cz = f.at(-2.6)
+            # Turned a quarter, so its arrows point down the way and run forward.
+            self.track.append({'name': self.name('Strip'), 'shape': 'box', 'size': [4, 0.04, 2],
+                               'position': r3([cx, self.y + 0.02, cz]), 'rotation': r3([0, self.h - 90, 0]),
+                               'material': {'color': 'primary', 'pattern': 'chevrons', 'patternColor': 'white',
+                                            'uvScale': [1, 2]},
+                               'behaviours': [{'type': 'Jumper', '_ScrollSpeed': -0.6, '_Material': '.'}]})
+        self.advance(length)
+
+    def ramp(self, length, rise):
+        """A slope up (rise > 0) or down."""
+        f = self.here(length)
+        slope = math.hypot(length, rise)
+        pitch = math.degrees(math.atan2(rise, length))
+        # The slab's top runs from (0, y) to (length, y + rise); its centre is half its thickness
+        # below the middle of that top.
+        th = math.radians(pitch)
+        a = length / 2 + 0.5 * math.sin(th)
+        cx, cz = f.at(a)
+        cy = self.y + rise / 2 - 0.5 * math.cos(th)
+        self.track.append({'name': self.name('Ramp'), 'model': 'Track', 'size': r3([self.w, 1, slope]),
+                           'position': r3([cx, cy, cz]), 'rotation': r3([-pitch, self.h, 0]),
+                           'collider': 'box'})
+        self.rects.append((Frame(*f.at(0), self.h, self.y, self.w, length), length))
+        self.advance(length)
+        self.y += rise
+        return f
+
+    def islands(self, count, length, gap, width=None):
+        """Stepping stones: `count` pieces of `length` with `gap` of water before each."""
+        frames = []
+        for _ in range(count):
+            self.gap(gap)
+            frames.append(self.straight(length, width))
+        return frames
+
+    def fork(self, length, risky_width=1.8, safe_width=2.6, side=1, spread=4.6):
+        """Two ways from a wide pad to another: a short risky bridge straight on and a longer safe
+        lane beside it that jogs out and back. Returns (risky frame, safe frame)."""
+        w = self.w
+        pad = 4.0
+        total = spread + safe_width / 2 + risky_width / 2
+        f0 = self.here()
+        # The pads reach from the risky way's far edge to the safe lane's far edge.
+        pad_w = total + 0.4
+        off = side * (spread / 2)
+        self.slab(Frame(*f0.at(0, off), self.h, self.y, pad_w, pad), pad, pad_w, self.y, 'ForkPad')
+        self.advance(pad)
+        f = self.here(length)
+        self.slab(f, length, risky_width, self.y, 'Risky')
+        safe = Frame(*f.at(0, side * spread), self.h, self.y, safe_width, length)
+        self.slab(safe, length, safe_width, self.y, 'Safe')
+        self.advance(length)
+        f1 = self.here()
+        self.slab(Frame(*f1.at(0, off), self.h, self.y, pad_w, pad), pad, pad_w, self.y, 'ForkPad')
+        self.advance(pad)
+        self.w = w
+        return f, safe
+
+    def finish(self, tail=14.0):
+        """The finish line here (the way must run straight down the level on flat ground), the pad
+        behind it and the parade ground on the way's end."""
+        assert abs(self.h) < 1e-6 and abs(self.y) < 1e-6, (self.n, self.h, self.y)
+        f = self.here(tail)
+        self.slab(f, tail, self.w, 0.0, 'FinishWay')
+        fz = self.z
+        self.finish_z = fz
+        self.finish_obj = {'name': 'Finish', 'children': [
+            {'name': 'Arch', 'model': 'FinishArch', 'size': [self.w + 0.4, 1, 1], 'position': r3([self.x, 0, fz])},
+            {'name': 'Pad', 'model': 'FinishPad', 'size': [4, 0.1, 3], 'position': r3([self.x, 0, fz + 1.6]),
+             'children': [{'name': 'Line', 'tag': 'Finish',
+                           'comment': "the whole track's width and the whole pad: no way past it",
+                           'position': [0, 1, 0],
+                           'collider': {'kind': 'box', 'size': r3([self.w + 0.4, 2, 3.2]), 'trigger': True}}]}]}
+        self.parade = {'name': 'ParadeGround', 'model': 'ParadeGround', 'position': r3([self.x, -0.1, fz + 8]),
+                       'collider': 'box'}
+        self.advance(tail)
+
+    # ---- what stands on it
+
+    def animal(self, f, a, s, walk=None, speed=2.5):
+        """An animal spot; `walk` = (a1, s1, a2, s2): its two walk points, from the spot, in f's frame."""
+        x, z = f.at(a, s)
+        spot = {'name': self.name('Spot'), 'position': r3([x, f.y, z]),
+                'behaviours': [{'type': 'AnimalsController', '_Animator': 'Model'}],
+                'children': [{'name': 'Model', 'behaviours': [{'type': 'Animal'}]}]}
+        if walk:
+            b = spot['behaviours'][0]
+            b.update({'_Walk': True, '_Speed': speed, '_Point1': 'P1', '_Point2': 'P2'})
+            for i, (pa, ps) in enumerate([(walk[0], walk[1]), (walk[2], walk[3])]):
+                dx, dz = f.vec(pa, ps)
+                spot['children'].append({'name': f'P{i + 1}', 'position': r3([dx, 0, dz])})
+        self.animals.append(spot)
+
+    def breakable(self, f, a, s, kind='Crate'):
+        x, z = f.at(a, s)
+        obj = {'name': self.name(kind), 'tag': 'Obstacle', 'model': kind, 'position': r3([x, f.y + 0.5, z]),
+               'rotation': r3([0, f.h, 0]), 'collider': {'kind': 'box', 'trigger': True}, 'audio': 'Break',
+               'behaviours': [{'type': 'BaseObstacles', '_AudioSouce': '.', '_Partical': 'Burst', '_Colider': '.'}],
+               'children': [{'name': 'Burst', 'active': False, 'burst': {'colors': ['wood', 'woodDark']}}]}
+        if kind == 'Crate':
+            obj['size'] = [1, 1, 1]
+        if kind == 'Fence':
+            obj['size'] = [2.4, 1, 1]
+            obj['position'][1] = f.y
+        if kind == 'Barrel':
+            obj['children'][0]['burst']['colors'].append('steel')
+        self.obstacles.append(obj)
+
+    def diamond(self, f, a, s):
+        x, z = f.at(a, s)
+        self.obstacles.append({'name': self.name('Diamond'), 'tag': 'Obstacle', 'model': 'Diamond',
+                               'position': r3([x, f.y + 0.7, z]), 'collider': {'kind': 'box', 'trigger': True},
+                               'audio': 'Break',
+                               'behaviours': [{'type': 'Diamond', '_AudioSouce': '.', '_Partical': 'Burst',
+                                               '_Colider': '.'}],
+                               'children': [{'name': 'Burst', 'active': False,
+                                             'burst': {'colors': ['diamond', 'diamondLight', 'white']}}]})
+
+    def post(self, f, a, s):
+        x, z = f.at(a, s)
+        self.obstacles.append({'name': self.name('Post'), 'tag': 'Obstacle', 'model': 'BarrierPost',
+                               'size': [1, 1.2, 1], 'position': r3([x, f.y, z]),
+                               'collider': {'kind': 'cylinder', 'radius': 0.2, 'height': 1.2, 'center': [0, 0.6, 0],
+                                            'trigger': True},
+                               'behaviours': [{'type': 'Obstacle'}]})
+
+    def roller(self, f, a, s1, s2, speed=2.0):
+        """A spiked roller shuttling across the way at a, from s1 to s2 (first to s1)."""
+        x, z = f.at(a, (s1 + s2) / 2)
+        d1, d2 = f.vec(0, s1 - (s1 + s2) / 2), f.vec(0, s2 - (s1 + s2) / 2)
+        name = self.name('Roller')
+        self.obstacles.append({'name': name + 'Track', 'position': r3([x, f.y, z]), 'rotation': r3([0, f.h, 0]),
+                               'behaviours': [{'type': 'ObstacleMove', '_Move': True, '_Speed': speed,
+                                               '_Point1': 'P1',
+                                               '_Point2': 'P2'}],
+                               'children': [
+                                   {'name': name, 'tag': 'Obstacle', 'model': 'SpikedRoller', 'size': [1.3, 1, 1],
+                                    'position': [0, 0.45, 0],
+                                    'collider': {'kind': 'box', 'size': [1.3, 0.8, 0.8], 'trigger': True},
+                                    'behaviours': [{'type': 'Obstacle'}, {'type': 'Rotation', '_X': True, '_Speed': 240}]},
+                                   {'name': 'P1', 'position': r3([s1 - (s1 + s2) / 2, 0, 0])},
+                                   {'name': 'P2', 'position': r3([s2 - (s1 + s2) / 2, 0, 0])}]})
+
+    def spinner(self, f, a, s, length=4.0, speed=70):
+        x, z = f.at(a, s)
+        self.obstacles.append({'name': self.name('Spinner'), 'position': r3([x, f.y, z]), 'children': [
+            {'name': 'Hub', 'model': 'RotatingBar', 'size': r3([length, 1, 1]), 'position': [0, 0.45, 0],
+             'behaviours': [{'type': 'Rotation', '_Y': True, '_Speed': speed}],
+             'children': [{'name': 'Blade', 'tag': 'Obstacle',
+                           'collider': {'kind': 'box', 'size': r3([length, 0.4, 0.4]), 'trigger': True},
+                           'behaviours': [{'type': 'Obstacle'}]}]}]})
+
+    def block(self, f, a, s):
+        x, z = f.at(a, s)
+        k = self.count.get('Block', 0) % 3
+        self.blocks.append({'name': self.name('Block'), 'tag': 'Cube', 'model': f'Block{k}', 'size': [0.8, 0.8, 0.8],
+                            'position': r3([x, f.y + 0.4, z]), 'rotation': r3([0, f.h, 0]), 'collider': 'box',
+                            'rigidbody': {'mass': 0.4}, 'behaviours': [{'type': 'Cube'}]})
+
+    # ---- scenery
+
+    def on_way(self, x, z, radius):
+        """True when a disc of `radius` round (x, z) comes within a metre of any piece."""
+        for f, length in self.rects:
+            r = math.radians(f.h)
+            dx, dz = x - f.x, z - f.z
+            a = dx * math.sin(r) + dz * math.cos(r)
+            s = dx * math.cos(r) - dz * math.sin(r)
+            da = max(0.0, -a, a - length)
+            ds = max(0.0, abs(s) - f.w / 2)
+            if math.hypot(da, ds) < radius + 1.0:
+                return True
+        return False
+
+    def scenery(self):
+        big, small = PROPS[self.setting]
+        rng = self.rng
+        for f, length in list(self.rects):
+            if length < 6:
+                continue
+            a = 2.0
+            while a < length - 2:
+                for side in (-1, 1):
+                    if rng.random() < 0.45:
+                        continue
+                    s = side * (f.w / 2 + 4.2 + rng.random() * 1.5)
+                    x, z = f.at(a, s)
+                    iw, il = 3.2 + rng.random(), 4.5 + rng.random() * 3
+                    if self.on_way(x, z, math.hypot(iw, il) / 2):
+                        continue
+                    self.rects.append((Frame(*f.at(a - il / 2, s), f.h, -1, iw, il), il))
+                    # Lower and darker than the way, so nobody takes it for track.
+                    self.deco.append({'name': self.name('Island'), 'model': 'Island', 'size': r3([iw, 1, il]),
+                                      'position': r3([x, -0.8, z]), 'rotation': r3([0, f.h + rng.uniform(-8, 8), 0])})
+                    for _ in range(rng.randint(2, 4)):
+                        px, pz = x + rng.uniform(-iw / 2 + 0.5, iw / 2 - 0.5), z + rng.uniform(-il / 2 + 0.6, il / 2 - 0.6)
+                        self.deco.append({'model': rng.choice(big), 'position': r3([px, -0.3, pz]),
+                                          'rotation': [0, rng.randint(0, 359), 0]})
+                a += 8 + rng.random() * 4
+            if small and f.y == 0 and f.w >= 4:
+                for i in range(int(length // 7)):
+                    side = rng.choice((-1, 1))
+                    x, z = f.at(3 + i * 7 + rng.random() * 2, side * (f.w / 2 - 0.3))
+                    self.deco.append({'model': rng.choice(small), 'position': r3([x, f.y, z])})
+
+    def lethal_or_breakable(self):
+        return sum(1 for o in self.obstacles
+                   if o.get('tag') == 'Obstacle' or o['name'].startswith(('Spinner', 'Roller')))
+
+    def fill(self):
+        """Every level keeps 3 to 8 animals and 2 to 10 obstacles: a level short of them gets
+        crates and barrels by the edges of its longer pieces and animals beside the line."""
+        taken = [tuple(o['position'][::2]) for o in self.obstacles + self.animals + self.blocks]
+        pieces = sorted([(length, i) for i, (f, length) in enumerate(self.rects)
+                         if f.w >= 4 and length >= 8], reverse=True)
+        spots = []
+        for length, i in pieces:
+            f = self.rects[i][0]
+            for t in (0.65, 0.35, 0.85):
+                for side in (1, -1):
+                    spots.append((f, length * t, side * (f.w / 2 - 0.8)))
+        kinds = ['Crate', 'Barrel']
+        for f, a, s in spots:
+            need_obstacle = self.lethal_or_breakable() < 2
+            need_animal = len(self.animals) < 3
+            if not need_obstacle and not need_animal:
+                break
+            x, z = f.at(a, s)
+            if any(math.hypot(x - tx, z - tz) < 2.5 for tx, tz in taken) or z < 3:
+                continue
+            if need_obstacle:
+                self.breakable(f, a, s, kinds[len(taken) % 2])
+            else:
+                self.animal(f, a, s * 0.6)
+            taken.append((x, z))
+        assert 3 <= len(self.animals) <= 8 and 2 <= self.lethal_or_breakable() <= 10, self.n
+
+    def json(self):
+        assert self.finish_z is not None
+        self.fill()
+        self.scenery()
+        xs = [o['position'][0] for o in self.track] + [0]
+        zs = [o['position'][2] for o in self.track]
+        cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+        wx, wz = max(xs) - min(xs) + 80, max(zs) - min(zs) + 60
+        objects = [
+            {'name': 'Water', 'tag': 'Water', 'model': 'Water', 'size': r3([wx, 1, wz]), 'position': r3([cx, -0.6, cz]),
+             'collider': {'kind': 'box', 'size': r3([wx, 1, wz]), 'center': [0, -0.8, 0]}},
+            self.parade,
+            {'name': 'LevelManager', 'behaviours': [{'type': 'LevelManager', 'LastPlace': '/ParadeGround'}]},
+            {'name': 'Track', 'children': self.track},
+            {'name': 'Animals', 'children': self.animals},
+            {'name': 'Obstacles', 'children': self.obstacles},
+        ]
+        if self.blocks:
+            objects.append({'name': 'Blocks', 'children': self.blocks})
+        objects += [self.finish_obj, {'name': 'Decorations', 'children': self.deco}]
+        return {'name': f'Level {self.n}', 'setting': self.setting, 'objects': objects}
+
+
+# ---------------------------------------------------------------- the levels
+
+DESIGNS = {}
+
+
+def design(n, setting):
+    def wrap(fn):
+        DESIGNS[n] = (setting, fn)
+        return fn
+    return wrap
+
+
+# Meadow: the first steps. Each new thing comes alone on an easy level.
+
+@design(1, 'meadow')
+def level1(L):  # a straight way, standing animals and one gap to shoot over
+    f = L.straight(30)
+    L.animal(f, 10, -1.0)
+    L.animal(f, 17, 1.2)
+    L.gap(1.2)
+    g = L.straight(12)
+    L.animal(g, 5, 0.5)
+    L.finish()
+
+
+@design(2, 'meadow')
+def level2(L):  # a gentle bend; crates and a barrel to smash
+    f = L.straight(18)
+    L.animal(f, 9, -1.2)
+    L.breakable(f, 13, 1.2, 'Crate')
+    L.turn(30)
+    g = L.straight(14)
+    L.animal(g, 6, 0.8)
+    L.breakable(g, 10, -1.4, 'Barrel')
+    L.turn(0)
+    h = L.straight(12)
+    L.animal(h, 4, -0.6)
+    L.finish()
+
+
+@design(3, 'meadow')
+def level3(L):  # walking animals
+    f = L.straight(22)
+    L.animal(f, 9, -1.5, walk=(0, -1.2, 0, 2.6), speed=2.2)
+    L.animal(f, 17, 1.5, walk=(0, 1.2, 0, -2.6), speed=2.6)
+    L.gap(1.2)
+    g = L.straight(22)
+    L.animal(g, 8, 0, walk=(0, -2.2, 0, 2.2), speed=2.5)
+    L.breakable(g, 14, 1.6, 'Crate')
+    L.finish()
+
+
+@design(4, 'meadow')
+def level4(L):  # a sharper bend, a fence to break through
+    f = L.straight(16)
+    L.animal(f, 8, 1.2)
+    L.turn(-45)
+    g = L.straight(14)
+    L.animal(g, 6, -0.8, walk=(0, -1.4, 0, 1.4), speed=2)
+    L.breakable(g, 10, 0.6, 'Fence')
+    L.turn(0)
+    h = L.straight(16)
+    L.animal(h, 6, 1.0)
+    L.breakable(h, 11, -1.5, 'Barrel')
+    L.finish()
+
+
+@design(5, 'meadow')
+def level5(L):  # diamonds
+    f = L.straight(26)
+    L.diamond(f, 10, 0)
+    L.animal(f, 14, -1.4)
+    L.diamond(f, 20, 1.2)
+    L.gap(1.4)
+    g = L.straight(20)
+    L.animal(g, 6, 1.0, walk=(0, -2.2, 0, 1.2), speed=2.4)
+    L.diamond(g, 12, -0.8)
+    L.finish()
+
+
+@design(6, 'meadow')
+def level6(L):  # lethal posts, alone, on a wide way
+    f = L.straight(24, 7)
+    L.animal(f, 8, 1.5)
+    L.post(f, 20, -2.3)
+    L.post(f, 20, 2.3)
+    L.turn(30)
+    g = L.straight(12)
+    L.animal(g, 6, -1.0)
+    L.turn(0)
+    h = L.straight(16)
+    L.post(h, 8, 0)
+    L.animal(h, 12, 1.8)
+    L.finish()
+
+
+@design(7, 'meadow')
+def level7(L):  # loose blocks to push
+    f = L.straight(20)
+    L.animal(f, 8, -1.2)
+    for s in (-1.0, 0, 1.0):
+        L.block(f, 15, s)
+    L.gap(1.3)
+    g = L.straight(24)
+    L.animal(g, 6, 1.2, walk=(0, -2.4, 0, 1.0), speed=2.4)
+    L.block(g, 12, -0.6)
+    L.block(g, 12, 0.4)
+    L.breakable(g, 17, 1.7, 'Crate')
+    L.finish()
+
+
+@design(8, 'meadow')
+def level8(L):  # a narrow bridge
+    f = L.straight(18)
+    L.animal(f, 9, 1.0)
+    g = L.straight(12, 2.4)
+    L.animal(g, 6, 0)
+    h = L.straight(20, 6)
+    L.animal(h, 7, -1.4, walk=(0, -1.0, 0, 2.6), speed=2.6)
+    L.breakable(h, 13, 1.3, 'Barrel')
+    L.finish()
+
+
+@design(9, 'meadow')
+def level9(L):  # a breather: an easy S-bend full of animals
+    f = L.straight(16)
+    L.animal(f, 8, -1)
+    L.turn(30)
+    g = L.straight(12)
+    L.animal(g, 5, 0.8)
+    L.turn(-30)
+    h = L.straight(12)
+    L.animal(h, 6, -0.6)
+    L.turn(0)
+    k = L.straight(10)
+    L.animal(k, 5, 1.0)
+    L.finish()
+
+
+@design(10, 'meadow')
+def level10(L):  # a roller, alone, on a wide way
+    f = L.straight(22, 7)
+    L.animal(f, 8, -1.5)
+    L.gap(1.3)
+    g = L.straight(16, 7)
+    L.roller(g, 4, -2.6, 2.6, 2.2)
+    L.animal(g, 9, 1.2, walk=(0, -2.4, 0, 1.0))
+    L.post(g, 13, -2.2)
+    L.turn(30)
+    h = L.straight(10)
+    L.turn(0)
+    k = L.straight(12)
+    L.animal(k, 5, 0)
+    L.finish()
+
+
+# Beach: ramps, spinners, islands, forks.
+
+@design(11, 'beach')
+def level11(L):  # a breather after the roller: bends and animals
+    f = L.straight(18)
+    L.animal(f, 9, 1.2)
+    L.breakable(f, 14, -1.5, 'Crate')
+    L.turn(45)
+    g = L.straight(12)
+    L.animal(g, 6, 0, walk=(0, -1.6, 0, 1.6))
+    L.turn(0)
+    h = L.straight(18)
+    L.animal(h, 7, -1.0)
+    L.diamond(h, 12, 1.0)
+    L.finish()
+
+
+@design(12, 'beach')
+def level12(L):  # a ramp up and down
+    f = L.straight(16)
+    L.animal(f, 8, -1)
+    L.ramp(5, 0.8)
+    g = L.straight(10)
+    L.animal(g, 5, 0.8)
+    L.ramp(5, -0.8)
+    h = L.straight(18)
+    L.animal(h, 8, -0.8, walk=(0, -1.6, 0, 2.0))
+    L.breakable(h, 13, 1.4, 'Barrel')
+    L.finish()
+
+
+@design(13, 'beach')
+def level13(L):  # a spinner, alone
+    f = L.straight(22, 7)
+    L.animal(f, 8, 1.5)
+    g = L.straight(14)
+    L.spinner(g, 5, 1.4, 3.4, 60)
+    L.animal(g, 11, -1.4)
+    L.turn(30)
+    h = L.straight(10)
+    L.turn(0)
+    k = L.straight(14)
+    L.animal(k, 6, 1.0)
+    L.finish()
+
+
+@design(14, 'beach')
+def level14(L):  # islands to hop
+    f = L.straight(18)
+    L.animal(f, 9, 1)
+    a, b, c = L.islands(3, 7, 1.2, 5)
+    L.animal(a, 3.5, 0)
+    L.animal(b, 3.5, -1.0)
+    L.animal(c, 3.5, 1.0)
+    L.gap(1.2)
+    g = L.straight(14, 6)
+    L.animal(g, 6, -1)
+    L.finish()
+
+
+@design(15, 'beach')
+def level15(L):  # a fork: a short risky bridge past a roller, or the long safe lane
+    f = L.straight(16)
+    L.animal(f, 8, -1)
+    risky, safe = L.fork(18, 1.5, 2.6, 1, 4.6)
+    L.animal(risky, 14, 0)
+    L.animal(safe, 5, 0)
+    L.breakable(safe, 11, 0, 'Crate')
+    g = L.straight(14, 6)
+    L.animal(g, 6, 1.0, walk=(0, -2.0, 0, 1.0))
+    L.finish()
+
+
+@design(16, 'beach')
+def level16(L):  # a breather with blocks and animals
+    f = L.straight(22)
+    L.animal(f, 8, 1.0)
+    L.block(f, 14, -1.0)
+    L.block(f, 14, 0)
+    L.animal(f, 18, -1.6, walk=(0, -1.0, 0, 3.0))
+    L.turn(-30)
+    g = L.straight(12)
+    L.animal(g, 6, 0)
+    L.turn(0)
+    h = L.straight(14)
+    L.diamond(h, 7, 0)
+    L.finish()
+
+
+@design(17, 'beach')
+def level17(L):  # a 90 degree corner
+    f = L.straight(16)
+    L.animal(f, 8, 1.0)
+    L.turn(45)
+    g = L.straight(14)
+    L.animal(g, 7, 0, walk=(0, -1.5, 0, 1.5))
+    L.turn(-45)
+    h = L.straight(14)
+    L.animal(h, 7, -0.6)
+    L.breakable(h, 10, 1.0, 'Barrel')
+    L.turn(0)
+    k = L.straight(16)
+    L.post(k, 8, -2.0)
+    L.animal(k, 9, 1.0)
+    L.finish()
+
+
+@design(18, 'beach')
+def level18(L):  # ramp, gap and posts together
+    f = L.straight(18)
+    L.animal(f, 8, -1.2)
+    L.ramp(5, 0.8)
+    g = L.straight(8)
+    L.ramp(5, -0.8)
+    h = L.straight(16)
+    L.animal(h, 6, 1.2, walk=(0, -2.4, 0, 0.6))
+    L.post(h, 11, -2.2)
+    L.gap(1.4)
+    k = L.straight(18)
+    L.animal(k, 6, 0)
+    L.post(k, 12, 2.0)
+    L.finish()
+
+
+@design(19, 'beach')
+def level19(L):  # a spinner at a bridge's end
+    f = L.straight(18)
+    L.animal(f, 8, 1.2)
+    g = L.straight(10, 2.6)
+    L.diamond(g, 5, 0)
+    h = L.straight(18, 7)
+    L.spinner(h, 7, -1.6, 3.2, 65)
+    L.animal(h, 14, -1.8)
+    L.turn(30)
+    k = L.straight(10)
+    L.turn(0)
+    m = L.straight(12)
+    L.animal(m, 6, 1.0)
+    L.finish()
+
+
+@design(20, 'beach')
+def level20(L):  # islands, a roller and a bend
+    f = L.straight(18)
+    L.animal(f, 8, -1)
+    a, b = L.islands(2, 8, 1.3, 5)
+    L.animal(a, 4, 1)
+    L.animal(b, 4, -1, walk=(0, -1.2, 0, 1.2))
+    L.gap(1.2)
+    g = L.straight(18, 7)
+    L.roller(g, 10, -2.6, 2.6, 2.0)
+    L.animal(g, 15, 1.6)
+    L.turn(-30)
+    h = L.straight(10)
+    L.turn(0)
+    k = L.straight(12)
+    L.animal(k, 5, 0)
+    L.finish()
+
+
+# Snow: the same pieces in longer and trickier combinations.
+
+@design(21, 'snow')
+def level21(L):  # a breather
+    f = L.straight(20)
+    L.animal(f, 8, 1)
+    L.animal(f, 14, -1.4)
+    L.turn(30)
+    g = L.straight(14)
+    L.breakable(g, 7, 0.8, 'Fence')
+    L.turn(0)
+    h = L.straight(18)
+    L.animal(h, 8, 0, walk=(0, -2, 0, 2))
+    L.diamond(h, 13, -1)
+    L.finish()
+
+
+@design(22, 'snow')
+def level22(L):  # bends of 60 degrees and a bridge
+    f = L.straight(16)
+    L.animal(f, 8, -1)
+    L.turn(60)
+    g = L.straight(10)
+    L.animal(g, 5, 0)
+    L.turn(0)
+    h = L.straight(12, 2.6)
+    L.animal(h, 6, 0)
+    k = L.straight(10, 6)
+    L.turn(-45)
+    m = L.straight(12)
+    L.animal(m, 6, 0.8, walk=(0, -1.4, 0, 1.4))
+    L.turn(0)
+    n = L.straight(14)
+    L.post(n, 7, 1.8)
+    L.animal(n, 9, -1)
+    L.finish()
+
+
+@design(23, 'snow')
+def level23(L):  # a fork past a spinner
+    f = L.straight(16)
+    L.animal(f, 8, 1)
+    risky, safe = L.fork(16, 1.5, 2.6, -1, 4.8)
+    L.animal(risky, 13, 0)
+    L.animal(safe, 5, 0, walk=(-1.5, 0, 2.0, 0), speed=2)
+    L.block(safe, 11, 0)
+    g = L.straight(18, 6)
+    L.animal(g, 7, -1.2)
+    L.gap(1.4)
+    h = L.straight(14)
+    L.animal(h, 6, 1)
+    L.finish()
+
+
+@design(24, 'snow')
+def level24(L):  # islands and posts
+    f = L.straight(16)
+    L.animal(f, 8, -1.2)
+    a, b, c = L.islands(3, 7, 1.3, 5)
+    L.post(a, 3.5, 1.6)
+    L.animal(a, 4, -0.8)
+    L.animal(b, 3.5, 1.0)
+    L.post(c, 3.5, -1.6)
+    L.animal(c, 4, 0.8)
+    L.gap(1.2)
+    g = L.straight(16, 6)
+    L.turn(30)
+    h = L.straight(10)
+    L.turn(0)
+    k = L.straight(12)
+    L.animal(k, 6, 0)
+    L.finish()
+
+
+@design(25, 'snow')
+def level25(L):  # a breather
+    f = L.straight(22)
+    L.animal(f, 8, 1.2)
+    L.animal(f, 15, -1.2, walk=(0, -1, 0, 2.4))
+    L.gap(1.2)
+    g = L.straight(18)
+    L.breakable(g, 7, 0, 'Fence')
+    L.animal(g, 12, 1)
+    L.turn(-30)
+    h = L.straight(10)
+    L.turn(0)
+    k = L.straight(14)
+    L.animal(k, 6, 0)
+    L.finish()
+
+
+@design(26, 'snow')
+def level26(L):  # a raised bridge with rollers either side
+    f = L.straight(18, 7)
+    L.animal(f, 8, -1.5)
+    L.roller(f, 16, 2.8, -2.8, 2.4)
+    L.ramp(5, 0.8)
+    g = L.straight(12, 3)
+    L.animal(g, 6, 0)
+    L.ramp(5, -0.8)
+    h = L.straight(20, 7)
+    L.roller(h, 9, -2.8, 2.8, 2.2)
+    L.animal(h, 15, 1.5)
+    L.turn(30)
+    k = L.straight(10)
+    L.turn(0)
+    m = L.straight(12)
+    L.animal(m, 5, -0.6)
+    L.finish()
+
+
+@design(27, 'snow')
+def level27(L):  # two 90 degree corners
+    f = L.straight(16)
+    L.animal(f, 8, 1)
+    L.turn(-45)
+    g = L.straight(12)
+    L.animal(g, 6, 0)
+    L.turn(45)
+    h = L.straight(14)
+    L.breakable(h, 6, -0.8, 'Crate')
+    L.animal(h, 10, 0.6, walk=(0, -1.5, 0, 1.5))
+    L.turn(-45)
+    k = L.straight(12)
+    L.post(k, 6, 1.7)
+    L.turn(0)
+    m = L.straight(14)
+    L.animal(m, 6, -1)
+    L.finish()
+
+
+@design(28, 'snow')
+def level28(L):  # a breather
+    f = L.straight(20)
+    L.animal(f, 7, -1)
+    L.diamond(f, 12, 1)
+    L.animal(f, 16, 0.5)
+    L.turn(30)
+    g = L.straight(12)
+    L.animal(g, 6, 0)
+    L.turn(0)
+    h = L.straight(18)
+    L.block(h, 8, -0.6)
+    L.block(h, 8, 0.6)
+    L.animal(h, 12, 1.2)
+    L.finish()
+
+
+@design(29, 'snow')
+def level29(L):  # a fork, gaps and a spinner
+    f = L.straight(16)
+    L.animal(f, 8, 1)
+    L.gap(1.3)
+    g = L.straight(14, 7)
+    L.spinner(g, 7, -1.7, 3.2, 70)
+    risky, safe = L.fork(16, 1.5, 2.6, 1, 4.6)
+    L.animal(risky, 12, 0)
+    L.animal(safe, 6, 0)
+    L.post(safe, 12, 0.9)
+    h = L.straight(16, 6)
+    L.animal(h, 7, -1, walk=(0, -1.4, 0, 2.4))
+    L.finish()
+
+
+@design(30, 'snow')
+def level30(L):  # everything so far
+    f = L.straight(16)
+    L.animal(f, 8, -1)
+    L.turn(45)
+    g = L.straight(12)
+    L.animal(g, 6, 0)
+    L.turn(0)
+    a, b = L.islands(2, 8, 1.3, 5)
+    L.animal(a, 4, 0.8)
+    L.post(b, 4, -1.5)
+    L.animal(b, 5, 1.0)
+    L.gap(1.2)
+    h = L.straight(18, 7)
+    L.roller(h, 9, 2.8, -2.8, 2.0)
+    L.animal(h, 14, -1.5)
+    L.turn(-30)
+    k = L.straight(10)
+    L.turn(0)
+    m = L.straight(12)
+    L.animal(m, 6, 0)
+    L.finish()
+
+
+# Autumn: the long levels.
+
+@design(31, 'autumn')
+def level31(L):  # a breather to start the autumn
+    f = L.straight(22)
+    L.animal(f, 8, 1)
+    L.animal(f, 15, -1)
+    L.turn(-30)
+    g = L.straight(14)
+    L.breakable(g, 7, 0, 'Barrel')
+    L.turn(0)
+    h = L.straight(20)
+    L.animal(h, 8, 0, walk=(0, -2, 0, 2))
+    L.diamond(h, 14, 1)
+    L.finish()
+
+
+@design(32, 'autumn')
+def level32(L):
+    f = L.straight(16)
+    L.animal(f, 8, -1)
+    L.ramp(5, 0.8)
+    g = L.straight(10, 3)
+    L.animal(g, 5, 0)
+    L.ramp(5, -0.8)
+    L.turn(45)
+    h = L.straight(12)
+    L.animal(h, 6, 0.6, walk=(0, -1.4, 0, 1.4))
+    L.turn(0)
+    k = L.straight(16, 7)
+    L.spinner(k, 8, 1.7, 3.2, 70)
+    L.animal(k, 13, 1.8)
+    m = L.straight(10)
+    L.finish()
+
+
+@design(33, 'autumn')
+def level33(L):
+    f = L.straight(16)
+    L.animal(f, 8, 1)
+    risky, safe = L.fork(16, 2.0, 2.8, -1, 4.8)
+    L.animal(risky, 17, 0)
+    L.animal(safe, 6, 0)
+    L.breakable(safe, 12, 0, 'Fence')
+    L.animal(safe, 16, 0.6)
+    g = L.straight(14, 6)
+    L.turn(30)
+    h = L.straight(10)
+    L.turn(0)
+    k = L.straight(14)
+    L.animal(k, 6, -1)
+    L.finish()
+
+
+@design(34, 'autumn')
+def level34(L):  # a breather
+    f = L.straight(20)
+    L.animal(f, 7, 1)
+    L.animal(f, 14, -1)
+    L.gap(1.2)
+    g = L.straight(16)
+    L.animal(g, 7, 0, walk=(0, -2, 0, 2))
+    L.turn(30)
+    h = L.straight(12)
+    L.turn(0)
+    k = L.straight(16)
+    L.diamond(k, 6, 0)
+    L.animal(k, 11, 1)
+    L.finish()
+
+
+@design(35, 'autumn')
+def level35(L):
+    f = L.straight(16)
+    L.animal(f, 8, -1)
+    a, b, c = L.islands(3, 7, 1.4, 5)
+    L.animal(a, 4, 0.8)
+    L.animal(b, 4, -0.8, walk=(0, -1.2, 0, 1.2))
+    L.post(c, 3, 1.5)
+    L.animal(c, 4, -0.6)
+    L.gap(1.2)
+    g = L.straight(12)
+    L.turn(-60)
+    h = L.straight(10)
+    L.turn(0)
+    k = L.straight(16, 7)
+    L.roller(k, 8, -2.8, 2.8, 2.2)
+    L.animal(k, 13, 1.5)
+    m = L.straight(8)
+    L.finish()
+
+
+@design(36, 'autumn')
+def level36(L):
+    f = L.straight(16)
+    L.animal(f, 8, 1)
+    L.turn(45)
+    g = L.straight(12)
+    L.turn(-45)
+    h = L.straight(14, 2.8)
+    L.animal(h, 7, 0)
+    L.turn(0)
+    k = L.straight(18, 7)
+    L.spinner(k, 8, -1.4, 3.2, -75)
+    L.animal(k, 14, 1.8)
+    L.ramp(5, 0.8)
+    m = L.straight(8)
+    L.ramp(5, -0.8)
+    n = L.straight(14)
+    L.animal(n, 6, 0, walk=(0, -2, 0, 2))
+    L.finish()
+
+
+@design(37, 'autumn')
+def level37(L):  # a breather
+    f = L.straight(20)
+    L.animal(f, 7, -1)
+    L.block(f, 12, 0)
+    L.animal(f, 16, 1)
+    L.turn(30)
+    g = L.straight(14)
+    L.animal(g, 7, 0)
+    L.turn(0)
+    h = L.straight(16)
+    L.gap(1.2)
+    k = L.straight(14)
+    L.animal(k, 6, 0.8)
+    L.finish()
+
+
+@design(38, 'autumn')
+def level38(L):
+    f = L.straight(16)
+    L.animal(f, 8, -1)
+    L.gap(1.4)
+    g = L.straight(14, 7)
+    L.roller(g, 7, 2.8, -2.8, 2.0)
+    risky, safe = L.fork(18, 1.5, 2.6, 1, 4.6)
+    L.animal(risky, 14, 0)
+    L.animal(safe, 5, 0, walk=(-1.5, 0, 2.0, 0))
+    L.post(safe, 11, -0.9)
+    h = L.straight(12, 6)
+    L.turn(-45)
+    k = L.straight(12)
+    L.animal(k, 6, 0)
+    L.turn(0)
+    m = L.straight(14)
+    L.animal(m, 6, 1)
+    L.finish()
+
+
+@design(39, 'autumn')
+def level39(L):
+    f = L.straight(16)
+    L.animal(f, 8, 1)
+    L.turn(-45)
+    g = L.straight(12)
+    L.animal(g, 6, 0)
+    L.turn(0)
+    a, b = L.islands(2, 8, 1.3, 5)
+    L.animal(a, 4, -0.8)
+    L.post(b, 4, 1.4)
+    L.animal(b, 5, -0.8)
+    L.gap(1.3)
+    h = L.straight(16, 7)
+    L.spinner(h, 8, -1.7, 3.2, 70)
+    L.animal(h, 13, -1.8)
+    L.ramp(5, 0.8)
+    k = L.straight(10, 3)
+    L.ramp(5, -0.8)
+    m = L.straight(16, 7)
+    L.roller(m, 8, -2.8, 2.8, 2.0)
+    L.animal(m, 12, 1.6)
+    L.finish()
+
+
+@design(40, 'autumn')
+def level40(L):
+    f = L.straight(16)
+    L.animal(f, 8, -1)
+    L.turn(45)
+    g = L.straight(12)
+    L.animal(g, 6, 0)
+    L.turn(-45)
+    h = L.straight(12)
+    L.post(h, 6, 1.6)
+    L.turn(0)
+    risky, safe = L.fork(18, 1.5, 2.6, -1, 4.6)
+    L.animal(risky, 14, 0)
+    L.animal(safe, 6, 0)
+    L.breakable(safe, 12, 0, 'Crate')
+    a, b = L.islands(2, 8, 1.3, 5)
+    L.animal(a, 4, 0.8)
+    L.animal(b, 4, -0.8, walk=(0, -1.2, 0, 1.2))
+    L.gap(1.2)
+    k = L.straight(18, 7)
+    L.spinner(k, 9, 1.7, 3.2, -70)
+    L.animal(k, 15, 1.8)
+    m = L.straight(8)
+    L.finish()
+
+
+def write(n):
+    setting, fn = DESIGNS[n]
+    L = Level(n, setting)
+    fn(L)
+    doc = L.json()
+    path = os.path.join(OUT, f'Level {n}.json')
+    with open(path, 'w') as out:
+        out.write(dumps(doc) + '\n')
+    return path
+
+
+def dumps(doc, indent=0):
+    """Two-space layout; short objects and lists of numbers on one line."""
+    flat = json.dumps(doc, separators=(', ', ': '))
+    if len(flat) + indent <= 100:
+        return flat
+    pad = ' ' * (indent + 2)
+    if isinstance(doc, dict):
+        items = [f'{pad}{json.dumps(k)}: {dumps(v, indent + 2)}' for k, v in doc.items()]
+        return '{\n' + ',\n'.join(items) + '\n' + ' ' * indent + '}'
+    if isinstance(doc, list):
+        items = [pad + dumps(v, indent + 2) for v in doc]
+        return '[\n' + ',\n'.join(items) + '\n' + ' ' * indent + ']'
+    return flat
+
+
+if __name__ == '__main__':
+    wanted = [int(a) for a in sys.argv[1:]] or sorted(DESIGNS)
+    for n in wanted:
+        print(write(n))
