@@ -13,7 +13,8 @@
 #include "engine/core/Log.h"
 
 namespace {
-std::unique_ptr<wm::GameApp> gApp;
+// Never destroyed: the game outlives the process-wide tables it would tidy at exit.
+wm::GameApp* gApp = nullptr;
 
 std::string Capped(const std::string& line) {
     std::istringstream in(line);
@@ -32,13 +33,13 @@ std::string Capped(const std::string& line) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     wm::Debug::SetEcho(false);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("wm-fuzz-driver-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("wm-fuzz-driver-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     wm::GameOptions o;
     o.dataDir = dir;
     o.seed = 1;
-    gApp = std::make_unique<wm::GameApp>(o);
+    gApp = new wm::GameApp(o);
     gApp->Start();
     return 0;
 }

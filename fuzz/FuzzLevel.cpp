@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static wm::Engine engine;
+    // Never destroyed: the engine outlives the process-wide tables it would tidy at exit.
+    static wm::Engine& engine = *new wm::Engine;
     std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<wm::LevelError> errors;
     auto level = wm::ParseLevel(text, "fuzz.json", errors);

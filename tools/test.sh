@@ -86,7 +86,9 @@ for p in "${presets[@]}"; do
     for f in level driver ads remote store; do
       inputs=(fuzz/corpus/$f fuzz/regressions/$f)
       [ "$f" = level ] && inputs+=(assets/Levels)
-      timeout 300 "build/$p/fuzz/fuzz_$f" --seconds 15 --seed "$RANDOM" --max-len 65536 \
+      # abort_on_error: an undefined-behaviour report then leaves its input as crash-<hash>.
+      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:abort_on_error=1" \
+        timeout 300 "build/$p/fuzz/fuzz_$f" --seconds 15 --seed "$RANDOM" --max-len 65536 \
         --crashes "build/$p" "${inputs[@]}"
     done
   fi

@@ -22,8 +22,9 @@ using std::chrono::seconds;
 namespace {
 constexpr std::int64_t kDay = 24 * 3600;
 constexpr std::int64_t kMaxRepeat = 3650 * kDay;  // longer repeats are treated as one-offs
-// Fire times outside 1970..3000 are not ours; they also keep the arithmetic far from overflow.
-constexpr std::int64_t kMaxEpochSeconds = 32503680000;
+// Fire times outside 1970..2223 are not ours. The clock counts nanoseconds in 64 bits (up to
+// 2262), so this bound, with a repeat added, keeps every conversion clear of overflow.
+constexpr std::int64_t kMaxEpochSeconds = 8'000'000'000;
 
 std::int64_t EpochSeconds(SystemTime t) {
     return std::chrono::duration_cast<seconds>(t.time_since_epoch()).count();

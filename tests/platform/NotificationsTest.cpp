@@ -139,6 +139,12 @@ TEST(Notifications, MalformedFileIsMovedAsideAndTheServiceStartsEmpty) {
         R"({"channels": [], "notifications": [{"id": 1}]})",
         R"({"channels": [], "notifications": [{"id": 1, "channel": "c", "title": "", "text": "",
             "small_icon": "", "large_icon": "", "fire_time_unix": 1, "repeat_seconds": -5}]})",
+        // Found by the store fuzzer: past 2262 the clock's nanoseconds overflow.
+        R"({"channels": [], "notifications": [{"id": 1, "channel": "c", "title": "", "text": "",
+            "small_icon": "", "large_icon": "", "fire_time_unix": 17672904000,
+            "repeat_seconds": 86400}]})",
+        R"({"channels": [], "notifications": [{"id": 1, "channel": "c", "title": "", "text": "",
+            "small_icon": "", "large_icon": "", "fire_time_unix": 1e300, "repeat_seconds": 1}]})",
     };
     for (const char* content : files) {
         SCOPED_TRACE(content);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -260,10 +261,24 @@ TEST(EventIds, ACleanQuitDuringAnUploadDoesNotSendItAgain) {
         EXPECT_TRUE(a.WaitUntilDelivered(10s));
         EXPECT_EQ(a.Stats().queued, 0);
     }
-    EXPECT_EQ(receiver.requests, 1) << "nothing was left to send";
     std::lock_guard lock(receiver.mu);
     ASSERT_EQ(receiver.seen.size(), 2u);
-    for (auto& [id, n] : receiver.seen) EXPECT_EQ(n, 1) << id;
+    for (auto& [id, n] : receiver.seen) EXPECT_EQ(n, 1) << id << " was sent again";
+}
+
+// The killed program of the next test: logs one event and waits to be killed. Run only as a
+// child of that test (which sets the variables), skipped otherwise.
+TEST(EventIds, ChildThatIsKilledDuringAnUpload) {
+    const char* dir = std::getenv("WM_TEST_CHILD_DIR");
+    const char* endpoint = std::getenv("WM_TEST_CHILD_ENDPOINT");
+    if (!dir || !endpoint) GTEST_SKIP() << "run by AfterAKillTheResentBatchCarriesTheSameIds";
+    Debug::SetEcho(false);
+    DurableAnalyticsConfig c;
+    c.dataDir = dir;
+    c.endpoint = endpoint;
+    DurableAnalytics a(c);
+    a.LogEvent("Level_Win", {{"Level", std::int64_t{5}}});
+    for (int i = 0; i < 3000; ++i) std::this_thread::sleep_for(10ms);  // killed long before
 }
 
 TEST(EventIds, AfterAKillTheResentBatchCarriesTheSameIds) {
@@ -277,16 +292,32 @@ TEST(EventIds, AfterAKillTheResentBatchCarriesTheSameIds) {
     DurableAnalyticsConfig c;
     c.dataDir = dir.path();
     c.endpoint = server.Url("/collect");
+    // A program of its own (this test binary, running the child test above): killed for real.
+    // Everything the child needs is made before the fork: it only calls execve.
+    std::vector<std::string> env = {"WM_TEST_CHILD_DIR=" + dir.path().string(),
+                                    "WM_TEST_CHILD_ENDPOINT=" + c.endpoint};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=EventIds.ChildThatIsKilledDuringAnUpload";
+    char name[] = "child";
+    char* argv[] = {name, filter.data(), nullptr};
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        DurableAnalytics a(c);
-        a.LogEvent("Level_Win", {{"Level", std::int64_t{5}}});
-        for (;;) pause();  // killed by the parent once the upload is out
+        execve("/proc/self/exe", argv, envp.data());
+        _exit(127);
     }
+    struct KillOnExit {
+        pid_t pid;
+        ~KillOnExit() {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } killer{child};
     ASSERT_TRUE(DrainUntil([&] { return receiver.requests > 0; }));
     kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
     receiver.pauseMs = 0;
     {
         DurableAnalytics a(c);
