@@ -125,9 +125,11 @@ bool Renderer::Impl::Init(std::string* error) {
         Debug::LogError(msg);
         return false;
     };
+#ifndef __EMSCRIPTEN__  // WebGL 2 was asked for by the window
     if (epoxy_gl_version() < 33)
         return fail("wobblemoor: the renderer needs OpenGL 3.3 (found " +
                     std::to_string(epoxy_gl_version()) + ")");
+#endif
     fonts = settings.fonts ? settings.fonts : std::make_shared<FontAtlas>();
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string rendererName = name ? name : "";

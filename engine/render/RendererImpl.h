@@ -1,7 +1,11 @@
 // Private state of the renderer, shared by its scene and interface passes.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // WebGL 2
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <memory>
 #include <unordered_map>
