@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    constexpr int kShrink = 4, kColumns = 10, kCellW = 720 / kShrink, kCellH = 1280 / kShrink;
+    constexpr int kShrink = 5, kColumns = 10, kCellW = 720 / kShrink, kCellH = 1280 / kShrink;
     ImageRGBA sheet;
     if (!sheetFile.empty()) {
         int rows = (static_cast<int>(levels.size()) + kColumns - 1) / kColumns;
@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
         frame.camera.farClip = h + 50.f;
         frame.camera.nearClip = 1.f;
         if (!sheetFile.empty()) {
+            // Flat water: the ripples say nothing at this size and would bloat the picture.
+            for (auto& m : frame.meshes)
+                if (m.material.water) m.material.water = false;
             UiText label;
             label.text = std::to_string(n) + " " + SettingOf(n);
             label.box = {16, 16, 688, 120};
