@@ -106,15 +106,19 @@ bool Exec(sqlite3* db, const char* sql, std::string* why) {
 }
 
 OpenResult Open(const fs::path& file, const TableSpec& table) {
-    OpenResult r;
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection db(raw);
+    // Each result is made where it is returned (GCC 12 warns, wrongly, on moving a kept one).
+    auto result = [](OpenStatus status, std::string why) {
+        OpenResult out;
+        out.status = status;
+        out.why = std::move(why);
+        return out;
+    };
     auto fail = [&](int code, std::string why) {
-        r.status = IsDamage(code) ? OpenStatus::Damaged : OpenStatus::Trouble;
-        r.why = std::move(why);
-        return std::move(r);
+        return result(IsDamage(code) ? OpenStatus::Damaged : OpenStatus::Trouble, std::move(why));
     };
     if (rc != SQLITE_OK) return fail(rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     sqlite3_extended_result_codes(raw, 1);
@@ -124,21 +128,15 @@ OpenResult Open(const fs::path& file, const TableSpec& table) {
     std::string why;
     std::optional<std::string> check = QueryText(raw, "PRAGMA quick_check", &code, &why);
     if (!check) return fail(code, why);
-    if (*check != "ok") {
-        r.status = OpenStatus::Damaged;
-        r.why = "integrity check failed: " + check->substr(0, 200);
-        return r;
-    }
+    if (*check != "ok")
+        return result(OpenStatus::Damaged, "integrity check failed: " + check->substr(0, 200));
     std::optional<std::string> tables =
         QueryText(raw, "SELECT count(*) FROM sqlite_master", &code, &why);
     if (!tables) return fail(code, why);
     if (*tables == "0" && !Exec(raw, table.createSql, &why))
         return fail(sqlite3_extended_errcode(raw), why);
-    if (Columns(raw, table.name) != table.columns) {
-        r.status = OpenStatus::Damaged;
-        r.why = "not a file of ours (unknown tables)";
-        return r;
-    }
+    if (Columns(raw, table.name) != table.columns)
+        return result(OpenStatus::Damaged, "not a file of ours (unknown tables)");
     // WAL with a full sync of the log on each commit: a returned write has reached the disk,
     // and a commit costs one fsync rather than the several of a rollback journal.
     std::optional<std::string> mode = QueryText(raw, "PRAGMA journal_mode=WAL", &code, &why);
@@ -146,9 +144,9 @@ OpenResult Open(const fs::path& file, const TableSpec& table) {
     if (*mode != "wal") return fail(SQLITE_CANTOPEN, "cannot switch to the WAL journal");
     if (!Exec(raw, "PRAGMA synchronous=FULL", &why))
         return fail(sqlite3_extended_errcode(raw), why);
-    r.status = OpenStatus::Ok;
-    r.db = std::move(db);
-    return r;
+    OpenResult ok = result(OpenStatus::Ok, {});
+    ok.db = std::move(db);
+    return ok;
 }
 
 Connection OpenForReading(const fs::path& file, std::string* why) {
