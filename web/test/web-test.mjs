@@ -115,7 +115,7 @@ async function waitFor(expression, timeoutMs, what) {
 }
 // Runs driver commands in the page; returns the parsed state lines.
 async function drive(commands) {
-  const text = await evaluate(`wobblemoor.drive(${JSON.stringify(commands)})`);
+  const text = await evaluate(`wobblemoor.drive(${JSON.stringify(commands)})`, 900000);
   const lines = text.split('\n').filter(Boolean).map((l) => JSON.parse(l));
   const err = lines.find((l) => l.error);
   if (err) throw new Error(`driver: ${err.error.trim()} (after: ${commands.split('\n')[0]})`);
