@@ -38,7 +38,7 @@ void AddBell(std::vector<float>& buf, int channels, float at, float hz, float am
 }  // namespace
 
 AudioClipPtr RenderClick() {
-    std::vector<float> buf(size_t(Frames(0.025f)));
+    std::vector<float> buf(size_t(Frames(kClickSeconds)));
     Phasor p;
     for (size_t i = 0; i < buf.size(); ++i) {
         float t = float(i) / kFs;
@@ -53,7 +53,7 @@ AudioClipPtr RenderClick() {
 }
 
 AudioClipPtr RenderWin() {
-    std::vector<float> buf(size_t(Frames(1.6f)));
+    std::vector<float> buf(size_t(Frames(kWinSeconds)));
     const float notes[] = {72, 76, 79, 84};  // C5 E5 G5 C6
     for (int i = 0; i < 4; ++i) {
         float at = 0.1f * float(i);
@@ -69,7 +69,7 @@ AudioClipPtr RenderWin() {
 }
 
 AudioClipPtr RenderLoss() {
-    std::vector<float> buf(size_t(Frames(1.35f)));
+    std::vector<float> buf(size_t(Frames(kLossSeconds)));
     struct N {
         float at, len, note;
     };
@@ -104,7 +104,7 @@ AudioClipPtr RenderLoss() {
 }
 
 AudioClipPtr RenderGiftOpen() {
-    std::vector<float> buf(size_t(Frames(1.5f)) * 2);
+    std::vector<float> buf(size_t(Frames(kGiftSeconds)) * 2);
     // Pentatonic run over two octaves, sweeping from left to right.
     const float run[] = {79, 81, 84, 86, 88, 91, 93, 96, 98, 100, 103};
     const int count = int(std::size(run));
@@ -127,7 +127,7 @@ AudioClipPtr RenderGiftOpen() {
 }
 
 AudioClipPtr RenderBreak() {
-    std::vector<float> buf(size_t(Frames(0.4f)));
+    std::vector<float> buf(size_t(Frames(kBreakSeconds)));
     Rng rng(0xB4EAu);
     // Crack: a bright noise snap through a wide band.
     Svf band;
@@ -166,7 +166,7 @@ AudioClipPtr RenderBreak() {
 }
 
 AudioClipPtr RenderPop() {
-    std::vector<float> buf(size_t(Frames(0.09f)));
+    std::vector<float> buf(size_t(Frames(kPopSeconds)));
     Phasor p;
     for (size_t i = 0; i < buf.size(); ++i) {
         float t = float(i) / kFs;

@@ -7,6 +7,10 @@
 
 namespace wm::synth {
 
+// Lengths of the effects in seconds (mono, except the stereo gift sound).
+inline constexpr float kClickSeconds = 0.025f, kWinSeconds = 1.6f, kLossSeconds = 1.35f,
+                       kGiftSeconds = 1.5f, kBreakSeconds = 0.4f, kPopSeconds = 0.09f;
+
 AudioClipPtr RenderClick();
 AudioClipPtr RenderWin();
 AudioClipPtr RenderLoss();

@@ -112,7 +112,7 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
     auto& animal = go.AddComponent<Animal>();
     animal.AnimalEnum = kind;
     auto& voice = go.AddComponent<AudioSource>();
-    voice.clip = Synth::AnimalVoice(k);
+    voice.makeClip = [k] { return Synth::AnimalVoice(k); };
     animal.AudioSource = &voice;
     auto& animator = go.AddComponent<Animator>();
     animator.kind = kind;
