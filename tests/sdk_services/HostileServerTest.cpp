@@ -354,5 +354,34 @@ TEST(EventQueue, EventsRefusedByAFullDiskReachTheFileLater) {
     EXPECT_EQ(Lines(dir.path() / "analytics.jsonl").size(), 3u);
 }
 
+TEST(EventQueue, AQueueInTroubleAtStartIsLeftAloneAndFilledOnceItWorks) {
+    Debug::SetEcho(false);
+    test::FaultyVfs::Install();
+    test::TempDir dir;
+    const auto file = dir.path() / "analytics.sqlite3";
+    { SqliteQueue(file).Push("old"); }
+    test::FaultyVfs::diskFull = true;
+    test::FaultyVfs::noShm = true;  // as a full disk at start-up: no room for the WAL index
+    {
+        SqliteQueue q(file);
+        EXPECT_FALSE(q.IsPersistent());
+        q.Push("new");
+        EXPECT_EQ(q.Count(), 1);  // this run's record, in memory
+        size_t aside = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            aside += e.path().string().find(".corrupt-") != std::string::npos;
+        EXPECT_EQ(aside, 0u) << "trouble is not damage";
+        EXPECT_FALSE(q.Retry());
+        test::FaultyVfs::Reset();
+        EXPECT_TRUE(q.Retry());
+        EXPECT_TRUE(q.IsPersistent());
+        EXPECT_EQ(q.Count(), 2);
+    }
+    SqliteQueue q(file);
+    std::vector<std::string> bodies;
+    for (auto& item : q.Peek(10)) bodies.push_back(item.body);
+    EXPECT_EQ(bodies, (std::vector<std::string>{"old", "new"}));
+}
+
 }  // namespace
 }  // namespace wm
