@@ -8,9 +8,9 @@ set(_fonts /usr/share/fonts/truetype/dejavu)
 file(WRITE ${CMAKE_BINARY_DIR}/web-js-library.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(wobblemoor PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  # The synthesizer's warm-up and the services' workers start at boot: enough workers wait
-  # ready, so no thread ever waits for the main thread to make one.
-  -sPTHREAD_POOL_SIZE=40
+  # The synthesizer's warm-up (up to 14 threads at once) and the services' workers start at
+  # boot: workers wait ready for them. More are made on demand, on the page's main thread.
+  -sPTHREAD_POOL_SIZE=20
   -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web,worker
   -lidbfs.js

@@ -189,6 +189,7 @@ void StartGame() {
 
 void WaitForSounds() {
     if (!g_warm.load()) return;
+    EM_ASM({ Module.soundsReadyMs = performance.now(); });
     emscripten_cancel_main_loop();
     StartGame();
 }
@@ -197,6 +198,7 @@ void WaitForSounds() {
 }  // namespace wm
 
 int main(int argc, char** argv) {
+    EM_ASM({ Module.mainMs = performance.now(); });
     SDL_SetMainReady();
     GameOptions& options = g_options;
     options.headless = false;

@@ -6,10 +6,23 @@
   var canvas = document.getElementById('canvas');
   var status = document.getElementById('status');
 
-  // ?seed=N&set=key=value&set=... become the program's --seed and --set options.
+  // ?seed=N&set=key=value&set=... become the program's --seed and --set options. A link is
+  // outside input: settings that name an address may only name this page's own origin, so a
+  // crafted link cannot send the player's events elsewhere or feed the game foreign values.
   var args = [];
   var query = new URLSearchParams(location.search);
-  query.getAll('set').forEach(function (s) { args.push('--set', s); });
+  query.getAll('set').forEach(function (s) {
+    var eq = s.indexOf('='), value = s.slice(eq + 1);
+    if (eq > 0 && /^(https?:|file:|\/\/)/i.test(value)) {
+      var origin = null;
+      try { origin = new URL(value, location.href).origin; } catch (e) {}
+      if (origin !== location.origin) {
+        console.error('page: ignored ' + s.slice(0, eq) + ' (only addresses on ' + location.origin + ' are taken)');
+        return;
+      }
+    }
+    args.push('--set', s);
+  });
   if (query.get('seed')) args.push('--seed', query.get('seed'));
   if (query.get('msaa')) args.push('--msaa', query.get('msaa'));
 
@@ -28,9 +41,13 @@
     print: function (t) { api.log.push(t); console.log(t); },
     printErr: function (t) { api.log.push(t); console.warn(t); },
     setStatus: function (t) { if (t) status.textContent = t; },
+    onRuntimeInitialized: function () { Module.runtimeMs = performance.now(); },
     onAbort: function (what) { status.textContent = 'The game stopped: ' + what; },
     onFirstFrame: function () {
       api.firstFrameMs = performance.now();
+      // Where the time to the first frame went: fetched and compiled, main() entered, sounds made.
+      api.boot = { runtimeMs: Module.runtimeMs, mainMs: Module.mainMs, soundsMs: Module.soundsReadyMs,
+                   firstFrameMs: api.firstFrameMs };
       status.style.display = 'none';
       api.drive = Module.cwrap('wm_drive', 'string', ['string']);
       api.ready = true;

@@ -129,7 +129,11 @@ async function load(what) {
   // window.wmOld marks the page before a reload: the new one starts without it.
   await waitFor('!window.wmOld && !!(window.wobblemoor && wobblemoor.ready)', 30000, `${what}: the first frame`);
   const firstFrameMs = await evaluate('wobblemoor.firstFrameMs');
-  console.log(`     ${what}: first frame ${firstFrameMs.toFixed(0)} ms after navigation (waited ${Date.now() - t0} ms)`);
+  const b = await evaluate('wobblemoor.boot');
+  const ms = (v) => (v == null ? '?' : v.toFixed(0));
+  console.log(`     ${what}: first frame ${ms(firstFrameMs)} ms after navigation (program loaded ${ms(b.runtimeMs)}, ` +
+              `main ${ms(b.mainMs)}, sounds made ${ms(b.soundsMs)})`);
+  figures[what === 'reload' ? 'reloadBoot' : 'boot'] = b;
   return firstFrameMs;
 }
 
@@ -275,13 +279,18 @@ try {
   writeFileSync(join(outDir, 'web-phone-reminder-card.png'), Buffer.from(cardShot.data, 'base64'));
   await evaluate(`document.querySelector('#reminder button').click()`);
 
-  // The finger: a touch on the start button starts the level.
+  // The finger: a touch on the start button starts the level, and the sound with it.
+  const audioState = () => evaluate(`(Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none'`);
+  const soundBefore = await audioState();
   const start = toPage(360, 1000);
   for (const type of ['touchStart', 'touchEnd'])
     await page('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x: start.x, y: start.y }] });
   await sleep(500);
   state = await stateOf();
   check(!state.screens.includes('HomePanel'), `a touch on the start button starts play (screens: ${state.screens.join(', ')})`);
+  const soundAfter = await audioState();
+  // Headless Chromium lets sound start without a gesture, so only "on after the touch" is seen.
+  check(soundAfter === 'running', `the sound plays after the first touch (audio ${soundBefore} -> ${soundAfter})`);
   const shot2 = await page('Page.captureScreenshot', { format: 'png' });
   writeFileSync(join(outDir, 'web-phone-level2.png'), Buffer.from(shot2.data, 'base64'));
 
