@@ -105,48 +105,51 @@ bool Exec(sqlite3* db, const char* sql, std::string* why) {
     return false;
 }
 
+namespace {
+OpenResult Failed(OpenStatus status, std::string why) {
+    OpenResult r;
+    r.status = status;
+    r.why = std::move(why);
+    return r;
+}
+OpenResult Failed(int code, std::string why) {
+    return Failed(IsDamage(code) ? OpenStatus::Damaged : OpenStatus::Trouble, std::move(why));
+}
+}  // namespace
+
 OpenResult Open(const fs::path& file, const TableSpec& table) {
     sqlite3* raw = nullptr;
     int rc =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection db(raw);
-    // Each result is made where it is returned (GCC 12 warns, wrongly, on moving a kept one).
-    auto result = [](OpenStatus status, std::string why) {
-        OpenResult out;
-        out.status = status;
-        out.why = std::move(why);
-        return out;
-    };
-    auto fail = [&](int code, std::string why) {
-        return result(IsDamage(code) ? OpenStatus::Damaged : OpenStatus::Trouble, std::move(why));
-    };
-    if (rc != SQLITE_OK) return fail(rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) return Failed(rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, BusyTimeoutMs());
 
     int code = SQLITE_OK;
     std::string why;
     std::optional<std::string> check = QueryText(raw, "PRAGMA quick_check", &code, &why);
-    if (!check) return fail(code, why);
+    if (!check) return Failed(code, why);
     if (*check != "ok")
-        return result(OpenStatus::Damaged, "integrity check failed: " + check->substr(0, 200));
+        return Failed(OpenStatus::Damaged, "integrity check failed: " + check->substr(0, 200));
     std::optional<std::string> tables =
         QueryText(raw, "SELECT count(*) FROM sqlite_master", &code, &why);
-    if (!tables) return fail(code, why);
+    if (!tables) return Failed(code, why);
     if (*tables == "0" && !Exec(raw, table.createSql, &why))
-        return fail(sqlite3_extended_errcode(raw), why);
+        return Failed(sqlite3_extended_errcode(raw), why);
     if (Columns(raw, table.name) != table.columns)
-        return result(OpenStatus::Damaged, "not a file of ours (unknown tables)");
+        return Failed(OpenStatus::Damaged, std::string("not a file of ours (unknown tables)"));
     // WAL with a full sync of the log on each commit: a returned write has reached the disk,
     // and a commit costs one fsync rather than the several of a rollback journal.
     std::optional<std::string> mode = QueryText(raw, "PRAGMA journal_mode=WAL", &code, &why);
-    if (!mode) return fail(code, why);
-    if (*mode != "wal") return fail(SQLITE_CANTOPEN, "cannot switch to the WAL journal");
+    if (!mode) return Failed(code, why);
+    if (*mode != "wal") return Failed(SQLITE_CANTOPEN, "cannot switch to the WAL journal");
     if (!Exec(raw, "PRAGMA synchronous=FULL", &why))
-        return fail(sqlite3_extended_errcode(raw), why);
-    OpenResult ok = result(OpenStatus::Ok, {});
-    ok.db = std::move(db);
-    return ok;
+        return Failed(sqlite3_extended_errcode(raw), why);
+    OpenResult r;
+    r.status = OpenStatus::Ok;
+    r.db = std::move(db);
+    return r;
 }
 
 Connection OpenForReading(const fs::path& file, std::string* why) {
