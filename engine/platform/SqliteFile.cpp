@@ -111,10 +111,19 @@ OpenResult Open(const fs::path& file, const TableSpec& table) {
     int rc =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection db(raw);
-    auto fail = [&](int code, std::string why) {
-        r.status = IsDamage(code) ? OpenStatus::Damaged : OpenStatus::Trouble;
-        r.why = std::move(why);
-        return std::move(r);
+    // Failures are fresh results, not `r` moved out: GCC 12 warns (array-bounds) on the
+    // moved string of a named result returned from several places.
+    auto fail = [](int code, std::string why) {
+        OpenResult f;
+        f.status = IsDamage(code) ? OpenStatus::Damaged : OpenStatus::Trouble;
+        f.why = std::move(why);
+        return f;
+    };
+    auto damaged = [](std::string why) {
+        OpenResult f;
+        f.status = OpenStatus::Damaged;
+        f.why = std::move(why);
+        return f;
     };
     if (rc != SQLITE_OK) return fail(rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     sqlite3_extended_result_codes(raw, 1);
@@ -124,21 +133,14 @@ OpenResult Open(const fs::path& file, const TableSpec& table) {
     std::string why;
     std::optional<std::string> check = QueryText(raw, "PRAGMA quick_check", &code, &why);
     if (!check) return fail(code, why);
-    if (*check != "ok") {
-        r.status = OpenStatus::Damaged;
-        r.why = "integrity check failed: " + check->substr(0, 200);
-        return r;
-    }
+    if (*check != "ok") return damaged("integrity check failed: " + check->substr(0, 200));
     std::optional<std::string> tables =
         QueryText(raw, "SELECT count(*) FROM sqlite_master", &code, &why);
     if (!tables) return fail(code, why);
     if (*tables == "0" && !Exec(raw, table.createSql, &why))
         return fail(sqlite3_extended_errcode(raw), why);
-    if (Columns(raw, table.name) != table.columns) {
-        r.status = OpenStatus::Damaged;
-        r.why = "not a file of ours (unknown tables)";
-        return r;
-    }
+    if (Columns(raw, table.name) != table.columns)
+        return damaged("not a file of ours (unknown tables)");
     // WAL with a full sync of the log on each commit: a returned write has reached the disk,
     // and a commit costs one fsync rather than the several of a rollback journal.
     std::optional<std::string> mode = QueryText(raw, "PRAGMA journal_mode=WAL", &code, &why);

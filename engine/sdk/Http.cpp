@@ -77,8 +77,8 @@ struct CurlInit {
 };
 
 struct Transfer {
-    const HttpRequest* req;
-    HttpResponse* res;
+    const HttpRequest* req = nullptr;
+    HttpResponse* res = nullptr;
     size_t headerBytes = 0;
     std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
     bool tooLarge = false;
@@ -169,7 +169,9 @@ HttpResponse HttpClient::Send(const HttpRequest& req) {
     }
     CURL* e = impl_->easy;
     curl_easy_reset(e);
-    Transfer t{&req, &res};
+    Transfer t;
+    t.req = &req;
+    t.res = &res;
     curl_slist* headers = nullptr;
     if (!req.accept.empty())
         headers = curl_slist_append(headers, ("Accept: " + req.accept).c_str());

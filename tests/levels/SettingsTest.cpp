@@ -14,8 +14,14 @@ using namespace wm;
 namespace {
 
 std::string Level(const std::string& setting) {
-    return R"({)" + (setting.empty() ? std::string() : "\"setting\": \"" + setting + "\", ") +
-           R"("objects": [
+    // Built piece by piece: GCC 12 warns (stringop-overflow) on the chained temporaries.
+    std::string t = "{";
+    if (!setting.empty()) {
+        t += "\"setting\": \"";
+        t += setting;
+        t += "\", ";
+    }
+    return t + R"("objects": [
     {"name": "Floor", "model": "Track", "size": [6, 1, 20], "position": [0, -0.5, 5], "collider": "box"},
     {"name": "Sea", "model": "Water", "size": [20, 1, 30], "position": [0, -0.6, 5]},
     {"name": "Palm", "model": "Palm0", "position": [4, 0, 2]},

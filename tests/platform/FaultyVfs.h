@@ -91,7 +91,7 @@ struct FaultyVfs {
     }
     static void ShmBarrier(sqlite3_file* f) { R(f)->pMethods->xShmBarrier(R(f)); }
     static int ShmUnmap(sqlite3_file* f, int d) { return R(f)->pMethods->xShmUnmap(R(f), d); }
-    static int Fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+    static int Fetch(sqlite3_file*, sqlite3_int64, int, void** p) {
         *p = nullptr;  // no memory mapping: every read goes through Read
         return SQLITE_OK;
     }
