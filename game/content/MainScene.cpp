@@ -3,8 +3,8 @@
 #include "engine/core/Engine.h"
 #include "game/content/LevelLoader.h"
 #include "game/content/SceneParts.h"
-#include "game/core/GameManager.h"
-#include "game/screens/UIManager.h"
+#include "game/core/UIManager.h"
+#include "game/gameplay/GameManager.h"
 
 namespace wm {
 

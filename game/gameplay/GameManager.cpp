@@ -1,4 +1,4 @@
-#include "game/core/GameManager.h"
+#include "game/gameplay/GameManager.h"
 
 #include <fmt/format.h>
 
@@ -8,9 +8,9 @@
 #include "engine/platform/PrefStore.h"
 #include "game/ads/AdScreens.h"
 #include "game/core/Helper.h"
+#include "game/core/SoundManager.h"
+#include "game/core/UIManager.h"
 #include "game/gameplay/Skins.h"
-#include "game/screens/SoundManager.h"
-#include "game/screens/UIManager.h"
 
 namespace wm {
 
