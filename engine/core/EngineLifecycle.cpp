@@ -1,5 +1,6 @@
-// The objects' lifecycle: the behaviour dispatch list, construction scopes, activation,
-// Awake/OnEnable/Start/OnDisable/OnDestroy, focus, and destruction (queued and immediate).
+// The objects' lifecycle: construction scopes, activation, Awake/OnEnable/OnDisable/OnDestroy,
+// focus, and destruction (queued and immediate). The behaviour dispatch list and Start are in
+// Engine.cpp, next to the frame loop that runs them.
 #include <algorithm>
 #include <cmath>
 
@@ -15,49 +16,6 @@ void CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
     for (Transform* c : go.transform().children()) CollectSubtree(c->gameObject(), out);
 }
 }  // namespace
-
-void Engine::ForEachBehaviour(const std::function<void(Behaviour&)>& fn) {
-    // The running behaviours in scene order, listed again only after a lifecycle change (a
-    // start, an enable or disable, a creation, a destruction, a scene load) instead of
-    // walking every object with a cast each time.
-    if (dispatchBuiltAt_ != dispatchEpoch_ || !dispatchListValid_) {
-        dispatchList_.clear();
-        for (Scene* s : {survivors_.get(), active_.get()}) {
-            if (!s) continue;
-            for (auto& go : s->objects()) {
-                if (!go->built_ || go->dying_) continue;
-                for (auto& c : go->components())
-                    if (auto* b = dynamic_cast<Behaviour*>(c.get());
-                        b && b->started_ && b->enableCalled_)
-                        dispatchList_.push_back(b->id());
-            }
-        }
-        dispatchBuiltAt_ = dispatchEpoch_;
-        dispatchListValid_ = true;
-    }
-    // A snapshot: behaviours added meanwhile join in the next frame.
-    const std::vector<ObjectId> ids = dispatchList_;
-    for (ObjectId id : ids) {
-        auto* b = static_cast<Behaviour*>(ObjectTable::Find(id));
-        if (!b || !b->enableCalled_ || b->gameObject().dying_) continue;
-        if (!b->gameObject().activeInHierarchy()) continue;
-        Guarded("update", b, [&] { fn(*b); });
-    }
-}
-
-void Engine::RunStarts() {
-    std::vector<ObjectId> queue;
-    queue.swap(startQueue_);
-    for (ObjectId id : queue) {
-        auto* b = static_cast<Behaviour*>(ObjectTable::Find(id));
-        if (!b) continue;
-        b->startQueued_ = false;
-        if (b->started_ || !b->enableCalled_ || !b->isActiveAndEnabled()) continue;
-        b->started_ = true;
-        ++dispatchEpoch_;
-        Guarded("Start", b, [&] { b->Start(); });
-    }
-}
 
 // ---------------------------------------------------------------- lifecycle
 
