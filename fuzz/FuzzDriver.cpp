@@ -32,8 +32,8 @@ std::string Capped(const std::string& line) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     wm::Debug::SetEcho(false);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("wm-fuzz-driver-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("wm-fuzz-driver-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     wm::GameOptions o;
     o.dataDir = dir;

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,10 +52,32 @@ void Run(const std::string& input) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
-const char* kTokens[] = {"{", "}", "[", "]", "\"", ":", ",", "0", "-1", "2147483647",
-                         "-2147483648", "1e308", "null", "true", "\\u0000", "\xff", "\xc3",
-                         "\n", " ", "frames 5\n", "tap StartButton\n", "shoot 0 1\n",
-                         "state\n", "\"objects\"", "\"children\"", "\"behaviours\""};
+const char* kTokens[] = {"{",
+                         "}",
+                         "[",
+                         "]",
+                         "\"",
+                         ":",
+                         ",",
+                         "0",
+                         "-1",
+                         "2147483647",
+                         "-2147483648",
+                         "1e308",
+                         "null",
+                         "true",
+                         "\\u0000",
+                         "\xff",
+                         "\xc3",
+                         "\n",
+                         " ",
+                         "frames 5\n",
+                         "tap StartButton\n",
+                         "shoot 0 1\n",
+                         "state\n",
+                         "\"objects\"",
+                         "\"children\"",
+                         "\"behaviours\""};
 
 std::string Mutate(std::string s, const std::vector<std::string>& corpus, std::mt19937_64& rng,
                    size_t maxLen) {
@@ -138,7 +160,8 @@ int main(int argc, char** argv) {
             std::sort(files.begin(), files.end());
             for (auto& f : files) {
                 std::ifstream in(f, std::ios::binary);
-                corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                corpus.emplace_back(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
             }
         }
     }
@@ -151,8 +174,7 @@ int main(int argc, char** argv) {
     std::mt19937_64 rng(seed);
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long long done = 0;
-    while ((runs > 0 && done < runs) ||
-           (seconds > 0 && std::chrono::steady_clock::now() < until)) {
+    while ((runs > 0 && done < runs) || (seconds > 0 && std::chrono::steady_clock::now() < until)) {
         Run(Mutate(corpus[rng() % corpus.size()], corpus, rng, maxLen));
         ++done;
     }

@@ -59,8 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wm::DesktopNotificationService n(gDir);
         n.RegisterChannel({"channel_id", "Default Channel", "Generic notifications",
                            wm::NotificationImportance::Default});
-        n.SendNotification({.title = "Wobblemoor", .text = "t", .smallIcon = "icon_1",
-                            .largeIcon = "icon_0", .fireTime = n.Now(),
+        n.SendNotification({.title = "Wobblemoor",
+                            .text = "t",
+                            .smallIcon = "icon_1",
+                            .largeIcon = "icon_0",
+                            .fireTime = n.Now(),
                             .repeatInterval = std::chrono::hours(24)},
                            "channel_id");
     }
