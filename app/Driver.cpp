@@ -10,9 +10,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Haptics.h"
 #include "engine/ui/EventSystem.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
-#include "game/screens/UIManager.h"
+#include "game/core/UIManager.h"
+#include "game/gameplay/GameManager.h"
 
 namespace wm {
 

@@ -2,8 +2,8 @@
 // its off markers are up.
 #include "app/Driver.h"
 #include "app/Setup.h"
+#include "game/core/UIManager.h"
 #include "game/screens/SettingPanel.h"
-#include "game/screens/UIManager.h"
 
 namespace wm {
 

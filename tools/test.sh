@@ -55,6 +55,8 @@ for p in "${presets[@]}"; do
         case "$d" in *_xvfb) continue ;; esac
         compgen -G "tests/$d/*.cpp" >/dev/null && targets+=("test_$d")
       done
+      # The fuzzers' regression runs are tests too (label fuzz): built here, or they are "Not Run".
+      [ -d fuzz ] && targets+=(fuzz_level fuzz_driver fuzz_ads fuzz_remote fuzz_store)
       cmake --build --preset "$p" -j "$jobs" --target "${targets[@]}"
       ctest_args+=(-LE 'xvfb') ;;
     tsan)

@@ -1,28 +1,30 @@
-// The engine: owns the scenes, the scaled clock, timed calls, routines, the destroy queue,
-// templates and the frame loop. One engine is current at a time (the program's, or a
-// test's); game code reaches it through the static facades at the bottom of this file.
+// The engine: the frame loop over its parts, one per concern, each a small class of its own
+// (Clock, TimedCalls, Routines, Templates, InputState, Rng, Services); the scenes and the
+// objects' lifecycle (construction, dispatch, destruction) are the engine's own
+// (EngineLifecycle.cpp). Its public calls stay the one surface the game uses. One engine is
+// current at a time (the program's, or a test's); game code reaches it through the static
+// facades at the bottom of this file.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Clock.h"
+#include "engine/core/InputState.h"
 #include "engine/core/Rng.h"
+#include "engine/core/Routines.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Services.h"
+#include "engine/core/Templates.h"
+#include "engine/core/TimedCalls.h"
 
 namespace wm {
-
-// Builds a fresh copy of a template under `parent` (or at the top level) and returns its
-// root. Runs inside a construction scope: lifecycle starts when the copy is complete.
-using PrefabFactory = std::function<GameObject*(Scene& scene, Transform* parent)>;
 
 // A part of the engine that the loop drives (physics, tweens, audio...). Hooks run on the
 // main thread in the order the systems were added.
@@ -36,8 +38,6 @@ class EngineSystem {
     virtual void BeforeSceneUnload() {}
 };
 
-enum class KeyCode { Space, Escape, Return, Left, Right, Up, Down };
-
 class Engine {
   public:
     Engine();
@@ -46,14 +46,14 @@ class Engine {
     static bool HasCurrent();
 
     // ---- clock ----
-    static constexpr float kFixedDeltaTime = 0.02f;
+    static constexpr float kFixedDeltaTime = Clock::kFixedDeltaTime;
     float timeScale = 1.f;
-    float time() const { return static_cast<float>(time_); }
-    double timeExact() const { return time_; }
-    float deltaTime() const { return inFixed_ ? kFixedDeltaTime : deltaTime_; }
-    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
-    float unscaledTime() const { return static_cast<float>(unscaledTime_); }
-    uint64_t frameCount() const { return frame_; }
+    float time() const { return clock_.time(); }
+    double timeExact() const { return clock_.timeExact(); }
+    float deltaTime() const { return clock_.deltaTime(); }
+    float unscaledDeltaTime() const { return clock_.unscaledDeltaTime(); }
+    float unscaledTime() const { return clock_.unscaledTime(); }
+    uint64_t frameCount() const { return clock_.frameCount(); }
 
     // Runs one frame of `unscaledDt` seconds of real time (clamped to 0.1 s).
     void Frame(float unscaledDt);
@@ -78,34 +78,49 @@ class Engine {
     void NotifyCreated(GameObject& go);
 
     // ---- templates ----
-    // Marks `go` (an inactive template root) as a template built by `factory`.
-    void MakeTemplate(GameObject& go, PrefabFactory factory);
-    // Builds a copy of a template. Null and an error when `original` is not a template.
-    GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
-    // Inactive top-level holder of this scene's templates (cleared with the scene).
-    Transform& templateRoot();
+    // (Templates: the copies are built in the active scene unless a parent says otherwise.)
+    void MakeTemplate(GameObject& go, PrefabFactory factory) {
+        templates_.MakeTemplate(go, std::move(factory));
+    }
+    GameObject* Instantiate(GameObject* original, Transform* parent = nullptr) {
+        return templates_.Instantiate(original, parent,
+                                      parent ? *parent->gameObject().scene() : activeScene());
+    }
+    Transform& templateRoot() { return templates_.templateRoot(activeScene()); }
     void RegisterResourceFolder(
         std::string folder, std::function<int()> count,
-        std::function<std::optional<PrefabFactory>(const std::string&)> load);
-    // Loads "Folder/Name" (cached per scene). Null and an error log line when missing.
-    GameObject* LoadResource(const std::string& path);
-    int CountResourceFolder(const std::string& folder);
+        std::function<std::optional<PrefabFactory>(const std::string&)> load) {
+        templates_.RegisterResourceFolder(std::move(folder), std::move(count), std::move(load));
+    }
+    GameObject* LoadResource(const std::string& path) {
+        return templates_.LoadResource(path, activeScene());
+    }
+    int CountResourceFolder(const std::string& folder) {
+        return templates_.CountResourceFolder(folder);
+    }
 
     // ---- timed calls and routines ----
+    // A negative or non-finite delay counts as 0.
     void AddTimedCall(Behaviour* owner, std::string name, float delay, std::function<void()> fn);
-    void CancelTimedCalls(Behaviour* owner, std::string_view name, bool all);
-    bool HasTimedCall(const Behaviour* owner, std::string_view name) const;
-    RoutineHandle StartRoutine(Behaviour* owner, Routine r);
-    void StopRoutine(RoutineHandle h);
-    void StopRoutinesOf(Behaviour* owner);
-    bool IsRoutineAlive(RoutineHandle h) const;
-    size_t runningRoutineCount() const;
+    void CancelTimedCalls(Behaviour* owner, std::string_view name, bool all) {
+        timedCalls_.Cancel(owner, name, all);
+    }
+    bool HasTimedCall(const Behaviour* owner, std::string_view name) const {
+        return timedCalls_.Has(owner, name);
+    }
+    RoutineHandle StartRoutine(Behaviour* owner, Routine r) {
+        return routines_.Start(owner, std::move(r));
+    }
+    void StopRoutine(RoutineHandle h) { routines_.Stop(h); }
+    void StopRoutinesOf(Behaviour* owner) { routines_.StopOf(owner); }
+    bool IsRoutineAlive(RoutineHandle h) const { return routines_.IsAlive(h); }
+    size_t runningRoutineCount() const { return routines_.Count(); }
 
     // ---- input and focus ----
-    void PressKey(KeyCode k) { keysDown_.insert(k); }
-    bool GetKeyDown(KeyCode k) const { return keysDown_.count(k) > 0; }
+    void PressKey(KeyCode k) { input_.Press(k); }
+    bool GetKeyDown(KeyCode k) const { return input_.IsDown(k); }
     void SetApplicationFocus(bool focus);
-    bool hasFocus() const { return focus_; }
+    bool hasFocus() const { return input_.focus; }
 
     // ---- random ----
     void Seed(uint64_t seed) { rng_.Seed(seed); }
@@ -148,20 +163,6 @@ class Engine {
     uint64_t lifecycleEpoch() const { return dispatchEpoch_; }
 
   private:
-    struct TimedCall {
-        Ref<Behaviour> owner;
-        const Behaviour* ownerPtr;
-        std::string name;
-        double due;
-        uint64_t seq;
-        std::function<void()> fn;
-    };
-    struct RoutineSlot {
-        Routine::Handle handle;
-        Ref<Behaviour> owner;
-        bool running = false;
-        bool stop = false;  // stopped while running: freed once it suspends
-    };
     struct PendingDestroy {
         ObjectId id;
         double due;
@@ -172,10 +173,6 @@ class Engine {
     void DestroyNow(Object* obj);
     void DestroyGameObjectNow(GameObject& go);
     void RunStarts();
-    void RunTimedCalls();
-    void RunRoutines();
-    void ResumeRoutine(uint32_t slot);
-    void FreeRoutine(uint32_t slot);
     void FlushDestroyQueue();
     void ForEachBehaviour(const std::function<void(Behaviour&)>& fn);
     void CallAwakeEnable(GameObject& go);
@@ -186,38 +183,25 @@ class Engine {
     std::optional<std::string> pendingLoad_;
     int loads_ = 0;
     bool inFrame_ = false;
-    bool inFixed_ = false;
     // Behaviour dispatch: the list of running behaviours and the lifecycle change count it
     // was made at (ForEachBehaviour).
     uint64_t dispatchEpoch_ = 0, dispatchBuiltAt_ = 0;
     bool dispatchListValid_ = false;
     std::vector<ObjectId> dispatchList_;
 
-    double time_ = 0, unscaledTime_ = 0, fixedAccumulator_ = 0;
-    float deltaTime_ = 0, unscaledDeltaTime_ = 0;
-    uint64_t frame_ = 0;
+    Clock clock_;
 
     int constructionDepth_ = 0;
     std::vector<ObjectId> constructed_;
 
     std::vector<ObjectId> startQueue_;
-    std::vector<TimedCall> timedCalls_;
-    uint64_t timedSeq_ = 0;
-    HandlePool<RoutineSlot, RoutineTag> routines_;
+    TimedCalls timedCalls_;
+    Routines routines_;
     std::vector<PendingDestroy> destroyQueue_;
     uint64_t destroySeq_ = 0;
 
-    struct Folder {
-        std::function<int()> count;
-        std::function<std::optional<PrefabFactory>(const std::string&)> load;
-    };
-    std::map<std::string, Folder> folders_;
-    std::unordered_map<std::string, ObjectId> resourceCache_;
-    std::unordered_map<uint64_t, PrefabFactory> factories_;  // by template object id
-    Ref<GameObject> templateRoot_;
-
-    std::set<KeyCode> keysDown_;
-    bool focus_ = true;
+    Templates templates_;
+    InputState input_;
     Rng rng_{12345};
     std::vector<EngineSystem*> systems_;
     Services services_;

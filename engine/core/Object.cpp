@@ -2,9 +2,11 @@
 
 namespace wm {
 namespace {
+// Never destroyed: objects owned by a static (a fuzzer's engine, say) are freed at exit, and
+// perhaps after a table that was a plain static would already be gone.
 HandlePool<Object*, ObjectTag>& Table() {
-    static HandlePool<Object*, ObjectTag> t;
-    return t;
+    static auto* t = new HandlePool<Object*, ObjectTag>();
+    return *t;
 }
 }  // namespace
 

@@ -10,8 +10,10 @@ namespace wm {
 
 namespace {
 std::vector<Ref<Canvas>>& Registry() {
-    static std::vector<Ref<Canvas>> r;
-    return r;
+    // Never destroyed: a canvas of an engine owned by a static is disabled at exit, perhaps
+    // after a plain static list would be gone.
+    static auto* r = new std::vector<Ref<Canvas>>();
+    return *r;
 }
 
 void LayoutTree(RectTransform& rt, const Rect& parentRect) {

@@ -8,9 +8,9 @@
 #include "engine/core/Engine.h"
 #include "engine/sdk/ads/AdServices.h"
 #include "engine/ui/Ui.h"
-#include "game/content/UiKit.h"
-#include "game/screens/Icons.h"
-#include "game/screens/Theme.h"
+#include "game/ui/Icons.h"
+#include "game/ui/Theme.h"
+#include "game/ui/UiKit.h"
 
 namespace wm {
 

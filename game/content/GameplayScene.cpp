@@ -7,7 +7,7 @@
 #include "engine/platform/FollowCamera.h"
 #include "game/content/SceneParts.h"
 #include "game/content/models/Palette.h"
-#include "game/core/GameManager.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/PlayerColiderManager.h"
 #include "game/gameplay/PlayerController.h"
 

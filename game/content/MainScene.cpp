@@ -1,10 +1,11 @@
 #include "game/content/MainScene.h"
 
 #include "engine/core/Engine.h"
+#include "game/ads/AdScreens.h"
 #include "game/content/LevelLoader.h"
 #include "game/content/SceneParts.h"
-#include "game/core/GameManager.h"
-#include "game/screens/UIManager.h"
+#include "game/core/UIManager.h"
+#include "game/gameplay/GameManager.h"
 
 namespace wm {
 
@@ -14,6 +15,8 @@ void BuildMainScene(Scene& scene) {
     auto& ui = scene.CreateGameObject("UIManager").AddComponent<UIManager>();
     BuildScreens(scene, ui);
     auto& gm = scene.CreateGameObject("GameManager").AddComponent<GameManager>();
+    gm.InputTaken = [] { return AdScreens::I && AdScreens::I->OnScreen().has_value(); };
+    InstallAnimalPoses();
     BuildSkinTemplates(scene, gm);
 }
 

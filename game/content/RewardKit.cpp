@@ -1,15 +1,15 @@
 #include "game/content/RewardKit.h"
 
 #include "engine/core/Log.h"
-#include "game/content/UiKit.h"
 #include "game/content/models/Animals.h"
 #include "game/content/models/Balls.h"
-#include "game/core/GameManager.h"
+#include "game/core/SoundManager.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
-#include "game/screens/Icons.h"
-#include "game/screens/SoundManager.h"
 #include "game/shop/ShopItemType.h"
 #include "game/shop/SkinPreview.h"
+#include "game/ui/Icons.h"
+#include "game/ui/UiKit.h"
 
 namespace wm::rewards {
 

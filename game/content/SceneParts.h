@@ -19,6 +19,8 @@ void BuildWorld(Scene& scene);
 void BuildScreens(Scene& scene, UIManager& ui);
 // Skin templates of the four ranges, in item-number order.  (SkinCatalogue.cpp)
 void BuildSkinTemplates(Scene& scene, GameManager& gm);
+// Gives the animators their pose lookup over the animal models.  (AnimalPoses.cpp)
+void InstallAnimalPoses();
 
 // Contents of screens that other areas own; BuildScreens creates each screen's object (with
 // its place in the drawing order and its visibility) and calls these to fill it.

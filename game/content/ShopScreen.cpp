@@ -13,14 +13,14 @@
 #include "engine/ui/Ui.h"
 #include "game/content/RewardKit.h"
 #include "game/content/SceneParts.h"
-#include "game/content/UiKit.h"
-#include "game/core/GameManager.h"
-#include "game/screens/Icons.h"
-#include "game/screens/Theme.h"
+#include "game/gameplay/GameManager.h"
 #include "game/shop/ScrollSnap.h"
 #include "game/shop/ShopItemType.h"
 #include "game/shop/ShopPanelManager.h"
 #include "game/shop/SkinPreview.h"
+#include "game/ui/Icons.h"
+#include "game/ui/Theme.h"
+#include "game/ui/UiKit.h"
 
 namespace wm {
 

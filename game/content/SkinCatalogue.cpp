@@ -13,8 +13,8 @@
 #include "game/content/SceneParts.h"
 #include "game/content/models/Animals.h"
 #include "game/content/models/Balls.h"
-#include "game/core/GameManager.h"
 #include "game/gameplay/Animator.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
 
 namespace wm {

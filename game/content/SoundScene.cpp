@@ -4,7 +4,7 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
 #include "game/content/SceneParts.h"
-#include "game/screens/SoundManager.h"
+#include "game/core/SoundManager.h"
 
 namespace wm {
 

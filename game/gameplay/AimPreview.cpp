@@ -8,8 +8,8 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/GameManager.h"
 #include "game/gameplay/BallRoll.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PowerUiController.h"
 

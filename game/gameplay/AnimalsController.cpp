@@ -6,9 +6,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
 #include "game/gameplay/Animator.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/Skins.h"
 

@@ -8,12 +8,29 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
 #include "game/gameplay/AnimalKind.h"
 
 namespace wm {
 
+// The local transform of one part of an animal model at one moment.
+struct AnimalPartPose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale = Vec3::one();
+};
+
+// Poses every part of `kind`'s model, in the model's part order, `t` seconds into its walk (or
+// its breathing idle). The models are built in game/content, above gameplay, so content
+// installs the lookup (InstallAnimalPoses) before a scene with animals runs.
+using AnimalPoseLookup = void (*)(AnimalEnum kind, bool walking, float t,
+                                  std::vector<AnimalPartPose>& out);
+
 class Animator : public Behaviour {
   public:
+    // Installed by content; while it is unset animals stand still (logged once).
+    static inline AnimalPoseLookup Poses = nullptr;
+
     ::wm::AnimalEnum kind = ::wm::AnimalEnum::Cat;  // which model's poses to play
     // Part objects of the model, in the order of the model definition's parts.
     std::vector<Ref<Transform>> parts;

@@ -5,9 +5,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FollowCamera.h"
 #include "engine/tween/Tween.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
 #include "game/gameplay/AnimalsController.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/Skins.h"
 

@@ -8,12 +8,12 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
-#include "game/core/GameManager.h"
+#include "game/core/SoundManager.h"
 #include "game/gameplay/BallRoll.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerControllerPanel.h"
 #include "game/gameplay/Skins.h"
-#include "game/screens/SoundManager.h"
 
 namespace wm {
 

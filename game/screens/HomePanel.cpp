@@ -4,10 +4,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/Graphic.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
-#include "game/screens/SoundManager.h"
-#include "game/screens/UIManager.h"
+#include "game/core/SoundManager.h"
+#include "game/core/UIManager.h"
+#include "game/gameplay/GameManager.h"
 
 namespace wm {
 

@@ -2,8 +2,8 @@
 
 #include "engine/core/Log.h"
 #include "game/core/Helper.h"
-#include "game/screens/SoundManager.h"
-#include "game/screens/UIManager.h"
+#include "game/core/SoundManager.h"
+#include "game/core/UIManager.h"
 
 namespace wm {
 

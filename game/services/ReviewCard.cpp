@@ -7,9 +7,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Ui.h"
-#include "game/content/UiKit.h"
-#include "game/screens/Icons.h"
-#include "game/screens/Theme.h"
+#include "game/ui/Icons.h"
+#include "game/ui/Theme.h"
+#include "game/ui/UiKit.h"
 
 namespace wm {
 

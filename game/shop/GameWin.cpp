@@ -9,10 +9,10 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "game/ads/AdsManager.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
-#include "game/screens/SoundManager.h"
-#include "game/screens/UIManager.h"
+#include "game/core/SoundManager.h"
+#include "game/core/UIManager.h"
+#include "game/gameplay/GameManager.h"
 #include "game/services/FireBaseEventsManager.h"
 #include "game/shop/GiftPanel.h"
 

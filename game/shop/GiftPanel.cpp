@@ -5,9 +5,9 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "game/ads/AdsManager.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
-#include "game/screens/SoundManager.h"
+#include "game/core/SoundManager.h"
+#include "game/gameplay/GameManager.h"
 #include "game/services/RateUs.h"
 
 namespace wm {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <map>
 
-#include "game/screens/IconPen.h"
-#include "game/screens/Theme.h"
+#include "game/ui/IconPen.h"
+#include "game/ui/Theme.h"
 
 namespace wm {
 

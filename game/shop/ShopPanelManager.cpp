@@ -4,9 +4,9 @@
 #include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
 #include "game/ads/AdsManager.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
-#include "game/screens/SoundManager.h"
+#include "game/core/SoundManager.h"
+#include "game/gameplay/GameManager.h"
 #include "game/shop/ShopItemType.h"
 
 namespace wm {

@@ -3,8 +3,8 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/Synth.h"
 #include "engine/platform/PrefStore.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
 #include "tests/support/Harness.h"
 

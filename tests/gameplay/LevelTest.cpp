@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/graphics/SceneComponents.h"
-#include "game/core/GameManager.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/Animator.h"
 #include "game/gameplay/Diamond.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/Jumper.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/ObstacleMove.h"

@@ -4,10 +4,10 @@
 
 #include "engine/graphics/SceneComponents.h"
 #include "engine/ui/Ui.h"
-#include "game/core/GameManager.h"
+#include "game/core/UIManager.h"
+#include "game/gameplay/GameManager.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PowerUiController.h"
-#include "game/screens/UIManager.h"
 #include "tests/gameplay/PlayFixture.h"
 
 using namespace wm;

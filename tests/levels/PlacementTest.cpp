@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "game/content/Assets.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
+#include "game/gameplay/GameManager.h"
 #include "tests/support/Harness.h"
 
 using namespace wm;

@@ -12,14 +12,14 @@
 #include "engine/sdk/analytics/Analytics.h"
 #include "engine/tween/Ease.h"
 #include "engine/ui/Ui.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
+#include "game/core/SoundManager.h"
+#include "game/core/UIManager.h"
+#include "game/gameplay/GameManager.h"
 #include "game/screens/GameOver.h"
 #include "game/screens/GamePlayPanel.h"
 #include "game/screens/HomePanel.h"
 #include "game/screens/SettingPanel.h"
-#include "game/screens/SoundManager.h"
-#include "game/screens/UIManager.h"
 #include "tests/support/Harness.h"
 
 namespace wm {

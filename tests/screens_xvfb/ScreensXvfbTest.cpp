@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/screens/Theme.h"
+#include "game/ui/Theme.h"
 #include "tests/support/Screenshot.h"
 
 namespace wm {

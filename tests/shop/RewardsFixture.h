@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/sdk/ads/AdServices.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
+#include "game/gameplay/GameManager.h"
 #include "tests/support/Harness.h"
 
 namespace wm::test {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
-#include "game/screens/Theme.h"
-#include "game/screens/UIManager.h"
+#include "game/core/UIManager.h"
+#include "game/gameplay/GameManager.h"
 #include "game/shop/GiftPanel.h"
+#include "game/ui/Theme.h"
 #include "tests/support/Screenshot.h"
 
 namespace wm {

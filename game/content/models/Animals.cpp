@@ -153,24 +153,38 @@ struct LegSet {
     float frontLength, backLength;
 };
 
-// Four legs hanging from hips (body space) to the ground, diagonal pairs in step.
-LegSet Legs4(Rig& r, float hipX, float zF, float zB, float hipYF, float hipYB, float rTop,
-             float rBottom, Color leg, Color foot, float footH, int rings = 1) {
+// Four legs: where the hips are (body space) and how the legs look. Each leg hangs from its hip
+// to the ground.
+struct Legs4Def {
+    float hipX = 0.1f;                              // hips at -hipX (left) and +hipX (right)
+    float frontZ = 0.2f, backZ = -0.2f;             // front and back hips, along the body
+    float frontHipY = -0.08f, backHipY = -0.08f;    // hip heights below (or above) the body centre
+    float topRadius = 0.05f, bottomRadius = 0.04f;  // leg thickness at the hip and at the foot
+    Color leg, foot;
+    float footHeight = 0.04f;  // a hoof or paw of this height (0: none)
+    int rings = 1;             // rings along the leg (more bend smoothly)
+};
+
+// Four legs hanging from hips to the ground, diagonal pairs in step.
+LegSet Legs4(Rig& r, const Legs4Def& d) {
     LegSet s{};
-    s.frontLength = r.bodyY + hipYF;
-    s.backLength = r.bodyY + hipYB;
+    s.frontLength = r.bodyY + d.frontHipY;
+    s.backLength = r.bodyY + d.backHipY;
     const char* names[4] = {"Leg_FL", "Leg_FR", "Leg_BL", "Leg_BR"};
     const float phases[4] = {0.f, 0.5f, 0.5f, 0.f};
     for (int i = 0; i < 4; ++i) {
         bool front = i < 2;
-        float x = (i % 2 == 0) ? -hipX : hipX;
+        float x = (i % 2 == 0) ? -d.hipX : d.hipX;
         float len = front ? s.frontLength : s.backLength;
-        s.id[i] = r.AddLeg(names[i], {x, front ? hipYF : hipYB, front ? zF : zB}, phases[i]);
+        s.id[i] = r.AddLeg(
+            names[i], {x, front ? d.frontHipY : d.backHipY, front ? d.frontZ : d.backZ}, phases[i]);
         MeshBuilder& m = r.Mesh(s.id[i]);
-        float fh = std::min(footH, len * 0.4f);
-        Stick(m, {0, 0.04f, 0}, {0, -(len - fh), 0}, rTop, rBottom, leg, 6, rings);
+        float fh = std::min(d.footHeight, len * 0.4f);
+        Stick(m, {0, 0.04f, 0}, {0, -(len - fh), 0}, d.topRadius, d.bottomRadius, d.leg, 6,
+              d.rings);
         if (fh > 0)
-            m.Add(Frustum(rBottom * 1.12f, rBottom * 1.05f, fh, 6, foot), {0, -len + fh * 0.5f, 0});
+            m.Add(Frustum(d.bottomRadius * 1.12f, d.bottomRadius * 1.05f, fh, 6, d.foot),
+                  {0, -len + fh * 0.5f, 0});
     }
     return s;
 }
@@ -219,7 +233,13 @@ Entry Cat() {
         if (c.y < -0.09f) return cream;
         return std::sin(c.z * 36.f) > 0.35f ? stripe : coat;
     });
-    Legs4(r, 0.11f, 0.22f, -0.22f, -0.08f, -0.08f, 0.055f, 0.045f, coat, cream, 0.04f);
+    Legs4(r, {.hipX = 0.11f,
+              .frontZ = 0.22f,
+              .backZ = -0.22f,
+              .topRadius = 0.055f,
+              .bottomRadius = 0.045f,
+              .leg = coat,
+              .foot = cream});
     r.AddHead({0, 0.14f, 0.3f});
     auto& H = r.Head();
     Vec3 hc{0, 0.1f, 0.06f}, hs{0.38f, 0.34f, 0.34f};
@@ -251,7 +271,14 @@ Entry Dog() {
         if (c.y > 0.1f && c.z < 0.1f && c.z > -0.25f) return Shade(ear, 1.1f);  // saddle
         return coat;
     });
-    Legs4(r, 0.12f, 0.23f, -0.23f, -0.08f, -0.08f, 0.065f, 0.052f, coat, white, 0.05f);
+    Legs4(r, {.hipX = 0.12f,
+              .frontZ = 0.23f,
+              .backZ = -0.23f,
+              .topRadius = 0.065f,
+              .bottomRadius = 0.052f,
+              .leg = coat,
+              .foot = white,
+              .footHeight = 0.05f});
     r.AddHead({0, 0.16f, 0.32f});
     auto& H = r.Head();
     Vec3 hc{0, 0.11f, 0.05f}, hs{0.34f, 0.32f, 0.32f};
@@ -367,7 +394,15 @@ Entry Tortoise() {
         int row = c.y < 0.2f ? 0 : 1;
         return (cell + row) % 2 == 0 ? plate : shell;
     });
-    Legs4(r, 0.26f, 0.3f, -0.3f, 0.02f, 0.02f, 0.085f, 0.08f, skin, Shade(skin, 0.8f), 0.04f);
+    Legs4(r, {.hipX = 0.26f,
+              .frontZ = 0.3f,
+              .backZ = -0.3f,
+              .frontHipY = 0.02f,
+              .backHipY = 0.02f,
+              .topRadius = 0.085f,
+              .bottomRadius = 0.08f,
+              .leg = skin,
+              .foot = Shade(skin, 0.8f)});
     r.AddHead({0, 0.06f, 0.42f}, Quat::identity(), 6);
     auto& H = r.Head();
     Chain(H, {{0, 0, 0}, {0, 0.14f, 0.06f}, {0, 0.26f, 0.12f}}, 0.075f, 0.065f, skin);
@@ -385,8 +420,16 @@ Entry Elephant() {
     Rig r("Elephant", 0.6f);
     r.anim.cycleSeconds = 1.2f;
     Ellipsoid(r.Torso(), {}, {0.66f, 0.6f, 0.92f}, grey, Quat::identity(), 12, 8);
-    auto legs =
-        Legs4(r, 0.2f, 0.28f, -0.28f, -0.12f, -0.12f, 0.115f, 0.105f, grey, C(0xD8D3C8), 0.05f);
+    auto legs = Legs4(r, {.hipX = 0.2f,
+                          .frontZ = 0.28f,
+                          .backZ = -0.28f,
+                          .frontHipY = -0.12f,
+                          .backHipY = -0.12f,
+                          .topRadius = 0.115f,
+                          .bottomRadius = 0.105f,
+                          .leg = grey,
+                          .foot = C(0xD8D3C8),
+                          .footHeight = 0.05f});
     (void)legs;
     r.AddHead({0, 0.12f, 0.42f});
     auto& H = r.Head();
@@ -451,7 +494,14 @@ Entry Gazelle() {
         if (c.y < -0.025f) return band;  // the dark side stripe
         return tan;
     });
-    Legs4(r, 0.08f, 0.2f, -0.2f, -0.06f, -0.06f, 0.035f, 0.022f, tan, kBlack, 0.03f);
+    Legs4(r, {.hipX = 0.08f,
+              .frontHipY = -0.06f,
+              .backHipY = -0.06f,
+              .topRadius = 0.035f,
+              .bottomRadius = 0.022f,
+              .leg = tan,
+              .foot = kBlack,
+              .footHeight = 0.03f});
     r.AddHead({0, 0.1f, 0.25f});
     auto& H = r.Head();
     Stick(H, {0, -0.02f, 0}, {0, 0.25f, 0.08f}, 0.07f, 0.05f, tan);
@@ -493,7 +543,15 @@ Entry Hyena() {
     r.Torso().Paint(spots);
     Chain(r.Torso(), {{0, 0.16f, -0.2f}, {0, 0.22f, 0.05f}, {0, 0.24f, 0.3f}}, 0.035f, 0.05f,
           muzzle, 4);  // mane
-    auto legs = Legs4(r, 0.11f, 0.22f, -0.24f, 0.0f, -0.14f, 0.06f, 0.045f, sand, muzzle, 0.04f);
+    auto legs = Legs4(r, {.hipX = 0.11f,
+                          .frontZ = 0.22f,
+                          .backZ = -0.24f,
+                          .frontHipY = 0.0f,
+                          .backHipY = -0.14f,
+                          .topRadius = 0.06f,
+                          .bottomRadius = 0.045f,
+                          .leg = sand,
+                          .foot = muzzle});
     for (int id : legs.id) r.Mesh(id).Paint(spots);
     r.AddHead({0, 0.16f, 0.34f});
     auto& H = r.Head();
@@ -550,8 +608,14 @@ void EquineBody(Rig& r, const EquineLook& k) {
     r.Torso().Paint(k.torso ? k.torso : FacetPainter([=](Vec3 c, Vec3) {
         return c.y < -0.12f ? belly : coat;
     }));
-    auto legs =
-        Legs4(r, 0.11f, 0.26f, -0.26f, -0.08f, -0.08f, 0.06f, 0.045f, k.coat, k.hoof, 0.05f);
+    auto legs = Legs4(r, {.hipX = 0.11f,
+                          .frontZ = 0.26f,
+                          .backZ = -0.26f,
+                          .topRadius = 0.06f,
+                          .bottomRadius = 0.045f,
+                          .leg = k.coat,
+                          .foot = k.hoof,
+                          .footHeight = 0.05f});
     if (k.legs)
         for (int id : legs.id) r.Mesh(id).Paint(k.legs);
     r.AddHead({0, 0.1f, 0.34f});
@@ -635,7 +699,13 @@ Entry Fox() {
     Rig r("Fox", 0.42f);
     Ellipsoid(r.Torso(), {}, {0.3f, 0.3f, 0.66f}, orange, Quat::identity(), 12, 8);
     r.Torso().Paint([=](Vec3 c, Vec3) { return c.z > 0.18f && c.y < 0.04f ? white : orange; });
-    auto legs = Legs4(r, 0.09f, 0.2f, -0.2f, -0.06f, -0.06f, 0.045f, 0.035f, orange, sock, 0.04f);
+    auto legs = Legs4(r, {.hipX = 0.09f,
+                          .frontHipY = -0.06f,
+                          .backHipY = -0.06f,
+                          .topRadius = 0.045f,
+                          .bottomRadius = 0.035f,
+                          .leg = orange,
+                          .foot = sock});
     for (int id : legs.id)
         r.Mesh(id).Paint([=](Vec3 c, Vec3) { return c.y < -0.16f ? sock : orange; });
     r.AddHead({0, 0.14f, 0.3f});
@@ -661,7 +731,15 @@ Entry Hog() {
     const Color pink = C(0xF4A6B5), snout = C(0xE7849A), hoof = C(0x6D4C41);
     Rig r("Hog", 0.4f);
     Ellipsoid(r.Torso(), {}, {0.5f, 0.46f, 0.76f}, pink, Quat::identity(), 12, 8);
-    Legs4(r, 0.14f, 0.22f, -0.22f, -0.1f, -0.1f, 0.07f, 0.06f, pink, hoof, 0.04f);
+    Legs4(r, {.hipX = 0.14f,
+              .frontZ = 0.22f,
+              .backZ = -0.22f,
+              .frontHipY = -0.1f,
+              .backHipY = -0.1f,
+              .topRadius = 0.07f,
+              .bottomRadius = 0.06f,
+              .leg = pink,
+              .foot = hoof});
     r.AddHead({0, 0.06f, 0.34f});
     auto& H = r.Head();
     Vec3 hc{0, 0.08f, 0.06f}, hs{0.38f, 0.36f, 0.34f};
@@ -747,7 +825,15 @@ Entry Wolf() {
         if (c.y > 0.12f) return dark;
         return grey;
     });
-    Legs4(r, 0.1f, 0.26f, -0.26f, -0.06f, -0.06f, 0.055f, 0.042f, grey, light, 0.04f);
+    Legs4(r, {.hipX = 0.1f,
+              .frontZ = 0.26f,
+              .backZ = -0.26f,
+              .frontHipY = -0.06f,
+              .backHipY = -0.06f,
+              .topRadius = 0.055f,
+              .bottomRadius = 0.042f,
+              .leg = grey,
+              .foot = light});
     r.AddHead({0, 0.16f, 0.38f});
     auto& H = r.Head();
     Vec3 hc{0, 0.08f, 0.04f}, hs{0.32f, 0.3f, 0.32f};
@@ -797,7 +883,16 @@ Entry Cow() {
             if ((c - b).magnitude() < 0.16f) return patch;
         return white;
     });
-    auto legs = Legs4(r, 0.15f, 0.3f, -0.3f, -0.1f, -0.1f, 0.07f, 0.06f, white, C(0x4A4D52), 0.05f);
+    auto legs = Legs4(r, {.hipX = 0.15f,
+                          .frontZ = 0.3f,
+                          .backZ = -0.3f,
+                          .frontHipY = -0.1f,
+                          .backHipY = -0.1f,
+                          .topRadius = 0.07f,
+                          .bottomRadius = 0.06f,
+                          .leg = white,
+                          .foot = C(0x4A4D52),
+                          .footHeight = 0.05f});
     r.Mesh(legs.id[0]).Paint([=](Vec3 c, Vec3) { return c.y > -0.25f ? patch : white; });
     r.Mesh(legs.id[3]).Paint([=](Vec3 c, Vec3) { return c.y > -0.2f ? patch : white; });
     // Udder under the belly.
@@ -905,7 +1000,12 @@ Entry Sheep() {
         r.Torso().Add(Icosphere(0.15f + 0.02f * static_cast<float>(i % 3), 1,
                                 Shade(wool, 0.97f + 0.03f * static_cast<float>(i % 2))),
                       puffs[i]);
-    Legs4(r, 0.12f, 0.2f, -0.2f, -0.08f, -0.08f, 0.04f, 0.035f, face, face, 0.0f);
+    Legs4(r, {.hipX = 0.12f,
+              .topRadius = 0.04f,
+              .bottomRadius = 0.035f,
+              .leg = face,
+              .foot = face,
+              .footHeight = 0.0f});
     r.AddHead({0, 0.12f, 0.34f});
     auto& H = r.Head();
     Vec3 hc{0, 0.06f, 0.1f}, hs{0.2f, 0.24f, 0.28f};
@@ -934,7 +1034,15 @@ Entry MuskOx() {
                    ? coat
                    : (c.y < -0.12f ? shag : coat);
     });
-    Legs4(r, 0.15f, 0.26f, -0.26f, -0.14f, -0.14f, 0.075f, 0.065f, legs, C(0x3A3A3A), 0.04f);
+    Legs4(r, {.hipX = 0.15f,
+              .frontZ = 0.26f,
+              .backZ = -0.26f,
+              .frontHipY = -0.14f,
+              .backHipY = -0.14f,
+              .topRadius = 0.075f,
+              .bottomRadius = 0.065f,
+              .leg = legs,
+              .foot = C(0x3A3A3A)});
     r.AddHead({0, 0.02f, 0.44f});
     auto& H = r.Head();
     Vec3 hc{0, -0.02f, 0.08f}, hs{0.3f, 0.32f, 0.34f};
@@ -983,7 +1091,16 @@ Entry PolarBear() {
     r.anim.cycleSeconds = 1.1f;
     Ellipsoid(r.Torso(), {}, {0.58f, 0.54f, 0.95f}, fur, Quat::identity(), 12, 8);
     r.Torso().Paint([=](Vec3 c, Vec3) { return c.y < -0.15f ? shade : fur; });
-    Legs4(r, 0.16f, 0.3f, -0.3f, -0.12f, -0.12f, 0.1f, 0.09f, fur, shade, 0.05f);
+    Legs4(r, {.hipX = 0.16f,
+              .frontZ = 0.3f,
+              .backZ = -0.3f,
+              .frontHipY = -0.12f,
+              .backHipY = -0.12f,
+              .topRadius = 0.1f,
+              .bottomRadius = 0.09f,
+              .leg = fur,
+              .foot = shade,
+              .footHeight = 0.05f});
     r.AddHead({0, 0.06f, 0.48f});
     auto& H = r.Head();
     Vec3 hc{0, 0.1f, 0.06f}, hs{0.34f, 0.3f, 0.34f};
@@ -1005,7 +1122,14 @@ Entry Reindeer() {
         if (c.z > 0.24f && c.y < 0.1f) return ruff;
         return c.y < -0.14f ? Shade(coat, 0.8f) : coat;
     });
-    auto legs = Legs4(r, 0.11f, 0.26f, -0.26f, -0.08f, -0.08f, 0.055f, 0.042f, coat, dark, 0.05f);
+    auto legs = Legs4(r, {.hipX = 0.11f,
+                          .frontZ = 0.26f,
+                          .backZ = -0.26f,
+                          .topRadius = 0.055f,
+                          .bottomRadius = 0.042f,
+                          .leg = coat,
+                          .foot = dark,
+                          .footHeight = 0.05f});
     for (int id : legs.id)
         r.Mesh(id).Paint([=](Vec3 c, Vec3) { return c.y < -0.3f ? dark : coat; });
     r.AddHead({0, 0.12f, 0.34f});

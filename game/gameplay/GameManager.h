@@ -2,6 +2,7 @@
 // collects the open animal templates, switches screens on start, win and loss, restarts.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -14,6 +15,10 @@ class FollowCamera;
 class GameManager : public Behaviour {
   public:
     static inline Ref<GameManager> I;
+
+    // True while something drawn over the game takes all input (a full-screen advert). The
+    // adverts sit above gameplay, so the scene sets this (BuildMainScene); unset, nothing does.
+    std::function<bool()> InputTaken;
 
     bool IsGameOver = false;
     bool IsGameWin = false;

@@ -1,8 +1,8 @@
-#include "game/screens/Emoji.h"
+#include "game/ui/Emoji.h"
 
 #include <algorithm>
 
-#include "game/screens/Theme.h"
+#include "game/ui/Theme.h"
 
 namespace wm {
 

@@ -1,5 +1,6 @@
-#include "game/content/LevelLoader.h"
-
+// Parsing: a level's JSON read into the checked definitions (LevelDef.h), every value checked
+// on the way; the references are resolved by LevelCheck.cpp, the objects built by
+// LevelBuild.cpp.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,17 +11,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <unordered_map>
 
-#include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Primitives.h"
-#include "engine/graphics/SceneComponents.h"
-#include "engine/physics/PhysicsComponents.h"
-#include "game/content/Assets.h"
 #include "game/content/BehaviourRegistry.h"
-#include "game/content/models/Kit.h"
+#include "game/content/LevelDef.h"
+#include "game/content/LevelLoader.h"
 #include "game/content/models/Palette.h"
 #include "game/content/models/Props.h"
 #include "game/content/models/SettingProps.h"
@@ -34,82 +31,6 @@ std::string LevelError::Text() const {
     return place.empty() ? fmt::format("{}: {}", file, message)
                          : fmt::format("{}: {}: {}", file, place, message);
 }
-
-// ---------------------------------------------------------------- the checked level
-
-namespace leveldef {
-
-struct ColliderSpec {
-    enum class Kind { Box, Sphere, Capsule, Cylinder, Convex } kind = Kind::Box;
-    Vec3 size{1, 1, 1};
-    Vec3 center;
-    float radius = 0.5f;
-    float height = 1.f;
-    std::vector<Vec3> points;
-    bool trigger = false;
-    float friction = 0.6f;
-    float bounciness = 0.f;
-};
-
-struct BodySpec {
-    float mass = 1.f;
-    float drag = 0.f;
-    float angularDrag = 0.05f;
-    bool useGravity = true;
-    float friction = 0.6f;
-    float bounciness = 0.f;
-    bool continuous = false;
-    bool kinematic = false;
-};
-
-struct AudioSpec {
-    std::function<AudioClipPtr()> clip;
-    float volume = 1.f;
-    bool loop = false;
-};
-
-struct ObjectDef;
-
-struct SettingDef {
-    const SettingSpec* desc = nullptr;
-    SettingValue value;
-    std::string refPath;                // Reference: the path as written
-    const ObjectDef* target = nullptr;  // Reference: resolved after parsing
-    std::string pointer;
-};
-
-struct BehaviourDef {
-    const BehaviourSpec* desc = nullptr;
-    std::string pointer;
-    std::vector<SettingDef> settings;
-};
-
-struct ObjectDef {
-    std::string name = "Object";
-    std::string tag = "Untagged";
-    bool active = true;
-    Vec3 position, scale{1, 1, 1};
-    Quat rotation;
-    MeshPtr mesh;
-    Material material;
-    std::optional<ColliderSpec> collider;
-    std::optional<BodySpec> body;
-    std::optional<AudioSpec> audio;
-    std::optional<BurstSettings> burst;
-    std::vector<BehaviourDef> behaviours;
-    std::vector<ObjectDef> children;  // model parts first, then the file's children
-    std::string pointer;              // JSON pointer of this object in the file
-    std::string path;                 // "Animals/Spot1" from the level root ("" for the root)
-    const ObjectDef* parent = nullptr;
-};
-
-}  // namespace leveldef
-
-struct LevelDef {
-    std::string file;
-    leveldef::ObjectDef root;
-    const LevelSetting* setting = &MeadowSetting();  // the colours of its way, water and sky
-};
 
 namespace {
 
@@ -975,77 +896,6 @@ class Parser {
         return d;
     }
 
-    // ---- references ----
-
-    static void LinkParents(ObjectDef& d) {
-        for (auto& c : d.children) {
-            c.parent = &d;
-            LinkParents(c);
-        }
-    }
-
-    // Follows "a/b" down from `from`; "." stays, ".." climbs. Null when a step fails, with
-    // `ambiguous` set when two siblings share the step's name.
-    static const ObjectDef* Walk(const ObjectDef* from, std::string_view path, bool& ambiguous) {
-        const ObjectDef* at = from;
-        size_t start = 0;
-        while (at && start <= path.size()) {
-            size_t slash = path.find('/', start);
-            std::string_view step =
-                path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
-            if (step == "..") {
-                at = at->parent;
-            } else if (!step.empty() && step != ".") {
-                const ObjectDef* next = nullptr;
-                for (auto& c : at->children) {
-                    if (c.name != step) continue;
-                    if (next) {
-                        ambiguous = true;
-                        return nullptr;
-                    }
-                    next = &c;
-                }
-                at = next;
-            }
-            if (slash == std::string_view::npos) break;
-            start = slash + 1;
-        }
-        return at;
-    }
-
-    void ResolveAll(const ObjectDef& root, ObjectDef& obj) {
-        for (auto& b : obj.behaviours)
-            for (auto& s : b.settings) {
-                if (s.refPath.empty()) continue;
-                bool ambiguous = false;
-                const ObjectDef* t = nullptr;
-                std::string_view p = s.refPath;
-                if (p.front() == '/') {
-                    t = Walk(&root, p.substr(1), ambiguous);
-                } else {
-                    t = Walk(&obj, p, ambiguous);
-                    // A plain name not found below the object is looked up from the level root.
-                    if (!t && !ambiguous && p.substr(0, 1) != ".") t = Walk(&root, p, ambiguous);
-                }
-                if (t) {
-                    s.target = t;
-                } else {
-                    std::string here = obj.path.empty() ? "the level root" : "\"" + obj.path + "\"";
-                    Error(s.pointer, &obj,
-                          ambiguous
-                              ? fmt::format("{} \"{}\" is ambiguous: two objects on the way share "
-                                            "a name",
-                                            s.desc->name, s.refPath)
-                              : fmt::format("{} \"{}\" names no object (looked below {}{})",
-                                            s.desc->name, s.refPath, here,
-                                            p.front() == '/' || p.front() == '.'
-                                                ? ""
-                                                : " and the level root"));
-                }
-            }
-        for (auto& c : obj.children) ResolveAll(root, c);
-    }
-
     const LevelSetting* setting = &MeadowSetting();  // set before the objects are read
 
   private:
@@ -1088,125 +938,6 @@ std::string LineColumn(const std::string& text, size_t byte) {
     }
     return fmt::format("line {}, column {}", line, col);
 }
-
-// ---------------------------------------------------------------- building
-
-struct Builder {
-    Scene& scene;
-    const std::string& file;
-    std::vector<LevelError>& errors;
-    std::unordered_map<const ObjectDef*, GameObject*> made;
-    std::unordered_map<const BehaviourDef*, Behaviour*> behaviours;
-
-    GameObject& Make(const ObjectDef& d, Transform* parent) {
-        GameObject& go = scene.CreateGameObject(d.name, parent);
-        made[&d] = &go;
-        go.SetTag(d.tag);
-        go.transform().SetLocalPosition(d.position);
-        go.transform().SetLocalRotation(d.rotation);
-        go.transform().SetLocalScale(d.scale);
-        if (d.mesh) {
-            auto& r = go.AddComponent<MeshRenderer>();
-            r.mesh = d.mesh;
-            r.material = d.material;
-        }
-        if (d.body) {
-            auto& rb = go.AddComponent<Rigidbody>();
-            rb.mass = d.body->mass;
-            rb.drag = d.body->drag;
-            rb.angularDrag = d.body->angularDrag;
-            rb.useGravity = d.body->useGravity;
-            rb.friction = d.body->friction;
-            rb.bounciness = d.body->bounciness;
-            rb.continuous = d.body->continuous;
-            if (d.body->kinematic) rb.SetKinematic(true);
-        }
-        if (d.collider) AddCollider(go, *d.collider);
-        if (d.audio) {
-            auto& a = go.AddComponent<AudioSource>();
-            a.clip = d.audio->clip();
-            a.volume = d.audio->volume;
-            a.loop = d.audio->loop;
-        }
-        if (d.burst) go.AddComponent<ParticleEffect>().settings = *d.burst;
-        for (auto& c : d.children) Make(c, &go.transform());
-        // Hidden after the children are in, so the whole subtree starts asleep.
-        if (!d.active) go.SetActive(false);
-        return go;
-    }
-
-    static void AddCollider(GameObject& go, const ColliderSpec& c) {
-        Collider* col = nullptr;
-        switch (c.kind) {
-            case ColliderSpec::Kind::Box: {
-                auto& b = go.AddComponent<BoxCollider>();
-                b.size = c.size;
-                col = &b;
-                break;
-            }
-            case ColliderSpec::Kind::Sphere: {
-                auto& s = go.AddComponent<SphereCollider>();
-                s.radius = c.radius;
-                col = &s;
-                break;
-            }
-            case ColliderSpec::Kind::Capsule: {
-                auto& s = go.AddComponent<CapsuleCollider>();
-                s.radius = c.radius;
-                s.height = std::max(c.height, 2 * c.radius);
-                col = &s;
-                break;
-            }
-            case ColliderSpec::Kind::Cylinder: {
-                auto& s = go.AddComponent<CylinderCollider>();
-                s.radius = c.radius;
-                s.height = c.height;
-                col = &s;
-                break;
-            }
-            case ColliderSpec::Kind::Convex: {
-                auto& s = go.AddComponent<ConvexCollider>();
-                s.points = c.points;
-                col = &s;
-                break;
-            }
-        }
-        col->isTrigger = c.trigger;
-        col->center = c.center;
-        col->friction = c.friction;
-        col->bounciness = c.bounciness;
-    }
-
-    void AddBehaviours(const ObjectDef& d) {
-        GameObject& go = *made.at(&d);
-        for (auto& b : d.behaviours) behaviours[&b] = &b.desc->create(go);
-        for (auto& c : d.children) AddBehaviours(c);
-    }
-
-    void ApplySettings(const ObjectDef& d) {
-        for (auto& bd : d.behaviours) {
-            Behaviour& b = *behaviours.at(&bd);
-            for (auto& s : bd.settings) {
-                SettingValue v = s.value;
-                if (s.target) v = made.at(s.target);
-                std::string err;
-                try {
-                    err = s.desc->apply(b, v);
-                } catch (const std::exception& e) {
-                    err = e.what();
-                }
-                if (err.empty()) continue;
-                std::string place = s.pointer;
-                if (!d.path.empty()) place += " [" + d.path + "]";
-                errors.push_back({file, place,
-                                  s.refPath.empty() ? fmt::format("{}: {}", s.desc->name, err)
-                                                    : fmt::format("{} \"{}\": {}", s.desc->name,
-                                                                  s.refPath, err)});
-            }
-        }
-        for (auto& c : d.children) ApplySettings(c);
-    }
-};
 
 }  // namespace
 
@@ -1268,8 +999,8 @@ std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::s
             p.ObjectOf(objs[i], "/objects/" + std::to_string(i), root.children.back(), "");
         }
     }
-    Parser::LinkParents(root);
-    p.ResolveAll(root, root);
+    ResolveReferences(root, [&](const std::string& pointer, const ObjectDef* at,
+                                std::string message) { p.Error(pointer, at, std::move(message)); });
     if (errors.size() != before) return nullptr;
     return level;
 }
@@ -1296,96 +1027,6 @@ std::shared_ptr<const LevelDef> ParseLevelFile(const fs::path& file,
         return nullptr;
     }
     return ParseLevel(buf.str(), file.string(), errors);
-}
-
-GameObject* BuildLevel(const LevelDef& level, Scene& scene, Transform* parent,
-                       std::vector<LevelError>& errors) {
-    size_t before = errors.size();
-    Builder b{scene, level.file, errors, {}, {}};
-    GameObject& root = b.Make(level.root, parent);
-    auto& sky = root.AddComponent<Sky>();
-    sky.gradient = {level.setting->skyTop, level.setting->skyHorizon};
-    // The ambient light takes a little of the setting's sky and ground.
-    sky.ambient.sky = models::kit::Mix(AmbientLight{}.sky, level.setting->skyTop, 0.25f);
-    sky.ambient.ground = models::kit::Mix(AmbientLight{}.ground, level.setting->track, 0.25f);
-    b.AddBehaviours(level.root);
-    b.ApplySettings(level.root);
-    if (errors.size() != before) {
-        root.SetActive(false);
-        Destroy(&root);
-        return nullptr;
-    }
-    return &root;
-}
-
-int CountLevelTemplates() {
-    std::error_code ec;
-    int n = 0;
-    fs::path dir = AssetsDir() / "Levels";
-    for (auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file() && e.path().extension() == ".json") ++n;
-    if (ec) Debug::LogErrorf("levels folder {}: {}", dir.string(), ec.message());
-    return n;
-}
-
-std::optional<PrefabFactory> LoadLevelTemplate(const std::string& name) {
-    fs::path file = AssetsDir() / "Levels" / (name + ".json");
-    // A parsed level is immutable: every reload of an unchanged file shares it. A file that
-    // changed (size or time) is read again; one with errors is never kept.
-    struct Cached {
-        fs::file_time_type time;
-        uintmax_t size = 0;
-        std::shared_ptr<const LevelDef> level;
-    };
-    static std::mutex cacheMutex;
-    static std::map<fs::path, Cached> cache;
-    std::error_code timeEc, sizeEc;
-    fs::file_time_type time = fs::last_write_time(file, timeEc);
-    uintmax_t size = fs::file_size(file, sizeEc);
-    std::shared_ptr<const LevelDef> level;
-    {
-        std::lock_guard lock(cacheMutex);
-        auto it = cache.find(file);
-        if (it != cache.end() && !timeEc && !sizeEc && it->second.time == time &&
-            it->second.size == size)
-            level = it->second.level;
-    }
-    if (!level) {
-        std::vector<LevelError> errors;
-        level = ParseLevelFile(file, errors);
-        for (auto& e : errors) Debug::LogError("level " + e.Text());
-        std::lock_guard lock(cacheMutex);
-        if (level && !timeEc && !sizeEc)
-            cache[file] = {time, size, level};
-        else
-            cache.erase(file);
-    }
-    if (!level) return std::nullopt;
-    return PrefabFactory([level](Scene& scene, Transform* parent) -> GameObject* {
-        std::vector<LevelError> errs;
-        GameObject* root = BuildLevel(*level, scene, parent, errs);
-        for (auto& e : errs) Debug::LogError("level " + e.Text());
-        return root;
-    });
-}
-
-std::vector<LevelError> CheckLevelFile(
-    const fs::path& file,
-    const std::function<void(GameObject& root, std::vector<LevelError>& errors)>& inspect) {
-    std::vector<LevelError> errors;
-    auto level = ParseLevelFile(file, errors);
-    if (!level) return errors;
-    std::unique_ptr<Engine> scratch;
-    if (!Engine::HasCurrent()) scratch = std::make_unique<Engine>();
-    Engine& engine = Engine::Current();
-    GameObject* root = nullptr;
-    {
-        ConstructionScope scope;
-        root = BuildLevel(*level, engine.activeScene(), &engine.templateRoot(), errors);
-        if (root && inspect) inspect(*root, errors);
-    }
-    if (root) Destroy(root);
-    return errors;
 }
 
 }  // namespace wm

@@ -1,4 +1,4 @@
-#include "game/core/GameManager.h"
+#include "game/gameplay/GameManager.h"
 
 #include <fmt/format.h>
 
@@ -6,11 +6,10 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FollowCamera.h"
 #include "engine/platform/PrefStore.h"
-#include "game/ads/AdScreens.h"
 #include "game/core/Helper.h"
+#include "game/core/SoundManager.h"
+#include "game/core/UIManager.h"
 #include "game/gameplay/Skins.h"
-#include "game/screens/SoundManager.h"
-#include "game/screens/UIManager.h"
 
 namespace wm {
 
@@ -64,7 +63,7 @@ void GameManager::Awake() {
 
 void GameManager::Update() {
     // A full-screen advert takes all input, the keyboard too.
-    if (AdScreens::I && AdScreens::I->OnScreen()) return;
+    if (InputTaken && InputTaken()) return;
     if (Input::GetKeyDown(KeyCode::Space)) Restart();
 }
 

@@ -1,6 +1,6 @@
 // Small builders for the interface's scene content: placing rectangles in canvas units,
 // shapes, labels, pill and round buttons, dim layers and dialog panels, all in the theme's
-// look (game/screens/Theme.h). Every object made here belongs to the scene.
+// look (game/ui/Theme.h). Every object made here belongs to the scene.
 //
 // Positions: `AtCanvas` takes the centre in top-left canvas units (720 x 1280, y down) and
 // is meant for children of full-screen objects; `AtCentre` takes an offset (y down) from

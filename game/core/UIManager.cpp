@@ -1,8 +1,8 @@
-#include "game/screens/UIManager.h"
+#include "game/core/UIManager.h"
 
 #include "engine/core/Engine.h"
 #include "engine/tween/Tween.h"
-#include "game/screens/Theme.h"
+#include "game/ui/Theme.h"
 
 namespace wm {
 

@@ -1,12 +1,12 @@
-#include "game/screens/Icons.h"
+#include "game/ui/Icons.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 
-#include "game/screens/IconPen.h"
-#include "game/screens/Theme.h"
+#include "game/ui/IconPen.h"
+#include "game/ui/Theme.h"
 
 namespace wm {
 

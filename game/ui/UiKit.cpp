@@ -1,6 +1,6 @@
-#include "game/content/UiKit.h"
+#include "game/ui/UiKit.h"
 
-#include "game/screens/Theme.h"
+#include "game/ui/Theme.h"
 
 namespace wm::kit {
 

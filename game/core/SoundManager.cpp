@@ -1,4 +1,4 @@
-#include "game/screens/SoundManager.h"
+#include "game/core/SoundManager.h"
 
 #include <array>
 
