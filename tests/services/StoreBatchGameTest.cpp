@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "engine/platform/PrefStore.h"
-#include "game/core/GameManager.h"
 #include "game/core/Helper.h"
+#include "game/gameplay/GameManager.h"
 #include "game/shop/GiftPanel.h"
 #include "tests/support/Harness.h"
 
