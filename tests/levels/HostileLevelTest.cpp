@@ -23,9 +23,12 @@ std::string DeepArrays() {
 
 std::string ManyObjects() {
     std::string t = R"({"objects": [)";
-    for (int i = 0; i < 9097; ++i)
-        t += (i ? "," : "") + std::string(R"({"name": "o)") + std::to_string(i) +
-             R"(", "shape": "box"})";
+    for (int i = 0; i < 9097; ++i) {
+        if (i) t += ',';
+        t += R"({"name": "o)";
+        t += std::to_string(i);
+        t += R"(", "shape": "box"})";
+    }
     return t + "]}";
 }
 
