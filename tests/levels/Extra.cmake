@@ -5,3 +5,5 @@ if(TARGET level_check)
   set_tests_properties(level_check PROPERTIES LABELS levels TIMEOUT 120)
 endif()
 target_link_libraries(test_levels PRIVATE wm_level_bot)
+# Its files each write small level texts with helpers of the same names: no unity batches.
+set_target_properties(test_levels PROPERTIES UNITY_BUILD OFF)
