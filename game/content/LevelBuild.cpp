@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 
 #include "engine/audio/AudioSource.h"
@@ -181,24 +180,18 @@ std::optional<PrefabFactory> LoadLevelTemplate(const std::string& name) {
         uintmax_t size = 0;
         std::shared_ptr<const LevelDef> level;
     };
-    static std::mutex cacheMutex;
     static std::map<fs::path, Cached> cache;
     std::error_code timeEc, sizeEc;
     fs::file_time_type time = fs::last_write_time(file, timeEc);
     uintmax_t size = fs::file_size(file, sizeEc);
     std::shared_ptr<const LevelDef> level;
-    {
-        std::lock_guard lock(cacheMutex);
-        auto it = cache.find(file);
-        if (it != cache.end() && !timeEc && !sizeEc && it->second.time == time &&
-            it->second.size == size)
-            level = it->second.level;
-    }
+    if (auto it = cache.find(file); it != cache.end() && !timeEc && !sizeEc &&
+                                    it->second.time == time && it->second.size == size)
+        level = it->second.level;
     if (!level) {
         std::vector<LevelError> errors;
         level = ParseLevelFile(file, errors);
         for (auto& e : errors) Debug::LogError("level " + e.Text());
-        std::lock_guard lock(cacheMutex);
         if (level && !timeEc && !sizeEc)
             cache[file] = {time, size, level};
         else

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
@@ -44,8 +43,6 @@ struct SkinModel {
 template <class Make>
 const SkinModel& CachedModel(std::map<int, std::unique_ptr<SkinModel>>& cache, int key,
                              Make&& make) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
     auto& slot = cache[key];
     if (!slot) {
         slot = std::make_unique<SkinModel>();

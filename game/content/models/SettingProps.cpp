@@ -3,7 +3,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "game/content/models/Kit.h"
@@ -286,7 +285,6 @@ std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_vi
             if (name == n.name) build = [&] { return n.build(size); };
         if (!build) return std::nullopt;
     }
-    static std::mutex mutex;
     static std::map<std::string, ModelDef> cache;
     auto q = [](float v) {
         return std::isfinite(v) ? std::lround(std::clamp(v, -1e6f, 1e6f) * 1000.f) : 0L;
@@ -294,7 +292,6 @@ std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_vi
     std::string key = std::string(recolour ? setting.name : "") + "/" + std::string(name) + "/" +
                       std::to_string(q(size.x)) + "/" + std::to_string(q(size.y)) + "/" +
                       std::to_string(q(size.z));
-    std::lock_guard lock(mutex);
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(key, build()).first;
     return it->second;
