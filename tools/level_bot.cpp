@@ -3,8 +3,8 @@
 //             [--plot FILE.png] [--assets DIR]
 // Prints per level: win rate, median shots and time of the won tries, and the most common
 // cause of loss. --markdown writes that table (docs/levels.md), --plot a picture of win rate
-// and median shots against level number beside it (needs gnuplot). --quick: a few tries and a
-// quicker look per shot; the exit code is 1 when a level was never won (CI's guard).
+// and median shots against level number beside it (needs gnuplot). --quick: three tries per
+// level; the exit code is 1 when a level was never won (CI's guard against an unwinnable one).
 #include "tools/level_bot.h"
 
 #include <fmt/format.h>
@@ -116,10 +116,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (quick) {
-        tries = std::min(tries, 2);
-        options.refine = false;
-    }
+    if (quick) tries = std::min(tries, 3);
     if (levels.empty())
         for (int i = 1; i <= CountLevelTemplates(); ++i) levels.push_back(i);
     auto t0 = std::chrono::steady_clock::now();
