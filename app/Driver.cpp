@@ -134,7 +134,7 @@ Driver::Driver(GameApp& app) : app_(app) {
             {"CurrentPercentage", static_cast<int>(Helper::CurrentPercentage)},
             {"ShowIntertisilaAdsNumber", static_cast<int>(Helper::ShowIntertisilaAdsNumber)},
             {"Current_Ball_Skin", static_cast<int>(Helper::Current_Ball_Skin)},
-            {"Current_Ball_Type", Helper::Current_Ball_Type.value()},
+            {"Current_Ball_Type", EscapeNonUtf8(Helper::Current_Ball_Type.value())},
             {"Sound", static_cast<bool>(Helper::Sound)},
             {"Music", static_cast<bool>(Helper::Music)},
             {"Vibration", static_cast<bool>(Helper::Vibration)},
@@ -215,7 +215,10 @@ int Driver::Run(std::istream& script, std::ostream& out, std::ostream& err) {
             return 2;
         }
         auto words = Split(line.substr(0, line.find('#')));
-        if (!words.empty() && words[0] == "state") out << State().dump() << "\n" << std::flush;
+        // Texts from the store or the log are escaped already; replace is the last guard.
+        if (!words.empty() && words[0] == "state")
+            out << State().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n"
+                << std::flush;
     }
     return 0;
 }

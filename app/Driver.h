@@ -33,7 +33,7 @@ class Driver {
     // One section of `state` (null when there is none), without touching the log.
     nlohmann::json Section(const std::string& name);
 
-    // Later layers add commands and state sections here.
+    // Game parts register their own commands and state sections (ads, services...).
     void AddCommand(std::string name, Command c) { commands_[std::move(name)] = std::move(c); }
     void AddStateSection(std::string name, std::function<nlohmann::json()> s) {
         sections_.emplace_back(std::move(name), std::move(s));

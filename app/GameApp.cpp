@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PrefStore.h"
+#include "engine/platform/SqliteFile.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/EventSystem.h"
 #include "game/content/Assets.h"
@@ -15,6 +16,20 @@
 #include "game/core/Helper.h"
 
 namespace wm {
+
+namespace {
+bool ParseMilliseconds(const std::string& text, int* out) {
+    if (text.empty() || text.size() > 5) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 60000) return false;
+    *out = v;
+    return true;
+}
+}  // namespace
 
 // The engine systems the game runs with; each joins the loop in this order.
 struct GameApp::Systems {
@@ -25,12 +40,24 @@ struct GameApp::Systems {
     AudioSystem audio;
 };
 
-GameApp::GameApp(GameOptions options)
-    : options_(std::move(options)), warmUp_(std::async(std::launch::async, Synth::WarmUp)) {
+GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
+    // Headless, nothing hears the sounds: the music stays silent and the rest is made when
+    // first played. In the window every clip is made off the main thread at boot.
+    Synth::SetAudible(!options_.headless);
+    if (!options_.headless) warmUp_ = std::async(std::launch::async, Synth::WarmUp);
     Helper::ResetProcessState();
     engine_.Seed(options_.seed);
     if (!options_.assetsDir.empty()) SetAssetsDir(options_.assetsDir);
     Services& s = engine_.services();
+    sqlite::SetBusyTimeoutMs(1);
+    for (auto& [key, value] : SettingsWithPrefix(options_, "store.")) {
+        int ms = 0;
+        if (key == "busyTimeoutMs" && ParseMilliseconds(value, &ms))
+            sqlite::SetBusyTimeoutMs(ms);
+        else
+            Debug::LogErrorf("--set store.{}={}: unknown setting or not 0..60000; ignored", key,
+                             value);
+    }
     s.prefs = std::make_shared<SqlitePrefStore>(options_.dataDir);
     s.haptics = std::make_shared<CountingHaptics>();
     s.audio = std::make_shared<NullAudioDevice>();  // the window build swaps in the sound card
@@ -44,7 +71,16 @@ GameApp::GameApp(GameOptions options)
     RegisterGameContent(engine_);
 }
 
-GameApp::~GameApp() = default;
+GameApp::~GameApp() {
+    // Closing the window is how a desktop player leaves: it counts as losing focus.
+    if (!options_.headless) Quit();
+}
+
+void GameApp::Quit() {
+    if (quit_ || !started_) return;
+    quit_ = true;
+    if (engine_.hasFocus()) engine_.SetApplicationFocus(false);
+}
 
 EventSystem& GameApp::events() { return systems_->events; }
 
@@ -64,7 +100,10 @@ std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(const GameOp
     return out;
 }
 
-void GameApp::Start() { engine_.LoadScene(kMainSceneName); }
+void GameApp::Start() {
+    engine_.LoadScene(kMainSceneName);
+    started_ = true;
+}
 
 void GameApp::Frame(float dt) { engine_.Frame(dt); }
 

@@ -37,6 +37,9 @@ class GameApp {
     void Start();
     // One frame of `dt` seconds of real time.
     void Frame(float dt);
+    // The player leaves (the window closes): the game loses focus once more, so the reminder
+    // is scheduled. Called by the destructor of a windowed game; once only.
+    void Quit();
 
     Engine& engine() { return engine_; }
     // The interface's event system: pointer input goes in here.
@@ -49,6 +52,8 @@ class GameApp {
     Engine engine_;
     struct Systems;
     std::unique_ptr<Systems> systems_;
+    bool started_ = false;
+    bool quit_ = false;
 };
 
 }  // namespace wm

@@ -32,10 +32,13 @@ nlohmann::json ParamsToJson(const std::vector<AnalyticsParam>& params) {
 nlohmann::json AnalyticsSection(IAnalytics* client) {
     if (!client) return nullptr;
     nlohmann::json events = nlohmann::json::array();
+    auto* durable = dynamic_cast<DurableAnalytics*>(client);
+    std::vector<std::string> ids = durable ? durable->EventIdsLogged() : std::vector<std::string>{};
     for (const AnalyticsEvent& e : client->EventsLogged())
         events.push_back({{"name", e.name}, {"params", ParamsToJson(e.params)}});
     AnalyticsStats stats = client->Stats();
     return {{"events", std::move(events)},
+            {"eventIds", ids},  // the id of each event, in the same order
             {"logged", stats.logged},
             {"delivered", stats.delivered},
             {"queued", stats.queued},

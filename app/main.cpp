@@ -1,10 +1,14 @@
 // wobblemoor: the game in a portrait window, or headless driven by a script.
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "app/Driver.h"
 #include "app/GameApp.h"
+#include "app/Setup.h"
 #include "app/windowed/Windowed.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
@@ -35,6 +39,10 @@ int main(int argc, char** argv) {
     cli.add_option("--screenshot", windowed.screenshot, "render --frames frames, save a PNG, exit");
     cli.add_option("--frames", windowed.frames, "frames to render before the screenshot");
     cli.add_option("--set", sets, "override a setting: key=value (repeatable)");
+    cli.add_flag("--stats", windowed.stats,
+                 "print frames per second, ms per frame and memory once a second");
+    cli.add_flag("--stats-overlay", windowed.statsOverlay,
+                 "draw those figures over the game (F1 switches them on and off)");
     bool listNotifications = false;
     cli.add_flag("--notifications", listNotifications,
                  "list the notifications scheduled in the data directory and exit");
@@ -59,6 +67,20 @@ int main(int argc, char** argv) {
 
     if (!headless) {
         windowed.script = script;  // played in the window, drawn as it runs
+        for (auto& [key, value] : wm::SettingsWithPrefix(options, "render.")) {
+            char* end = nullptr;
+            double v = std::strtod(value.c_str(), &end);
+            bool ok = end && *end == 0 && !value.empty() && std::isfinite(v);
+            if (ok && key == "scale" && v >= 0 && v <= 1)
+                windowed.renderScale = static_cast<float>(v);
+            else if (ok && key == "msaa" && v >= -1 && v <= 16)
+                windowed.msaaSamples = static_cast<int>(v);
+            else if (ok && key == "edge_filter")
+                windowed.edgeFilter = v != 0;
+            else
+                std::cerr << "wobblemoor: --set render." << key << "=" << value
+                          << ": not a render setting (scale 0..1, msaa -1..16, edge_filter 0/1)\n";
+        }
         return wm::RunWindowed(options, windowed);
     }
     if (script.empty()) {

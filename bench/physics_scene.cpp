@@ -1,7 +1,8 @@
 // Physics benchmark: builds the shared level-sized scene (physics-scene.json) through our
 // physics layer, drives its movers and the ball as the file says, steps all its frames as
 // fast as it can and prints microseconds per physics frame with the trigger and ball-animal
-// contact counts.
+// contact counts. A synthetic scene from a shared fixture, not one of our levels: the
+// game's own frame is bench_game_frame.
 //
 //   bench_physics_scene [scene.json] [--reps N] [--benchmark_...]
 //
@@ -264,7 +265,9 @@ int main(int argc, char** argv) {
     }
     std::sort(times.begin(), times.end());
     std::printf(
-        "physics frame: %.1f us median, %.1f us best (target < 50 us); build %.2f ms\n"
+        "physics frame: %.1f us median, %.1f us best (no target of its own: the headless game "
+        "frame\n"
+        "of bench_game_frame carries one); build %.2f ms\n"
         "trigger entries: %d, ball-animal contacts: %d; ball ends at (%.4f, %.4f, %.4f); "
         "runs %s\n",
         times[times.size() / 2], times.front(), first.buildMs, first.triggerEntries,

@@ -1,6 +1,8 @@
-// Renderer costs at 720 x 1280: frames per second for 300 lit, shadow-casting meshes under a
-// full-screen interface (software GL under xvfb in CI), time from program start to the first
-// frame on screen, and peak memory. Run under:
+// The renderer alone on a synthetic scene at 720 x 1280: frames per second for 300 lit,
+// shadow-casting meshes under a full-screen interface (software GL under xvfb in CI), time
+// from this program's start to its first frame (the game's own start-up is not in it) and
+// peak memory. The real game in its window, with the game's targets, is bench_game_window.
+// Run under:
 //   timeout 120 xvfb-run -a -s "-screen 0 1280x1400x24" bench_render
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -1,4 +1,7 @@
-// Scene reloads: an empty scene, and the game's main scene with its level, as a restart does.
+// Scene reloads, as a restart or the next level does: the game's main scene loaded again by
+// name with its level placed, on level 1 and on the busiest level (12), each followed by the
+// first frame (which runs every Start). An empty scene gives the engine's own floor.
+// Target: the busiest level at most 0.4 times the time of commit f8700d6, side by side.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/content/MainScene.h"
+#include "game/core/Helper.h"
 
 namespace {
 
@@ -21,6 +25,7 @@ BENCHMARK(BM_EmptySceneReload);
 
 void BM_GameSceneReload(benchmark::State& state) {
     wm::Debug::SetEcho(false);
+    const int level = static_cast<int>(state.range(0));
     auto dir = std::filesystem::temp_directory_path() / "wm-bench-reload";
     std::filesystem::create_directories(dir);
     {
@@ -28,15 +33,20 @@ void BM_GameSceneReload(benchmark::State& state) {
         o.dataDir = dir;
         wm::GameApp app(o);
         app.Start();
+        wm::Helper::CurrentLevel = level;
+        wm::Helper::CurrentLevelNumber = level;
+        app.engine().LoadScene(wm::kMainSceneName);
         app.Frame(1.f / 60.f);
         for (auto _ : state) {
             app.engine().LoadScene(wm::kMainSceneName);
-            app.Frame(1.f / 60.f);  // the first frame runs every Start
+            app.Frame(1.f / 60.f);
+            wm::Debug::Clear();
         }
+        state.SetLabel("Level " + std::to_string(static_cast<int>(wm::Helper::CurrentLevel)));
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_GameSceneReload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameSceneReload)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

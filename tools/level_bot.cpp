@@ -3,8 +3,9 @@
 //             [--plot FILE.png] [--assets DIR]
 // Prints per level: win rate, median shots and time of the won tries, and the most common
 // cause of loss. --markdown writes that table (docs/levels.md), --plot a picture of win rate
-// and median shots against level number beside it (needs gnuplot). --quick: three tries per
-// level; the exit code is 1 when a level was never won (CI's guard against an unwinnable one).
+// and median shots against level number beside it (needs gnuplot). --quick: a few tries and a
+// quicker look per shot (six more for a level that lost them); the exit code is 1 when a level
+// was never won (CI's guard).
 #include "tools/level_bot.h"
 
 #include <fmt/format.h>
@@ -116,11 +117,24 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (quick) tries = std::min(tries, 3);
+    if (quick) {
+        tries = std::min(tries, 2);
+        options.refine = false;
+    }
     if (levels.empty())
         for (int i = 1; i <= CountLevelTemplates(); ++i) levels.push_back(i);
     auto t0 = std::chrono::steady_clock::now();
     auto results = PlayLevels(levels, tries, jobs, options);
+    if (quick) {
+        // A hard level can lose both quick tries; only one that keeps losing is unwinnable.
+        std::vector<int> unwon;
+        for (int l : levels)
+            if (Summarize(l, results).wins == 0) unwon.push_back(l);
+        if (!unwon.empty()) {
+            auto more = PlayLevels(unwon, 6, jobs, options, tries);
+            results.insert(results.end(), more.begin(), more.end());
+        }
+    }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     std::vector<LevelSummary> rows;

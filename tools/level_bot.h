@@ -117,9 +117,10 @@ struct LevelSummary {
 };
 LevelSummary Summarize(int level, const std::vector<TryResult>& tries);
 
-// Runs `tries` tries of each level on `jobs` processes at once.
+// Runs `tries` tries of each level on `jobs` processes at once; try t (counted from
+// `firstTry`) of level l draws its finger's error from seed l * 1000 + t + 1.
 std::vector<TryResult> PlayLevels(const std::vector<int>& levels, int tries, int jobs,
-                                  const BotOptions& options);
+                                  const BotOptions& options, int firstTry = 0);
 
 // docs/levels.md: the table, and the plot beside it when `plot` names one.
 std::string MarkdownTable(const std::vector<LevelSummary>& rows, const std::string& plotFile,

@@ -524,14 +524,14 @@ LevelSummary Summarize(int level, const std::vector<TryResult>& tries) {
 }
 
 std::vector<TryResult> PlayLevels(const std::vector<int>& levels, int tries, int jobs,
-                                  const BotOptions& options) {
+                                  const BotOptions& options, int firstTry) {
     struct Job {
         int level;
         uint32_t seed;
     };
     std::vector<Job> todo;
     // Interleaved, so a slow level does not leave the last worker alone at the end.
-    for (int t = 0; t < tries; ++t)
+    for (int t = firstTry; t < firstTry + tries; ++t)
         for (int l : levels) todo.push_back({l, static_cast<uint32_t>(l * 1000 + t + 1)});
     std::vector<TryResult> out;
     struct Running {

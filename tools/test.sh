@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release build and runs every test (a virtual display
-# is provided for the screenshot tests). --sanitize adds the address+undefined-behaviour
+# Installs what is missing, checks the formatting of the tracked C++ files, builds the release
+# build with warnings as errors and runs every test (a virtual display is provided for the
+# screenshot tests). --sanitize adds the address+undefined-behaviour
 # sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests;
 # --bench a short run of every benchmark; --clean removes each build once it has been run, so
 # a run of all three builds needs the disk of one. --bot plays every level a few times with the
-# player bot (tools/level_bot --quick) and fails when one was never won.
+# player bot (tools/level_bot --quick) and fails when one was never won. --harness adds short
+# runs of the kill soak (tools/soak, on the release build) and of every fuzzer (on the sanitizer
+# build when there is one).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash tools/install-deps.sh
@@ -14,6 +17,7 @@ presets=(release)
 bench=0
 clean=0
 bot=0
+harness=0
 for a in "$@"; do
   case "$a" in
     --sanitize) presets+=(asan) ;;
@@ -21,22 +25,37 @@ for a in "$@"; do
     --bench) bench=1 ;;
     --clean) clean=1 ;;
     --bot) bot=1 ;;
+    --harness) harness=1 ;;
     *) echo "test.sh: unknown option $a" >&2; exit 2 ;;
   esac
 done
 # The layers that call back from their own threads.
 threaded=(core platform sdk_ads sdk_services ads services)
 display=(xvfb-run -a -s "-screen 0 1280x1400x24")
+echo "== clang-format"
+if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "not a git checkout: skipped"
+elif ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "test.sh: run clang-format -i on the files above" >&2
+  exit 1
+fi
 for p in "${presets[@]}"; do
-  echo "== $p: configure and build"
-  cmake --preset "$p" >/dev/null
+  echo "== $p: configure and build (at ${SECONDS}s)"
+  cmake --preset "$p" -DWM_WERROR=ON >/dev/null
   ctest_args=(--preset "$p" -j "$jobs")
   case "$p" in
     release)
       cmake --build --preset "$p" -j "$jobs" ;;
     asan)
-      # llvmpipe is not built for the sanitizers: the screenshot tests run in release only.
-      cmake --build --preset "$p" -j "$jobs"
+      # llvmpipe is not built for the sanitizers: the screenshot tests run in release only, so
+      # neither they nor the renderer, the window and the program are built here.
+      targets=()
+      for d in tests/*/; do
+        d=$(basename "$d")
+        case "$d" in *_xvfb) continue ;; esac
+        compgen -G "tests/$d/*.cpp" >/dev/null && targets+=("test_$d")
+      done
+      cmake --build --preset "$p" -j "$jobs" --target "${targets[@]}"
       ctest_args+=(-LE 'xvfb') ;;
     tsan)
       targets=()
@@ -44,7 +63,7 @@ for p in "${presets[@]}"; do
       cmake --build --preset "$p" -j "$jobs" --target "${targets[@]}"
       ctest_args+=(-L "^($(IFS='|'; echo "${threaded[*]}"))\$") ;;
   esac
-  echo "== $p: tests"
+  echo "== $p: tests (at ${SECONDS}s)"
   "${display[@]}" ctest "${ctest_args[@]}"
   if [ "$p" = release ] && [ "$bench" = 1 ]; then
     # A short run of every benchmark, so their numbers show in the log and none rots.
@@ -58,6 +77,22 @@ for p in "${presets[@]}"; do
     echo "== player bot (quick: a few tries per level)"
     timeout 600 build/release/tools/level_bot --quick -j "$jobs"
   fi
+  if [ "$harness" = 1 ] && [ "$p" = release ]; then
+    echo "== kill soak (short)"
+    timeout 600 python3 tools/soak --kills 20 --game build/release/app/wobblemoor
+  fi
+  if [ "$harness" = 1 ] && { [ "$p" = asan ] || { [ "$p" = release ] && [[ " ${presets[*]} " != *" asan "* ]]; }; }; then
+    echo "== fuzzers (short runs, $p)"
+    for f in level driver ads remote store; do
+      inputs=(fuzz/corpus/$f fuzz/regressions/$f)
+      [ "$f" = level ] && inputs+=(assets/Levels)
+      # abort_on_error: an undefined-behaviour report then leaves its input as crash-<hash>.
+      UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:abort_on_error=1" \
+        timeout 300 "build/$p/fuzz/fuzz_$f" --seconds 15 --seed "$RANDOM" --max-len 65536 \
+        --crashes "build/$p" "${inputs[@]}"
+    done
+  fi
+  echo "== $p: done (at ${SECONDS}s)"
   if [ "$clean" = 1 ]; then
     du -sh "build/$p"
     rm -rf "build/$p"

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/Driver.h"
+#include "app/windowed/FrameStats.h"
 #include "engine/audio_sdl/SdlAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/SceneComponents.h"
@@ -27,7 +28,11 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         std::cerr << error << "\n";
         return 1;
     }
-    auto renderer = Renderer::Create({}, &error);
+    RendererSettings rs;
+    rs.renderScale = w.renderScale;
+    rs.msaaSamples = w.msaaSamples;
+    rs.edgeFilter = w.edgeFilter;
+    auto renderer = Renderer::Create(rs, &error);
     if (!renderer) {
         std::cerr << error << "\n";
         return 1;
@@ -43,13 +48,19 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
     Engine& engine = app.engine();
 
     RenderFrame frame;
+    FrameStats stats;
+    bool overlay = w.statsOverlay;
     auto draw = [&](const Viewport& vp) {
         CollectRenderFrame(engine, frame);
         CollectSkinPreviews(frame);
         frame.ui.Clear();
         BuildUiDrawList(frame.ui);
+        if (overlay) stats.AppendOverlay(frame.ui);
         frame.time = engine.unscaledTime();
         renderer->Render(frame, vp);
+    };
+    auto frameShown = [&] {
+        if (stats.FrameDone() && w.stats) std::cerr << "stats: " << stats.line() << std::endl;
     };
     auto fitCanvases = [&](const Viewport& vp) {
         for (Canvas* c : Canvas::ActiveRootCanvases())
@@ -83,6 +94,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
                     if (ev.repeat) break;
                     if (ev.key == Key::Space) engine.PressKey(KeyCode::Space);
                     if (ev.key == Key::Escape) engine.PressKey(KeyCode::Escape);
+                    if (ev.key == Key::F1) overlay = !overlay;
                     break;
                 default:
                     break;
@@ -99,6 +111,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
             fitCanvases(vp);
             draw(vp);
             window->SwapBuffers();
+            frameShown();
         };
         std::ifstream file;
         if (w.script != "-") file.open(w.script);
@@ -131,6 +144,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         ++rendered;
         if (fixedSteps && rendered >= std::max(1, w.frames)) return screenshot();
         window->SwapBuffers();
+        frameShown();
     }
     return 0;
 }

@@ -8,9 +8,15 @@
 namespace wm {
 
 struct WindowedOptions {
-    std::string screenshot;  // write a PNG after `frames` frames and exit
-    int frames = 0;          // with a screenshot: frames to render first (fixed 1/60 s steps)
-    std::string script;      // driver commands to play in the window first (- : standard input)
+    std::string screenshot;     // write a PNG after `frames` frames and exit
+    int frames = 0;             // with a screenshot: frames to render first (fixed 1/60 s steps)
+    std::string script;         // driver commands to play in the window first (- : standard input)
+    bool stats = false;         // print frame statistics once a second (standard error)
+    bool statsOverlay = false;  // also draw them over the game (F1 switches it too)
+    // Renderer choices (--set render.scale=0.75, render.msaa=4, render.edge_filter=1).
+    float renderScale = 0.f;
+    int msaaSamples = -1;
+    bool edgeFilter = false;
 };
 
 // Runs until the window closes. Returns the process exit code.

@@ -18,9 +18,15 @@ struct AudioClip {
     std::string name;            // shown in logs and in the null device's record
     int channels = 1;            // 1 = mono, 2 = stereo (interleaved left, right)
     std::vector<float> samples;  // interleaved, nominal range -1..1
+    // A silent clip has a length and no samples: made where nothing can hear it (headless
+    // runs), so a long track costs neither its synthesis nor its memory.
+    size_t silentFrames = 0;
 
     // Frames (one sample per channel); 0 for an empty clip.
-    size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
+    size_t frames() const {
+        if (samples.empty()) return silentFrames;
+        return channels > 0 ? samples.size() / size_t(channels) : 0;
+    }
     // Length in seconds.
     double length() const { return double(frames()) / kAudioSampleRate; }
     // Largest absolute sample value.

@@ -12,6 +12,7 @@ IAudioDevice* AudioSource::Device() const {
 
 void AudioSource::Play() {
     IAudioDevice* d = Device();
+    if (!clip && makeClip) clip = makeClip();
     if (!d || !clip) return;
     if (music) {
         d->PlayMusic(clip, volume);

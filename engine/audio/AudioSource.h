@@ -2,6 +2,8 @@
 // the device's clock on every frame. Without a device (none set) sources stay silent.
 #pragma once
 
+#include <functional>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioHandle.h"
 #include "engine/core/Behaviour.h"
@@ -13,7 +15,10 @@ class IAudioDevice;
 
 class AudioSource : public Behaviour {
   public:
-    AudioClipPtr clip;   // what Play() plays
+    AudioClipPtr clip;  // what Play() plays
+    // Makes `clip` on the first Play() when it is empty: a sound made by code costs nothing
+    // until it is first heard (dozens of animal voices wait in the skin templates).
+    std::function<AudioClipPtr()> makeClip;
     float volume = 1.f;  // 0..1
     bool loop = false;
     // A music source drives the device's one music track: Play starts it from the beginning,

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -51,14 +52,45 @@ int MusicThreads() {
 
 namespace Synth {
 
-AudioClipPtr Click() { return Cached(C().click, synth::RenderClick); }
-AudioClipPtr Win() { return Cached(C().win, synth::RenderWin); }
-AudioClipPtr Loss() { return Cached(C().loss, synth::RenderLoss); }
-AudioClipPtr GiftOpen() { return Cached(C().gift, synth::RenderGiftOpen); }
-AudioClipPtr Break() { return Cached(C().brk, synth::RenderBreak); }
-AudioClipPtr Pop() { return Cached(C().pop, synth::RenderPop); }
+std::atomic<bool> gAudible{true};
+
+void SetAudible(bool audible) { gAudible = audible; }
+
+// The clip as rendered, or where nothing can hear it, a silent one of the same shape.
+template <class Render>
+AudioClipPtr Effect(Slot& slot, Render render, const char* name, int channels, float seconds) {
+    return Cached(slot, [&]() -> AudioClipPtr {
+        if (gAudible) return render();
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = name;
+        clip->channels = channels;
+        clip->silentFrames = size_t(dsp::Frames(seconds));
+        return clip;
+    });
+}
+
+AudioClipPtr Click() {
+    return Effect(C().click, synth::RenderClick, "click", 1, synth::kClickSeconds);
+}
+AudioClipPtr Win() { return Effect(C().win, synth::RenderWin, "win", 1, synth::kWinSeconds); }
+AudioClipPtr Loss() { return Effect(C().loss, synth::RenderLoss, "loss", 1, synth::kLossSeconds); }
+AudioClipPtr GiftOpen() {
+    return Effect(C().gift, synth::RenderGiftOpen, "gift_open", 2, synth::kGiftSeconds);
+}
+AudioClipPtr Break() {
+    return Effect(C().brk, synth::RenderBreak, "break", 1, synth::kBreakSeconds);
+}
+AudioClipPtr Pop() { return Effect(C().pop, synth::RenderPop, "pop", 1, synth::kPopSeconds); }
+
 AudioClipPtr MusicLoop() {
-    return Cached(C().music, [] { return synth::RenderMusicLoop(MusicThreads()); });
+    return Cached(C().music, [] {
+        if (gAudible) return synth::RenderMusicLoop(MusicThreads());
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = "music_loop";
+        clip->channels = 2;
+        clip->silentFrames = synth::MusicLoopFrames();
+        return AudioClipPtr(std::move(clip));
+    });
 }
 
 AudioClipPtr AnimalVoice(int kind) {

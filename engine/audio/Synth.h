@@ -68,6 +68,11 @@ VoiceParams AnimalPreset(int kind);
 // Short description of a kind's voice ("meow", "quack"...); "?" when out of range.
 std::string_view AnimalVoiceLabel(int kind);
 
+// With nothing to hear them (headless runs), the music and the effects are made silent: the
+// same name, channels and length, no samples (animal voices are still rendered, when first
+// played). Set before the first use; a clip already made stays as it is.
+void SetAudible(bool audible);
+
 // Synthesizes every clip above (in parallel) and caches them. Returns the seconds it took.
 double WarmUp();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Rng.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -51,22 +52,6 @@ inline float Sin1(float phase) {
     return z * (1.f + z2 * (-1.f / 6.f +
                             z2 * (1.f / 120.f + z2 * (-1.f / 5040.f + z2 * (1.f / 362880.f)))));
 }
-
-// xorshift32 noise; the seed fixes the sequence.
-struct Rng {
-    uint32_t s;
-    explicit Rng(uint32_t seed) : s(seed ? seed : 0x9E3779B9u) {}
-    uint32_t NextU() {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        return s;
-    }
-    // Uniform in [-1, 1).
-    float Next() { return float(NextU() >> 8) * (2.f / 16777216.f) - 1.f; }
-    // Uniform in [0, 1).
-    float Unit() { return float(NextU() >> 8) * (1.f / 16777216.f); }
-};
 
 // Band-limited step correction for saw and pulse waves (phase t in [0,1), increment dt).
 inline float PolyBlep(float t, float dt) {

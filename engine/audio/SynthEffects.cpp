@@ -38,7 +38,7 @@ void AddBell(std::vector<float>& buf, int channels, float at, float hz, float am
 }  // namespace
 
 AudioClipPtr RenderClick() {
-    std::vector<float> buf(size_t(Frames(0.025f)));
+    std::vector<float> buf(size_t(Frames(kClickSeconds)));
     Phasor p;
     for (size_t i = 0; i < buf.size(); ++i) {
         float t = float(i) / kFs;
@@ -53,7 +53,7 @@ AudioClipPtr RenderClick() {
 }
 
 AudioClipPtr RenderWin() {
-    std::vector<float> buf(size_t(Frames(1.6f)));
+    std::vector<float> buf(size_t(Frames(kWinSeconds)));
     const float notes[] = {72, 76, 79, 84};  // C5 E5 G5 C6
     for (int i = 0; i < 4; ++i) {
         float at = 0.1f * float(i);
@@ -69,7 +69,7 @@ AudioClipPtr RenderWin() {
 }
 
 AudioClipPtr RenderLoss() {
-    std::vector<float> buf(size_t(Frames(1.35f)));
+    std::vector<float> buf(size_t(Frames(kLossSeconds)));
     struct N {
         float at, len, note;
     };
@@ -104,7 +104,7 @@ AudioClipPtr RenderLoss() {
 }
 
 AudioClipPtr RenderGiftOpen() {
-    std::vector<float> buf(size_t(Frames(1.5f)) * 2);
+    std::vector<float> buf(size_t(Frames(kGiftSeconds)) * 2);
     // Pentatonic run over two octaves, sweeping from left to right.
     const float run[] = {79, 81, 84, 86, 88, 91, 93, 96, 98, 100, 103};
     const int count = int(std::size(run));
@@ -117,9 +117,9 @@ AudioClipPtr RenderGiftOpen() {
         AddBell(buf, 2, 0.5f, MidiHz(n), 0.3f, 0.5f, 1.f, 0.6f, (n - 90.f) / 12.f);
     Rng rng(0x61F7u);
     for (int g = 0; g < 14; ++g) {
-        float at = 0.1f + 0.9f * rng.Unit();
-        float pan = rng.Next();
-        AddBell(buf, 2, at, MidiHz(100.f + 8.f * rng.Unit()), 0.12f, 0.06f, 2.f, 1.f, pan);
+        float at = 0.1f + 0.9f * rng.UnitF();
+        float pan = rng.Signed();
+        AddBell(buf, 2, at, MidiHz(100.f + 8.f * rng.UnitF()), 0.12f, 0.06f, 2.f, 1.f, pan);
     }
     FadeEdges(buf, 2);
     NormalizePeak(buf, 0.75f);
@@ -127,7 +127,7 @@ AudioClipPtr RenderGiftOpen() {
 }
 
 AudioClipPtr RenderBreak() {
-    std::vector<float> buf(size_t(Frames(0.4f)));
+    std::vector<float> buf(size_t(Frames(kBreakSeconds)));
     Rng rng(0xB4EAu);
     // Crack: a bright noise snap through a wide band.
     Svf band;
@@ -135,7 +135,7 @@ AudioClipPtr RenderBreak() {
     const int crack = Frames(0.09f);
     for (int i = 0; i < crack; ++i) {
         float t = float(i) / kFs;
-        band.Tick(rng.Next());
+        band.Tick(rng.Signed());
         buf[size_t(i)] += 1.2f * band.bp * std::min(t / 0.0008f, 1.f) * std::exp(-t / 0.018f);
     }
     // Body: the plank's own knock, a few quickly damped modes.
@@ -151,12 +151,12 @@ AudioClipPtr RenderBreak() {
     const float splinters[][2] = {{0.07f, 0.5f}, {0.12f, 0.3f}, {0.19f, 0.22f}, {0.26f, 0.12f}};
     for (const auto& s : splinters) {
         Svf b;
-        b.Set(2800.f + 1500.f * rng.Unit(), 1.4f);
+        b.Set(2800.f + 1500.f * rng.UnitF(), 1.4f);
         const int at = Frames(s[0]);
         const int n = std::min(int(buf.size()) - at, Frames(0.03f));
         for (int i = 0; i < n; ++i) {
             float t = float(i) / kFs;
-            b.Tick(rng.Next());
+            b.Tick(rng.Signed());
             buf[size_t(at + i)] += s[1] * b.bp * std::exp(-t / 0.006f);
         }
     }
@@ -166,7 +166,7 @@ AudioClipPtr RenderBreak() {
 }
 
 AudioClipPtr RenderPop() {
-    std::vector<float> buf(size_t(Frames(0.09f)));
+    std::vector<float> buf(size_t(Frames(kPopSeconds)));
     Phasor p;
     for (size_t i = 0; i < buf.size(); ++i) {
         float t = float(i) / kFs;

@@ -318,7 +318,7 @@ void RenderNote(const Note& n, std::vector<float>& out) {
             Decay drop(0.02f), body(0.045f), hiss(0.07f);
             const int attack = Frames(0.001f);
             for (int i = 0; i < count; ++i) {
-                bp.Tick(rng.Next());
+                bp.Tick(rng.Signed());
                 float tone = 0.6f * Sin1(a[0].Tick(180.f + 40.f * drop.Next())) * body.Next();
                 float click = i < attack ? float(i) / float(attack) : 1.f;
                 o[i] = (tone + bp.bp * 1.4f * hiss.Next()) * click;
@@ -331,7 +331,7 @@ void RenderNote(const Note& n, std::vector<float>& out) {
             hp.Set(7500.f, 0.7f);
             Decay amp(n.inst == Inst::Hat ? 0.018f : 0.09f);
             for (int i = 0; i < count; ++i) {
-                hp.Tick(rng.Next());
+                hp.Tick(rng.Signed());
                 o[i] = hp.hp * amp.Next();
             }
             break;
@@ -422,6 +422,8 @@ void MixSlice(const Score& sc, std::vector<float>& out, int total, int a, int b)
 }
 
 }  // namespace
+
+size_t MusicLoopFrames() { return size_t(Frames(kLoopSeconds)); }
 
 AudioClipPtr RenderMusicLoop(int threads) {
     DenormalGuard flush;

@@ -159,7 +159,7 @@ AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed)
                 f2.Set(f * p.formant2Ratio, p.resonance);
             }
             // A slow random wander keeps repeated calls from sounding machine-made.
-            const float wobble = wobbleLp.LowPass(rng.Next()) * 0.6f;
+            const float wobble = wobbleLp.LowPass(rng.Signed()) * 0.6f;
             float semis = wobble;
             if (p.vibratoDepth > 0.f) {
                 const float fadeIn = i < vibRamp ? SmoothStep(float(i) * invVibRamp) : 1.f;
@@ -169,7 +169,7 @@ AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed)
             hzNow += hzStep;
             const float ph = osc.Tick(hz);
             float tone = (1.f - p.buzz) * Sin1(ph) + p.buzz * 0.7f * Saw(ph, hz / kFs);
-            float x = tone * (1.f - 0.6f * p.noise) + p.noise * rng.Next();
+            float x = tone * (1.f - 0.6f * p.noise) + p.noise * rng.Signed();
             if (p.roughness > 0.f) {
                 float r = rough.Tick(p.roughRate * (1.f + 0.3f * wobble));
                 x *= 1.f - p.roughness * 0.5f * (1.f + Sin1(r));

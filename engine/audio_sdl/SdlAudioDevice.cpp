@@ -77,14 +77,18 @@ Mix_Chunk* SdlAudioDevice::ChunkFor(const AudioClipPtr& clip) {
     c.clip = clip;
     if (frequency_ == kAudioSampleRate && format_ == AUDIO_S16SYS && outChannels_ == 2) {
         // The device takes our own format: hand the mixer the samples as they are.
-        const std::vector<int16_t> pcm = clip->ToInt16();
-        const size_t frames = clip->frames();
+        // Converted straight into the chunk: no second copy of a long track, even for a moment.
+        const size_t frames = clip->samples.empty() ? 0 : clip->frames();
         c.pcm.resize(frames * 4);
         auto* out = reinterpret_cast<int16_t*>(c.pcm.data());
+        auto to16 = [](float v) {
+            if (!(v == v)) v = 0.f;  // NaN would make the cast undefined
+            return static_cast<int16_t>(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f));
+        };
+        const bool stereo = clip->channels == 2;
         for (size_t i = 0; i < frames; ++i) {
-            const bool stereo = clip->channels == 2;
-            out[2 * i] = pcm[stereo ? 2 * i : i];
-            out[2 * i + 1] = pcm[stereo ? 2 * i + 1 : i];
+            out[2 * i] = to16(clip->samples[stereo ? 2 * i : i]);
+            out[2 * i + 1] = to16(clip->samples[stereo ? 2 * i + 1 : i]);
         }
         c.chunk = c.pcm.empty() ? nullptr : Mix_QuickLoad_RAW(c.pcm.data(), Uint32(c.pcm.size()));
     } else {

@@ -51,9 +51,9 @@ Engine::~Engine() {
         if (!s) continue;
         for (GameObject* root : s->rootObjects()) DestroyGameObjectNow(*root);
     }
-    for (auto& slot : routines_)
-        if (slot.handle) slot.handle.destroy();
-    routines_.clear();
+    for (uint32_t i = 0; i < routines_.SlotCount(); ++i)
+        if (routines_.Used(i)) routines_.At(i).handle.destroy();
+    routines_.Clear();
     timedCalls_.clear();
     active_.reset();
     survivors_.reset();
@@ -111,21 +111,30 @@ void Engine::Frame(float unscaledDt) {
 }
 
 void Engine::ForEachBehaviour(const std::function<void(Behaviour&)>& fn) {
-    // A snapshot: behaviours added meanwhile join in the next frame.
-    std::vector<ObjectId> ids;
-    for (Scene* s : {survivors_.get(), active_.get()}) {
-        if (!s) continue;
-        for (auto& go : s->objects()) {
-            if (!go->built_ || go->dying_ || !go->activeInHierarchy()) continue;
-            for (auto& c : go->components())
-                if (auto* b = dynamic_cast<Behaviour*>(c.get());
-                    b && b->started_ && b->enableCalled_)
-                    ids.push_back(b->id());
+    // The running behaviours in scene order, listed again only after a lifecycle change (a
+    // start, an enable or disable, a creation, a destruction, a scene load) instead of
+    // walking every object with a cast each time.
+    if (dispatchBuiltAt_ != dispatchEpoch_ || !dispatchListValid_) {
+        dispatchList_.clear();
+        for (Scene* s : {survivors_.get(), active_.get()}) {
+            if (!s) continue;
+            for (auto& go : s->objects()) {
+                if (!go->built_ || go->dying_) continue;
+                for (auto& c : go->components())
+                    if (auto* b = dynamic_cast<Behaviour*>(c.get());
+                        b && b->started_ && b->enableCalled_)
+                        dispatchList_.push_back(b->id());
+            }
         }
+        dispatchBuiltAt_ = dispatchEpoch_;
+        dispatchListValid_ = true;
     }
+    // A snapshot: behaviours added meanwhile join in the next frame.
+    const std::vector<ObjectId> ids = dispatchList_;
     for (ObjectId id : ids) {
         auto* b = static_cast<Behaviour*>(ObjectTable::Find(id));
         if (!b || !b->enableCalled_ || b->gameObject().dying_) continue;
+        if (!b->gameObject().activeInHierarchy()) continue;
         Call("update", b, [&] { fn(*b); });
     }
 }
@@ -139,6 +148,7 @@ void Engine::RunStarts() {
         b->startQueued_ = false;
         if (b->started_ || !b->enableCalled_ || !b->isActiveAndEnabled()) continue;
         b->started_ = true;
+        ++dispatchEpoch_;
         Call("Start", b, [&] { b->Start(); });
     }
 }
@@ -148,9 +158,11 @@ void Engine::RunStarts() {
 void Engine::NotifyCreated(GameObject& go) {
     if (constructionDepth_ > 0) {
         go.built_ = false;
+        ++dispatchEpoch_;
         constructed_.push_back(go.id());
     } else {
         go.built_ = true;
+        ++dispatchEpoch_;
     }
 }
 
@@ -163,6 +175,7 @@ void Engine::EndConstruction() {
     built.swap(constructed_);
     for (ObjectId id : built)
         if (auto* go = static_cast<GameObject*>(ObjectTable::Find(id))) go->built_ = true;
+    ++dispatchEpoch_;
     for (ObjectId id : built) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
         if (go && !go->dying_ && go->activeInHierarchy()) CallAwakeEnable(*go);
@@ -182,6 +195,7 @@ void Engine::CallAwakeEnable(GameObject& go) {
         }
         if (b->enabled_ && !b->enableCalled_ && !go.dying_ && go.activeInHierarchy()) {
             b->enableCalled_ = true;
+            ++dispatchEpoch_;
             Call("OnEnable", b, [&] { b->OnEnable(); });
             if (!b->started_ && !b->startQueued_) {
                 b->startQueued_ = true;
@@ -195,6 +209,7 @@ void Engine::ActivateTree(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     std::vector<ObjectId> ids;
+    ids.reserve(all.size());
     for (auto* g : all) ids.push_back(g->id());
     for (ObjectId id : ids) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
@@ -206,6 +221,7 @@ void Engine::DeactivateTree(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     std::vector<ObjectId> ids;
+    ids.reserve(all.size());
     for (auto* g : all) ids.push_back(g->id());
     for (ObjectId id : ids) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
@@ -213,6 +229,7 @@ void Engine::DeactivateTree(GameObject& root) {
         for (auto* b : go->GetComponents<Behaviour>()) {
             if (!b->enableCalled_) continue;
             b->enableCalled_ = false;
+            ++dispatchEpoch_;
             Call("OnDisable", b, [&] { b->OnDisable(); });
             StopRoutinesOf(b);  // hiding an object ends its routines
         }
@@ -220,6 +237,7 @@ void Engine::DeactivateTree(GameObject& root) {
 }
 
 void Engine::ComponentAdded(GameObject& go, Component& c) {
+    ++dispatchEpoch_;
     if (!go.built_ || !dynamic_cast<Behaviour*>(&c)) return;
     if (go.activeInHierarchy()) CallAwakeEnable(go);
 }
@@ -231,6 +249,7 @@ void Engine::BehaviourEnabledChanged(Behaviour& b) {
         CallAwakeEnable(go);
     } else if (!b.enabled_ && b.enableCalled_) {
         b.enableCalled_ = false;
+        ++dispatchEpoch_;
         Call("OnDisable", &b, [&] { b.OnDisable(); });
     }
 }
@@ -295,6 +314,7 @@ void Engine::DestroyNow(Object* obj) {
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
         if (b->enableCalled_) {
             b->enableCalled_ = false;
+            ++dispatchEpoch_;
             Call("OnDisable", b, [&] { b->OnDisable(); });
         }
         if (b->awakened_) Call("OnDestroy", b, [&] { b->OnDestroy(); });
@@ -302,6 +322,7 @@ void Engine::DestroyNow(Object* obj) {
         std::erase_if(timedCalls_, [b](const TimedCall& t) { return t.ownerPtr == b; });
     }
     std::erase_if(go.components_, [c](const auto& p) { return p.get() == c; });
+    ++dispatchEpoch_;
 }
 
 void Engine::DestroyGameObjectNow(GameObject& root) {
@@ -309,10 +330,12 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     for (auto* g : all) g->dying_ = true;
+    ++dispatchEpoch_;
     for (auto* g : all) {
         for (auto* b : g->GetComponents<Behaviour>()) {
             if (!b->enableCalled_) continue;
             b->enableCalled_ = false;
+            ++dispatchEpoch_;
             Call("OnDisable", b, [&] { b->OnDisable(); });
         }
     }
@@ -341,6 +364,7 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
 }
 
 void Engine::DontDestroyOnLoad(GameObject& go) {
+    ++dispatchEpoch_;
     if (go.transform().parent()) go.transform().SetParent(nullptr, true);
     if (go.scene() == survivors_.get()) return;
     std::vector<GameObject*> all;
@@ -363,6 +387,7 @@ void Engine::LoadScene(const std::string& name) {
 }
 
 void Engine::DoLoadScene(std::string name) {  // a copy: callers pass the old scene's name
+    ++dispatchEpoch_;
     for (auto* s : std::vector<EngineSystem*>(systems_)) s->BeforeSceneUnload();
     if (active_) {
         for (GameObject* root : active_->rootObjects()) DestroyGameObjectNow(*root);
@@ -525,30 +550,22 @@ RoutineHandle Engine::StartRoutine(Behaviour* owner, Routine r) {
         h.destroy();
         return {};
     }
-    uint32_t index;
-    if (!freeRoutineSlots_.empty()) {
-        index = freeRoutineSlots_.back();
-        freeRoutineSlots_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(routines_.size());
-        routines_.push_back({});
-        routines_.back().generation = 1;
-    }
-    RoutineSlot& s = routines_[index];
-    s.handle = h;
-    s.owner = owner;
-    s.stop = false;
-    RoutineHandle handle{index + 1, s.generation};
-    ResumeRoutine(index);
+    RoutineHandle handle{routines_.Create({.handle = h, .owner = owner})};
+    ResumeRoutine(handle.Slot());
     return handle;
 }
 
-void Engine::ResumeRoutine(uint32_t index) {
-    Routine::Handle h = routines_[index].handle;
-    routines_[index].running = true;
+void Engine::FreeRoutine(uint32_t slot) {
+    routines_.At(slot).handle.destroy();
+    routines_.Destroy(routines_.HandleAt(slot));
+}
+
+void Engine::ResumeRoutine(uint32_t slot) {
+    Routine::Handle h = routines_.At(slot).handle;
+    routines_.At(slot).running = true;
     h.promise().wait = Routine::promise_type::Wait::None;
     h.resume();
-    RoutineSlot& s = routines_[index];  // the vector may have grown meanwhile
+    RoutineSlot& s = routines_.At(slot);  // the pool may have grown meanwhile
     s.running = false;
     if (auto err = h.promise().error) {
         h.promise().error = nullptr;
@@ -556,21 +573,15 @@ void Engine::ResumeRoutine(uint32_t index) {
         Call("routine", b, [&] { std::rethrow_exception(err); });
         s.stop = true;
     }
-    if (h.done() || s.stop) {
-        h.destroy();
-        s.handle = {};
-        s.owner = nullptr;
-        s.stop = false;
-        if (++s.generation == 0) s.generation = 1;
-        freeRoutineSlots_.push_back(index);
-    }
+    if (h.done() || routines_.At(slot).stop) FreeRoutine(slot);
 }
 
 void Engine::RunRoutines() {
-    size_t n = routines_.size();
+    const uint32_t n = routines_.SlotCount();
     for (uint32_t i = 0; i < n; ++i) {
-        RoutineSlot& s = routines_[i];
-        if (!s.handle || s.running) continue;
+        if (!routines_.Used(i)) continue;
+        RoutineSlot& s = routines_.At(i);
+        if (s.running) continue;
         auto& p = s.handle.promise();
         Behaviour* owner = s.owner.Get();
         bool ready = false;
@@ -591,13 +602,8 @@ void Engine::RunRoutines() {
                     break;
             }
         }
-        if (s.stop) {
-            s.handle.destroy();
-            s.handle = {};
-            s.owner = nullptr;
-            s.stop = false;
-            if (++s.generation == 0) s.generation = 1;
-            freeRoutineSlots_.push_back(i);
+        if (routines_.At(i).stop) {
+            FreeRoutine(i);
             continue;
         }
         if (ready) ResumeRoutine(i);
@@ -606,35 +612,29 @@ void Engine::RunRoutines() {
 
 void Engine::StopRoutine(RoutineHandle h) {
     if (!IsRoutineAlive(h)) return;
-    uint32_t i = h.index - 1;
-    RoutineSlot& s = routines_[i];
+    RoutineSlot& s = routines_.At(h.Slot());
     if (s.running) {
-        s.stop = true;
+        s.stop = true;  // freed once it has suspended
         return;
     }
-    s.handle.destroy();
-    s.handle = {};
-    s.owner = nullptr;
-    if (++s.generation == 0) s.generation = 1;
-    freeRoutineSlots_.push_back(i);
+    FreeRoutine(h.Slot());
 }
 
 void Engine::StopRoutinesOf(Behaviour* owner) {
-    for (uint32_t i = 0; i < routines_.size(); ++i) {
-        RoutineSlot& s = routines_[i];
-        if (s.handle && s.owner.id() == owner->id()) StopRoutine({i + 1, s.generation});
-    }
+    for (uint32_t i = 0; i < routines_.SlotCount(); ++i)
+        if (routines_.Used(i) && routines_.At(i).owner.id() == owner->id())
+            StopRoutine(RoutineHandle{routines_.HandleAt(i)});
 }
 
 bool Engine::IsRoutineAlive(RoutineHandle h) const {
-    if (h.index == 0 || h.index > routines_.size()) return false;
-    const RoutineSlot& s = routines_[h.index - 1];
-    return s.handle && s.generation == h.generation && !s.stop;
+    const RoutineSlot* s = routines_.Get(h);
+    return s && !s->stop;
 }
 
 size_t Engine::runningRoutineCount() const {
     size_t n = 0;
-    for (auto& s : routines_) n += (s.handle && !s.stop) ? 1 : 0;
+    for (uint32_t i = 0; i < routines_.SlotCount(); ++i)
+        n += routines_.Used(i) && !routines_.At(i).stop;
     return n;
 }
 
@@ -668,12 +668,13 @@ bool RoutineHandle::IsValid() const {
 int Random::Range(int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
     uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - min);
-    uint64_t r = Engine::Current().rng()() % span;
+    uint64_t r = Engine::Current().rng().Below(span);
     return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(r));
 }
 
 float Random::Range(float min, float max) {
-    double u = static_cast<double>(Engine::Current().rng()() >> 11) * (1.0 / 9007199254740991.0);
+    double u =
+        static_cast<double>(Engine::Current().rng().Next() >> 11) * (1.0 / 9007199254740991.0);
     return static_cast<float>(min + (static_cast<double>(max) - min) * u);
 }
 

@@ -8,13 +8,13 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Rng.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Services.h"
 
@@ -108,8 +108,8 @@ class Engine {
     bool hasFocus() const { return focus_; }
 
     // ---- random ----
-    void Seed(uint64_t seed) { rng_.seed(seed); }
-    std::mt19937_64& rng() { return rng_; }
+    void Seed(uint64_t seed) { rng_.Seed(seed); }
+    Rng& rng() { return rng_; }
 
     // ---- systems and services ----
     void AddSystem(EngineSystem* s) { systems_.push_back(s); }
@@ -143,6 +143,10 @@ class Engine {
     // Runs `fn` and logs (instead of propagating) what it throws, naming `where`.
     static void Guard(const char* where, const Object* who, const std::function<void()>& fn);
 
+    // Counts lifecycle changes (objects and components made, started, enabled, disabled,
+    // destroyed, moved between scenes); a cached list of components is stale when it moved.
+    uint64_t lifecycleEpoch() const { return dispatchEpoch_; }
+
   private:
     struct TimedCall {
         Ref<Behaviour> owner;
@@ -155,9 +159,8 @@ class Engine {
     struct RoutineSlot {
         Routine::Handle handle;
         Ref<Behaviour> owner;
-        uint32_t generation = 0;
         bool running = false;
-        bool stop = false;
+        bool stop = false;  // stopped while running: freed once it suspends
     };
     struct PendingDestroy {
         ObjectId id;
@@ -171,7 +174,8 @@ class Engine {
     void RunStarts();
     void RunTimedCalls();
     void RunRoutines();
-    void ResumeRoutine(uint32_t index);
+    void ResumeRoutine(uint32_t slot);
+    void FreeRoutine(uint32_t slot);
     void FlushDestroyQueue();
     void ForEachBehaviour(const std::function<void(Behaviour&)>& fn);
     void CallAwakeEnable(GameObject& go);
@@ -183,6 +187,11 @@ class Engine {
     int loads_ = 0;
     bool inFrame_ = false;
     bool inFixed_ = false;
+    // Behaviour dispatch: the list of running behaviours and the lifecycle change count it
+    // was made at (ForEachBehaviour).
+    uint64_t dispatchEpoch_ = 0, dispatchBuiltAt_ = 0;
+    bool dispatchListValid_ = false;
+    std::vector<ObjectId> dispatchList_;
 
     double time_ = 0, unscaledTime_ = 0, fixedAccumulator_ = 0;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0;
@@ -194,8 +203,7 @@ class Engine {
     std::vector<ObjectId> startQueue_;
     std::vector<TimedCall> timedCalls_;
     uint64_t timedSeq_ = 0;
-    std::vector<RoutineSlot> routines_;
-    std::vector<uint32_t> freeRoutineSlots_;
+    HandlePool<RoutineSlot, RoutineTag> routines_;
     std::vector<PendingDestroy> destroyQueue_;
     uint64_t destroySeq_ = 0;
 
@@ -210,7 +218,7 @@ class Engine {
 
     std::set<KeyCode> keysDown_;
     bool focus_ = true;
-    std::mt19937_64 rng_{12345};
+    Rng rng_{12345};
     std::vector<EngineSystem*> systems_;
     Services services_;
 };

@@ -17,6 +17,16 @@ struct LogLine {
     std::string text;
 };
 
+// Text as it may reach the log or a JSON document: bytes that are not UTF-8 become "\xE9",
+// control characters other than tab become "\x01". Valid UTF-8 passes unchanged.
+std::string EscapeNonUtf8(std::string_view text);
+// At most `maxChars` characters of `text` (escaped as above), with "..." when cut. For quoting
+// outside input in messages.
+std::string Excerpt(std::string_view text, size_t maxChars);
+// How deeply a JSON text nests arrays and objects (strings skipped), without parsing it; stops
+// counting at 100000. For refusing deep documents before a recursive reader sees them.
+int JsonNestingDepth(std::string_view json);
+
 namespace Debug {
 void Log(std::string_view message);
 void LogWarning(std::string_view message);

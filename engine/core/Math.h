@@ -133,6 +133,12 @@ struct Quat {
 
 inline float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
+// No NaN and no infinity in any component: the test bad input meets before it is used.
+inline bool Finite(float f) { return std::isfinite(f); }
+inline bool Finite(Vec2 v) { return Finite(v.x) && Finite(v.y); }
+inline bool Finite(Vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+inline bool Finite(Quat q) { return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w); }
+
 // Column-major 4x4 matrix (m[col*4+row]), column vectors.
 struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/HandlePool.h"
+
 namespace wm {
 
-// Index plus generation; index 0 is never used, so a zero id is null.
-struct ObjectId {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-    constexpr bool operator==(const ObjectId&) const = default;
-    constexpr bool IsNull() const { return index == 0; }
-};
+struct ObjectTag;
+// An object's slot in the table (HandlePool's rules: index 0 is null).
+using ObjectId = Handle<ObjectTag>;
 
 // Thrown when code reaches through an empty handle, as the engine's missing-object error.
 // The frame loop catches it at the callback boundary, logs it and carries on.

@@ -11,6 +11,8 @@
 #include <exception>
 #include <functional>
 
+#include "engine/core/HandlePool.h"
+
 namespace wm {
 
 class Routine {
@@ -84,12 +86,11 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
-// Generational handle of a started routine; a finished or stopped routine's handle is stale.
-struct RoutineHandle {
-    uint32_t index = 0;
-    uint32_t generation = 0;
+struct RoutineTag;
+// Handle of a started routine (HandlePool's rules); a finished or stopped routine's handle is
+// stale. IsValid asks the current engine.
+struct RoutineHandle : Handle<RoutineTag> {
     bool IsValid() const;
-    explicit operator bool() const { return IsValid(); }
 };
 
 }  // namespace wm

@@ -18,8 +18,10 @@ class Scene {
 
     // Creates an active, empty object (with a transform of type TTransform) under `parent`,
     // or at the top level. Owned by this scene until destroyed.
+    // (clang-tidy 14 misreads the move below as a copy.)
     template <class TTransform = Transform>
-    GameObject& CreateGameObject(std::string name, Transform* parent = nullptr) {
+    GameObject& CreateGameObject(std::string name,  // NOLINT(performance-unnecessary-value-param)
+                                 Transform* parent = nullptr) {
         return Create(std::move(name), parent, std::make_unique<TTransform>());
     }
 

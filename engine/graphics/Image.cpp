@@ -241,7 +241,17 @@ void Painter::FillPie(Vec2 c, float radius, float startDeg, float endDeg, const 
         return;
     }
     Vec2 e0 = OnCircle(c, radius, startDeg), e1 = OnCircle(c, radius, startDeg + sweep);
-    FillSdf({c.x - radius, c.y - radius, radius * 2, radius * 2}, paint, [&](Vec2 p) {
+    // Only the wedge's own box: the centre, both ends and the circle's extremes inside the
+    // sweep (a thin ray of a glow would otherwise shade its whole circle).
+    float x0 = std::min({c.x, e0.x, e1.x}), x1 = std::max({c.x, e0.x, e1.x});
+    float y0 = std::min({c.y, e0.y, e1.y}), y1 = std::max({c.y, e0.y, e1.y});
+    for (float axis : {0.f, 90.f, 180.f, 270.f}) {
+        if (!InSweep(axis, startDeg, sweep)) continue;
+        Vec2 e = OnCircle(c, radius, axis);
+        x0 = std::min(x0, e.x), x1 = std::max(x1, e.x);
+        y0 = std::min(y0, e.y), y1 = std::max(y1, e.y);
+    }
+    FillSdf({x0, y0, x1 - x0, y1 - y0}, paint, [&](Vec2 p) {
         Vec2 d = p - c;
         float circle = d.magnitude() - radius;
         float rays = std::min(SegmentDistance(p, c, e0), SegmentDistance(p, c, e1));

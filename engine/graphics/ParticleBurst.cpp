@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Rng.h"
+
 namespace wm {
 
 namespace {
-
-// Small deterministic generator, so a burst replays identically from its seed.
-struct Pcg {
-    uint64_t state;
-    explicit Pcg(uint32_t seed) : state(seed * 6364136223846793005ull + 1442695040888963407ull) {}
-    uint32_t Next() {
-        uint64_t old = state;
-        state = old * 6364136223846793005ull + 1442695040888963407ull;
-        auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
-        auto rot = static_cast<uint32_t>(old >> 59u);
-        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
-    }
-    float Unit() { return (Next() >> 8) * (1.f / 16777216.f); }  // [0, 1)
-    float Range(float a, float b) { return a + (b - a) * Unit(); }
-};
 
 const std::vector<Color>& DefaultColors() {
     static const std::vector<Color> c = {Color::Hex(0xF6C453), Color::Hex(0x9B8CFF),
@@ -36,7 +23,7 @@ void ParticleBurst::Play(Vec3 origin, const BurstSettings& settings, uint32_t se
     settings_.count = std::clamp(settings_.count, 1, 500);
     if (!(settings_.duration > 0.01f)) settings_.duration = 0.8f;
     const auto& colors = settings_.colors.empty() ? DefaultColors() : settings_.colors;
-    Pcg rng(seed);
+    Rng rng(seed);  // a burst replays identically from its seed
     pieces_.clear();
     pieces_.reserve(settings_.count);
     for (int i = 0; i < settings_.count; ++i) {
@@ -50,12 +37,12 @@ void ParticleBurst::Play(Vec3 origin, const BurstSettings& settings, uint32_t se
         p.velocity = dir * speed + Vec3{0, settings_.upward * rng.Range(0.5f, 1.f), 0};
         p.spinAxis = Vec3{rng.Range(-1, 1), rng.Range(-1, 1), rng.Range(-1, 1)}.normalized();
         if (p.spinAxis.sqrMagnitude() < 0.5f) p.spinAxis = Vec3::up();
-        p.spinSpeed = settings_.spin * rng.Range(0.5f, 1.5f) * (rng.Unit() < 0.5f ? -1.f : 1.f);
+        p.spinSpeed = settings_.spin * rng.Range(0.5f, 1.5f) * (rng.UnitF() < 0.5f ? -1.f : 1.f);
         p.angle = rng.Range(0, 360);
         // Pieces die at slightly different times; the longest lives the whole duration.
         p.life = settings_.duration * (i == 0 ? 1.f : rng.Range(0.7f, 1.f));
         p.size = settings_.size * rng.Range(0.7f, 1.3f);
-        p.color = colors[rng.Next() % colors.size()];
+        p.color = colors[rng.Below(colors.size())];
         pieces_.push_back(p);
     }
     elapsed_ = 0;

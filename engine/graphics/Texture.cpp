@@ -15,7 +15,38 @@ TexturePtr Texture::Create(ImageRGBA image, TextureSettings settings, std::strin
     return t;
 }
 
+TexturePtr Texture::CreateLazy(int width, int height, std::function<ImageRGBA()> draw,
+                               TextureSettings settings, std::string name) {
+    if (!draw || width <= 0 || height <= 0)
+        return Create(draw && width > 0 && height > 0 ? draw() : ImageRGBA{}, settings,
+                      std::move(name));
+    TexturePtr t(new Texture());
+    t->settings_ = settings;
+    t->name_ = std::move(name);
+    t->draw_ = std::move(draw);
+    t->lazyW_ = width, t->lazyH_ = height;
+    return t;
+}
+
+const ImageRGBA& Texture::image() const {
+    if (draw_) {
+        auto draw = std::move(draw_);
+        draw_ = nullptr;
+        ImageRGBA img = draw();
+        if (img.width != lazyW_ || img.height != lazyH_)
+            Debug::LogErrorf("Texture '{}': drawn {} x {}, announced {} x {}", name_, img.width,
+                             img.height, lazyW_, lazyH_);
+        if (img.empty() || img.pixels.size() != static_cast<size_t>(img.width) * img.height * 4) {
+            Debug::LogErrorf("Texture '{}': empty or inconsistent picture, using white", name_);
+            img = ImageRGBA(1, 1, Color::white());
+        }
+        image_ = std::move(img);
+    }
+    return image_;
+}
+
 void Texture::Update(ImageRGBA image) {
+    draw_ = nullptr;
     if (image.empty() ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4) {
         Debug::LogErrorf("Texture '{}': empty or inconsistent picture ({} x {}), using white",

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,12 +28,20 @@ class Texture {
     // A texture made from `image` (straight alpha, row 0 at the top). An empty picture gives
     // a 1 x 1 white texture and a logged error.
     static TexturePtr Create(ImageRGBA image, TextureSettings settings = {}, std::string name = {});
+    // A texture of `width` x `height` whose picture is drawn by `draw` the first time anyone
+    // looks at it (the renderer, on its first frame on screen): a picture never shown costs
+    // neither the drawing nor the memory (headless runs show none). A picture of another size
+    // is logged and used as drawn. Main thread only.
+    static TexturePtr CreateLazy(int width, int height, std::function<ImageRGBA()> draw,
+                                 TextureSettings settings = {}, std::string name = {});
 
-    const ImageRGBA& image() const { return image_; }
+    const ImageRGBA& image() const;
     const TextureSettings& settings() const { return settings_; }
     const std::string& name() const { return name_; }
-    int width() const { return image_.width; }
-    int height() const { return image_.height; }
+    int width() const { return draw_ ? lazyW_ : image_.width; }
+    int height() const { return draw_ ? lazyH_ : image_.height; }
+    // False while a lazy texture's picture is still undrawn.
+    bool drawn() const { return !draw_; }
     // Bumped by every Update(); the renderer re-uploads when it differs from its copy.
     uint64_t version() const { return version_; }
 
@@ -41,7 +50,9 @@ class Texture {
 
   private:
     Texture() = default;
-    ImageRGBA image_;
+    mutable ImageRGBA image_;
+    mutable std::function<ImageRGBA()> draw_;  // set until a lazy picture is drawn
+    int lazyW_ = 0, lazyH_ = 0;
     TextureSettings settings_;
     std::string name_;
     uint64_t version_ = 1;

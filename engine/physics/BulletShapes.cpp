@@ -12,7 +12,7 @@ namespace {
 // Bullet's default margin; small shapes get a smaller one so their size is kept.
 constexpr float kMargin = 0.04f;
 
-float AbsOr(float v, float fallback) { return IsFinite(v) ? std::fabs(v) : fallback; }
+float AbsOr(float v, float fallback) { return Finite(v) ? std::fabs(v) : fallback; }
 
 float MarginFor(float smallestHalfExtent) {
     return std::clamp(0.2f * smallestHalfExtent, kMinDimension * 0.1f, kMargin);
@@ -21,9 +21,9 @@ float MarginFor(float smallestHalfExtent) {
 }  // namespace
 
 Quat SanitizeRotation(Quat q) {
-    if (!IsFinite(q)) return Quat::identity();
+    if (!Finite(q)) return Quat::identity();
     float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (!(len2 > 1e-12f) || !IsFinite(len2)) return Quat::identity();
+    if (!(len2 > 1e-12f) || !Finite(len2)) return Quat::identity();
     // Exact unit input stays bit for bit as given.
     if (len2 == 1.f) return q;
     return q.normalized();
@@ -66,7 +66,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderDef& def, Vec3 scale) 
             std::vector<btVector3> pts;
             pts.reserve(def.points.size());
             for (const Vec3& p : def.points) {
-                if (!IsFinite(p)) continue;
+                if (!Finite(p)) continue;
                 pts.emplace_back(p.x * s.x, p.y * s.y, p.z * s.z);
             }
             if (pts.empty()) {
@@ -99,7 +99,7 @@ float ShapeVolume(const btCollisionShape& shape) {
     shape.getAabb(id, lo, hi);
     btVector3 d = hi - lo;
     float v = d.x() * d.y() * d.z();
-    return IsFinite(v) && v > 0.f ? v : 1e-9f;
+    return Finite(v) && v > 0.f ? v : 1e-9f;
 }
 
 }  // namespace wm::physics_detail

@@ -16,12 +16,6 @@ inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
-inline bool IsFinite(float f) { return std::isfinite(f); }
-inline bool IsFinite(Vec3 v) { return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z); }
-inline bool IsFinite(Quat q) {
-    return IsFinite(q.x) && IsFinite(q.y) && IsFinite(q.z) && IsFinite(q.w);
-}
-
 // A unit quaternion for any input: zero-length or non-finite rotations become identity.
 Quat SanitizeRotation(Quat q);
 

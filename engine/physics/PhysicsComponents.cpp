@@ -13,7 +13,6 @@ uint64_t Pack(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id
 Object* Unpack(uint64_t v) {
     return ObjectTable::Find({static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v)});
 }
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
 // ---------------------------------------------------------------- Rigidbody
@@ -232,49 +231,59 @@ PhysicsSystem* PhysicsSystem::Current() { return g_physics; }
 
 void PhysicsSystem::SyncFromTransforms() {
     Engine& e = Engine::Current();
-    for (Scene* s : {&e.survivorScene(), &e.activeScene()}) {
-        for (auto& go : s->objects()) {
-            if (!go->activeInHierarchy() || go->isBeingDestroyed()) continue;
-            for (auto& c : go->components()) {
-                if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) {
-                    if (!world_.IsValid(rb->body_)) continue;
-                    Transform& t = go->transform();
-                    Vec3 p = t.position();
-                    Quat q = t.rotation();
-                    if (p == rb->lastPosition_ && q == rb->lastRotation_) continue;
-                    if (rb->kinematic_)
-                        world_.MoveKinematic(rb->body_, p, q);
-                    else
-                        world_.SetTransform(rb->body_, p, q);
-                    rb->lastPosition_ = p;
-                    rb->lastRotation_ = q;
-                } else if (auto* col = dynamic_cast<Collider*>(c.get())) {
-                    if (!world_.IsValid(col->collider_)) continue;
-                    Transform& t = go->transform();
-                    Vec3 p = t.position();
-                    Quat q = t.rotation();
-                    Vec3 sc = t.lossyScale();
-                    if (p == col->lastPosition_ && q == col->lastRotation_ && sc == col->lastScale_)
-                        continue;
-                    if (sc != col->lastScale_) world_.SetColliderScale(col->collider_, sc);
-                    if (world_.IsValid(col->ownBody_)) {
-                        world_.SetColliderPose(col->collider_, col->center * sc, Quat::identity());
-                        // A fixed body that moves becomes kinematic, so it pushes what it meets.
-                        if (world_.GetBodyType(col->ownBody_) == BodyType::Static)
-                            world_.SetBodyType(col->ownBody_, BodyType::Kinematic);
-                        world_.MoveKinematic(col->ownBody_, p, q);
-                    } else if (Rigidbody* rb = col->owner_.Get()) {
-                        Transform& bt = rb->transform();
-                        Quat inv = bt.rotation().inverse();
-                        world_.SetColliderPose(
-                            col->collider_, inv * (t.TransformPoint(col->center) - bt.position()),
-                            inv * q);
-                    }
-                    col->lastPosition_ = p;
-                    col->lastRotation_ = q;
-                    col->lastScale_ = sc;
-                }
+    // The bodies and colliders in scene order, listed again only after a lifecycle change.
+    if (!syncListValid_ || syncListEpoch_ != e.lifecycleEpoch() || syncEngine_ != &e) {
+        syncList_.clear();
+        for (Scene* s : {&e.survivorScene(), &e.activeScene()})
+            for (auto& go : s->objects())
+                for (auto& c : go->components())
+                    if (dynamic_cast<Rigidbody*>(c.get()) || dynamic_cast<Collider*>(c.get()))
+                        syncList_.push_back(c->id());
+        syncListEpoch_ = e.lifecycleEpoch();
+        syncEngine_ = &e;
+        syncListValid_ = true;
+    }
+    for (ObjectId id : syncList_) {
+        auto* c = static_cast<Component*>(ObjectTable::Find(id));
+        if (!c) continue;
+        GameObject* go = &c->gameObject();
+        if (!go->activeInHierarchy() || go->isBeingDestroyed()) continue;
+        if (auto* rb = dynamic_cast<Rigidbody*>(c)) {
+            if (!world_.IsValid(rb->body_)) continue;
+            Transform& t = go->transform();
+            Vec3 p = t.position();
+            Quat q = t.rotation();
+            if (p == rb->lastPosition_ && q == rb->lastRotation_) continue;
+            if (rb->kinematic_)
+                world_.MoveKinematic(rb->body_, p, q);
+            else
+                world_.SetTransform(rb->body_, p, q);
+            rb->lastPosition_ = p;
+            rb->lastRotation_ = q;
+        } else if (auto* col = dynamic_cast<Collider*>(c)) {
+            if (!world_.IsValid(col->collider_)) continue;
+            Transform& t = go->transform();
+            Vec3 p = t.position();
+            Quat q = t.rotation();
+            Vec3 sc = t.lossyScale();
+            if (p == col->lastPosition_ && q == col->lastRotation_ && sc == col->lastScale_)
+                continue;
+            if (sc != col->lastScale_) world_.SetColliderScale(col->collider_, sc);
+            if (world_.IsValid(col->ownBody_)) {
+                world_.SetColliderPose(col->collider_, col->center * sc, Quat::identity());
+                // A fixed body that moves becomes kinematic, so it pushes what it meets.
+                if (world_.GetBodyType(col->ownBody_) == BodyType::Static)
+                    world_.SetBodyType(col->ownBody_, BodyType::Kinematic);
+                world_.MoveKinematic(col->ownBody_, p, q);
+            } else if (Rigidbody* rb = col->owner_.Get()) {
+                Transform& bt = rb->transform();
+                Quat inv = bt.rotation().inverse();
+                world_.SetColliderPose(
+                    col->collider_, inv * (t.TransformPoint(col->center) - bt.position()), inv * q);
             }
+            col->lastPosition_ = p;
+            col->lastRotation_ = q;
+            col->lastScale_ = sc;
         }
     }
 }

@@ -160,6 +160,11 @@ class PhysicsSystem : public EngineSystem {
 
   private:
     void SyncFromTransforms();
+    // Rigidbodies and colliders to sync, and the engine's lifecycle count they were listed at.
+    std::vector<ObjectId> syncList_;
+    uint64_t syncListEpoch_ = 0;
+    const Engine* syncEngine_ = nullptr;
+    bool syncListValid_ = false;
     void SyncToTransforms();
     void Dispatch(const PhysicsEvent& e);
     PhysicsWorld world_;

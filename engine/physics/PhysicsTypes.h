@@ -9,30 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/HandlePool.h"
 #include "engine/core/Math.h"
 
 namespace wm {
 
-// Handle of a rigid body: slot index plus one, and the slot's generation. All zero is null.
-// A handle outlives its body harmlessly: once the body is destroyed the handle is invalid
-// (PhysicsWorld::IsValid) and never reaches a body that later reuses the slot.
-struct BodyId {
-    uint32_t index1 = 0;  // slot + 1; 0 means null
-    uint32_t generation = 0;
-    constexpr bool IsNull() const { return index1 == 0; }
-    // Packs the handle into one number (for maps and logs); 0 for null.
-    constexpr uint64_t Key() const { return (uint64_t(generation) << 32) | index1; }
-    constexpr bool operator==(const BodyId&) const = default;
-};
-
-// Handle of a collider attached to a body; same rules as BodyId.
-struct ColliderId {
-    uint32_t index1 = 0;  // slot + 1; 0 means null
-    uint32_t generation = 0;
-    constexpr bool IsNull() const { return index1 == 0; }
-    constexpr uint64_t Key() const { return (uint64_t(generation) << 32) | index1; }
-    constexpr bool operator==(const ColliderId&) const = default;
-};
+struct BodyTag;
+struct ColliderTag;
+// Handle of a rigid body (HandlePool's rules: index 0 is null). A handle outlives its body
+// harmlessly: once the body is destroyed the handle is stale (PhysicsWorld::IsValid) and never
+// reaches a body that later reuses the slot.
+using BodyId = Handle<BodyTag>;
+// Handle of a collider attached to a body; same rules.
+using ColliderId = Handle<ColliderTag>;
 
 // Static bodies never move by physics; kinematic bodies are moved by their owner and push
 // dynamic ones; dynamic bodies are moved by gravity, forces and contacts.

@@ -6,7 +6,6 @@
 #include <functional>
 #include <limits>
 #include <mutex>
-#include <queue>
 #include <tuple>
 
 #include "engine/core/Log.h"
@@ -120,23 +119,6 @@ class SortedDynamicsWorld final : public btDiscreteDynamicsWorld {
     std::vector<Entry> entries_;
 };
 
-// Slot allocator that always hands out the lowest free slot, so slot numbers (and with them
-// the event order) depend only on which slots are in use, not on history.
-class SlotHeap {
-  public:
-    bool Empty() const { return heap_.empty(); }
-    uint32_t Pop() {
-        uint32_t s = heap_.top();
-        heap_.pop();
-        return s;
-    }
-    void Push(uint32_t s) { heap_.push(s); }
-    void Clear() { heap_ = {}; }
-
-  private:
-    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> heap_;
-};
-
 bool SameTransform(const btTransform& a, const btTransform& b) {
     const btVector3 &oa = a.getOrigin(), &ob = b.getOrigin();
     if (oa.x() != ob.x() || oa.y() != ob.y() || oa.z() != ob.z()) return false;
@@ -155,7 +137,7 @@ float DampingFor(float drag, float dt) {
 }
 
 float SanitizeNonNegative(float v, float fallback, const char* what) {
-    if (IsFinite(v) && v >= 0.f) return v;
+    if (Finite(v) && v >= 0.f) return v;
     Debug::LogErrorf("physics: {} must be finite and not negative (got {}); using {}", what, v,
                      fallback);
     return fallback;
@@ -164,9 +146,9 @@ float SanitizeNonNegative(float v, float fallback, const char* what) {
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    // Bodies and colliders live in HandlePools, whose lowest-slot-first reuse keeps slot
+    // numbers (and with them the event order) a function of which slots are in use.
     struct ColliderRec {
-        uint32_t generation = 1;
-        bool alive = false;
         bool dying = false;  // destroyed inside a dispatch; freed right after it
         uint32_t body = kNone;
         ColliderDef def{};
@@ -175,9 +157,7 @@ struct PhysicsWorld::Impl {
     };
 
     struct BodyRec {
-        uint32_t generation = 1;
-        bool alive = false;
-        bool dying = false;
+        bool dying = false;  // destroyed inside a dispatch; freed right after it
         BodyType type = BodyType::Dynamic;
         float mass = 1.f;
         float drag = 0.f, angularDrag = 0.f;
@@ -222,10 +202,8 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<SortedDynamicsWorld> world;
 
-    std::vector<BodyRec> bodies;
-    std::vector<ColliderRec> colliders;
-    SlotHeap freeBodies, freeColliders;
-    size_t liveBodies = 0, liveColliders = 0;
+    HandlePool<BodyRec, BodyTag> bodies;
+    HandlePool<ColliderRec, ColliderTag> colliders;
 
     std::vector<uint32_t> dirtyBodies;
     std::vector<uint32_t> pendingBodyDestroy, pendingColliderDestroy;
@@ -240,7 +218,7 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(const WorldDef& d) : def(d), gravity(d.gravity) {
         InstallCombiners();
-        if (!IsFinite(gravity)) {
+        if (!Finite(gravity)) {
             Debug::LogError("physics: gravity must be finite; using (0, -9.81, 0)");
             gravity = {0, -9.81f, 0};
         }
@@ -251,10 +229,7 @@ struct PhysicsWorld::Impl {
     }
 
     ~Impl() {
-        for (BodyRec& b : bodies) {
-            if (!b.alive) continue;
-            RemoveFromWorld(b);
-        }
+        bodies.ForEach([&](BodyId, BodyRec& b) { RemoveFromWorld(b); });
         DestroyPipeline();
     }
 
@@ -299,48 +274,39 @@ struct PhysicsWorld::Impl {
         retiredCompounds.clear();
         touching.clear();
         dirtyBodies.clear();
-        freeBodies.Clear();
-        for (uint32_t i = 0; i < bodies.size(); ++i) freeBodies.Push(i);
         CreatePipeline();
     }
 
     // --- Lookup --------------------------------------------------------------------------
 
     BodyRec* Body(BodyId id) {
-        if (id.index1 == 0 || id.index1 > bodies.size()) return nullptr;
-        BodyRec& b = bodies[id.index1 - 1];
-        if (!b.alive || b.dying || b.generation != id.generation) return nullptr;
-        return &b;
+        BodyRec* b = bodies.Get(id);
+        return b && !b->dying ? b : nullptr;
     }
     const BodyRec* Body(BodyId id) const { return const_cast<Impl*>(this)->Body(id); }
 
     ColliderRec* Collider(ColliderId id) {
-        if (id.index1 == 0 || id.index1 > colliders.size()) return nullptr;
-        ColliderRec& c = colliders[id.index1 - 1];
-        if (!c.alive || c.dying || c.generation != id.generation) return nullptr;
-        return &c;
+        ColliderRec* c = colliders.Get(id);
+        return c && !c->dying ? c : nullptr;
     }
     const ColliderRec* Collider(ColliderId id) const {
         return const_cast<Impl*>(this)->Collider(id);
     }
 
-    BodyId BodyHandle(uint32_t slot) const { return {slot + 1, bodies[slot].generation}; }
-    ColliderId ColliderHandle(uint32_t slot) const {
-        return {slot + 1, colliders[slot].generation};
-    }
+    BodyId BodyHandle(uint32_t slot) const { return bodies.HandleAt(slot); }
+    ColliderId ColliderHandle(uint32_t slot) const { return colliders.HandleAt(slot); }
 
     // Alive, enabled and on a living body: may collide and report.
-    bool ColliderLive(ColliderId id) const { return Collider(id) && ColliderLive(id.index1 - 1); }
+    bool ColliderLive(ColliderId id) const { return Collider(id) && ColliderLive(id.Slot()); }
     bool ColliderLive(uint32_t slot) const {
-        if (slot >= colliders.size()) return false;
-        const ColliderRec& c = colliders[slot];
-        if (!c.alive || c.dying || !c.def.enabled) return false;
-        const BodyRec& b = bodies[c.body];
-        return b.alive && !b.dying;
+        if (!colliders.Used(slot)) return false;
+        const ColliderRec& c = colliders.At(slot);
+        if (c.dying || !c.def.enabled) return false;
+        return bodies.Used(c.body) && !bodies.At(c.body).dying;
     }
 
     void MarkDirty(uint32_t slot) {
-        BodyRec& b = bodies[slot];
+        BodyRec& b = bodies.At(slot);
         if (b.dirty) return;
         b.dirty = true;
         dirtyBodies.push_back(slot);
@@ -478,12 +444,12 @@ struct PhysicsWorld::Impl {
                                  std::unique_ptr<btCompoundShape>& compound) {
         if (compound) retiredCompounds.push_back(std::move(compound));
         if (set.size() == 1) {
-            const ColliderRec& c = colliders[set[0]];
+            const ColliderRec& c = colliders.At(set[0]);
             if (IsIdentity(ChildTransform(b, c))) return c.shape.get();
         }
         compound = std::make_unique<btCompoundShape>(set.size() > 8, int(set.size()));
         for (uint32_t cs : set) {
-            const ColliderRec& c = colliders[cs];
+            const ColliderRec& c = colliders.At(cs);
             compound->addChildShape(ChildTransform(b, c), c.shape.get());
         }
         return compound.get();
@@ -507,12 +473,13 @@ struct PhysicsWorld::Impl {
 
     // Rebuilds a body's Bullet shapes after collider or type changes and puts it in the world.
     void RebuildBody(uint32_t slot) {
-        BodyRec& b = bodies[slot];
+        if (!bodies.Used(slot)) return;  // freed since it was marked
+        BodyRec& b = bodies.At(slot);
         b.dirty = false;
-        if (!b.alive || b.dying) return;
+        if (b.dying) return;
 
         for (uint32_t cs : b.colliders) {
-            ColliderRec& c = colliders[cs];
+            ColliderRec& c = colliders.At(cs);
             if (!c.shapeDirty) continue;
             if (c.shape) retiredShapes.push_back(std::move(c.shape));
             Vec3 s{b.scale.x * c.def.scale.x, b.scale.y * c.def.scale.y, b.scale.z * c.def.scale.z};
@@ -522,7 +489,7 @@ struct PhysicsWorld::Impl {
         b.solidChildren.clear();
         b.triggerChildren.clear();
         for (uint32_t cs : b.colliders) {
-            const ColliderRec& c = colliders[cs];
+            const ColliderRec& c = colliders.At(cs);
             if (!c.def.enabled || !c.shape) continue;
             (c.def.isTrigger ? b.triggerChildren : b.solidChildren).push_back(cs);
         }
@@ -591,31 +558,23 @@ struct PhysicsWorld::Impl {
     }
 
     void FreeCollider(uint32_t cs) {
-        ColliderRec& c = colliders[cs];
+        ColliderRec& c = colliders.At(cs);
         ForgetPairs(cs);
         if (c.shape) retiredShapes.push_back(std::move(c.shape));
-        c = ColliderRec{.generation = c.generation + 1};
-        freeColliders.Push(cs);
-        --liveColliders;
+        colliders.Destroy(colliders.HandleAt(cs));
     }
 
     void FreeBody(uint32_t slot) {
-        BodyRec& b = bodies[slot];
+        BodyRec& b = bodies.At(slot);
         RemoveFromWorld(b);
         for (uint32_t cs : b.colliders) FreeCollider(cs);
-        uint32_t gen = b.generation + 1;
-        b = BodyRec{};
-        b.generation = gen;
-        freeBodies.Push(slot);
-        --liveBodies;
-        if (liveBodies == 0) {
-            ResetPipeline();
-        }
+        bodies.Destroy(bodies.HandleAt(slot));
+        if (bodies.Live() == 0) ResetPipeline();
     }
 
     void DetachCollider(uint32_t cs) {
-        ColliderRec& c = colliders[cs];
-        BodyRec& b = bodies[c.body];
+        ColliderRec& c = colliders.At(cs);
+        BodyRec& b = bodies.At(c.body);
         std::erase(b.colliders, cs);
         MarkDirty(c.body);
         FreeCollider(cs);
@@ -623,11 +582,11 @@ struct PhysicsWorld::Impl {
 
     void FlushPending() {
         for (uint32_t cs : pendingColliderDestroy) {
-            if (colliders[cs].alive && colliders[cs].dying) DetachCollider(cs);
+            if (colliders.Used(cs) && colliders.At(cs).dying) DetachCollider(cs);
         }
         pendingColliderDestroy.clear();
         for (uint32_t slot : pendingBodyDestroy) {
-            if (bodies[slot].alive && bodies[slot].dying) FreeBody(slot);
+            if (bodies.Used(slot) && bodies.At(slot).dying) FreeBody(slot);
         }
         pendingBodyDestroy.clear();
     }
@@ -635,47 +594,45 @@ struct PhysicsWorld::Impl {
     void SetDampingStep(float dt) {
         if (dt == dampingDt) return;
         dampingDt = dt;
-        for (BodyRec& b : bodies)
-            if (b.alive) ApplyDamping(b);
+        bodies.ForEach([&](BodyId, BodyRec& b) { ApplyDamping(b); });
     }
 
     // --- Step ----------------------------------------------------------------------------
 
     void BeforeStep() {
-        for (BodyRec& b : bodies) {
-            if (!b.alive || !b.inWorld) continue;
+        bodies.ForEach([](BodyId, BodyRec& b) {
+            if (!b.inWorld) return;
             const btRigidBody& rb = *b.rb;
             b.preV = rb.getLinearVelocity();
             b.preW = rb.getAngularVelocity();
             b.preOrigin = rb.getWorldTransform().getOrigin();
             if (b.trigger && b.type != BodyType::Static)
                 b.trigger->setWorldTransform(rb.getWorldTransform());
-        }
+        });
     }
 
     void CollectMoved() {
         moved.clear();
-        for (uint32_t i = 0; i < bodies.size(); ++i) {
-            BodyRec& b = bodies[i];
-            if (!b.alive || !b.inWorld || b.type != BodyType::Dynamic) continue;
+        bodies.ForEach([&](BodyId id, BodyRec& b) {
+            if (!b.inWorld || b.type != BodyType::Dynamic) return;
             const btTransform& tf = b.rb->getWorldTransform();
-            if (SameTransform(tf, b.lastTf)) continue;
+            if (SameTransform(tf, b.lastTf)) return;
             b.lastTf = tf;
-            moved.push_back(BodyHandle(i));
-        }
+            moved.push_back(id);
+        });
     }
 
     uint32_t ChildCollider(const btCollisionObject* o, int index) const {
         int slot = o->getUserIndex();
-        if (slot < 0 || size_t(slot) >= bodies.size()) return kNone;
-        const BodyRec& b = bodies[size_t(slot)];
+        if (slot < 0 || !bodies.Used(uint32_t(slot))) return kNone;
+        const BodyRec& b = bodies.At(uint32_t(slot));
         const auto& list = o->getUserIndex2() == kKindTrigger ? b.triggerChildren : b.solidChildren;
         size_t i = index < 0 ? 0 : size_t(index);
         return i < list.size() ? list[i] : kNone;
     }
 
     btVector3 SurfaceVelocity(uint32_t colliderSlot, const btVector3& p) const {
-        const BodyRec& b = bodies[colliders[colliderSlot].body];
+        const BodyRec& b = bodies.At(colliders.At(colliderSlot).body);
         switch (b.type) {
             case BodyType::Static:
                 return {0, 0, 0};
@@ -725,12 +682,12 @@ struct PhysicsWorld::Impl {
         e.type = type;
         e.a = ColliderHandle(a);
         e.b = ColliderHandle(b);
-        e.bodyA = BodyHandle(colliders[a].body);
-        e.bodyB = BodyHandle(colliders[b].body);
-        e.userDataA = colliders[a].def.userData;
-        e.userDataB = colliders[b].def.userData;
-        e.bodyUserDataA = bodies[colliders[a].body].userData;
-        e.bodyUserDataB = bodies[colliders[b].body].userData;
+        e.bodyA = BodyHandle(colliders.At(a).body);
+        e.bodyB = BodyHandle(colliders.At(b).body);
+        e.userDataA = colliders.At(a).def.userData;
+        e.userDataB = colliders.At(b).def.userData;
+        e.bodyUserDataA = bodies.At(colliders.At(a).body).userData;
+        e.bodyUserDataB = bodies.At(colliders.At(b).body).userData;
         return e;
     }
 
@@ -752,7 +709,7 @@ struct PhysicsWorld::Impl {
     PhysicsEvent EndEvent(const Touching& t) const {
         uint32_t lo = uint32_t(t.key >> 32), hi = uint32_t(t.key & 0xffffffffu);
         if (!t.trigger) return MakeEvent(PhysicsEventType::ContactEnd, lo, hi);
-        bool loIsTrigger = colliders[lo].def.isTrigger;
+        bool loIsTrigger = colliders.At(lo).def.isTrigger;
         return loIsTrigger ? MakeEvent(PhysicsEventType::TriggerExit, lo, hi)
                            : MakeEvent(PhysicsEventType::TriggerExit, hi, lo);
     }
@@ -825,7 +782,7 @@ void PhysicsWorld::Step(float dt) {
         Debug::LogError("physics: Step called from inside an event callback; ignored");
         return;
     }
-    if (!IsFinite(dt) || dt < 0.f) {
+    if (!Finite(dt) || dt < 0.f) {
         Debug::LogErrorf("physics: step length must be finite and positive (got {}); ignored", dt);
         return;
     }
@@ -834,17 +791,17 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::SetGravity(Vec3 gravity) {
-    if (!IsFinite(gravity)) {
+    if (!Finite(gravity)) {
         Debug::LogError("physics: gravity must be finite; ignored");
         return;
     }
     impl_->gravity = gravity;
     impl_->world->setGravity(ToBt(gravity));
-    for (auto& b : impl_->bodies) {
-        if (!b.alive || b.type != BodyType::Dynamic) continue;
+    impl_->bodies.ForEach([&](BodyId, Impl::BodyRec& b) {
+        if (b.type != BodyType::Dynamic) return;
         b.rb->setGravity(impl_->GravityFor(b));
         b.rb->activate(true);
-    }
+    });
 }
 
 Vec3 PhysicsWorld::GetGravity() const { return impl_->gravity; }
@@ -858,44 +815,29 @@ void PhysicsWorld::Clear() {
         Debug::LogError("physics: Clear called from inside an event callback; ignored");
         return;
     }
-    for (auto& b : w.bodies) {
-        if (!b.alive) continue;
-        w.RemoveFromWorld(b);
-        uint32_t gen = b.generation + 1;
-        b = Impl::BodyRec{};
-        b.generation = gen;
-    }
-    for (auto& c : w.colliders) {
-        if (!c.alive) continue;
+    w.bodies.ForEach([&](BodyId, Impl::BodyRec& b) { w.RemoveFromWorld(b); });
+    w.bodies.Clear();
+    w.colliders.ForEach([&](ColliderId, Impl::ColliderRec& c) {
         if (c.shape) w.retiredShapes.push_back(std::move(c.shape));
-        c = Impl::ColliderRec{.generation = c.generation + 1};
-    }
-    w.liveBodies = w.liveColliders = 0;
+    });
+    w.colliders.Clear();
     w.pendingBodyDestroy.clear();
     w.pendingColliderDestroy.clear();
-    w.freeColliders.Clear();
-    for (uint32_t i = 0; i < w.colliders.size(); ++i) w.freeColliders.Push(i);
     w.moved.clear();
     w.ResetPipeline();
 }
 
-size_t PhysicsWorld::BodyCount() const { return impl_->liveBodies; }
-size_t PhysicsWorld::ColliderCount() const { return impl_->liveColliders; }
+size_t PhysicsWorld::BodyCount() const { return impl_->bodies.Live(); }
+size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.Live(); }
 const std::vector<BodyId>& PhysicsWorld::MovedBodies() const { return impl_->moved; }
 
 // --- Bodies --------------------------------------------------------------------------------
 
 BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     Impl& w = *impl_;
-    uint32_t slot;
-    if (!w.freeBodies.Empty()) {
-        slot = w.freeBodies.Pop();
-    } else {
-        slot = uint32_t(w.bodies.size());
-        w.bodies.emplace_back();
-    }
-    Impl::BodyRec& b = w.bodies[slot];
-    b.alive = true;
+    const BodyId id = w.bodies.Create({});
+    const uint32_t slot = id.Slot();
+    Impl::BodyRec& b = w.bodies.At(slot);
     b.type = def.type;
     if (b.type != BodyType::Static && b.type != BodyType::Kinematic &&
         b.type != BodyType::Dynamic) {
@@ -903,7 +845,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
         b.type = BodyType::Dynamic;
     }
     b.mass = def.mass;
-    if (!IsFinite(b.mass) || !(b.mass > 0.f)) {
+    if (!Finite(b.mass) || !(b.mass > 0.f)) {
         if (b.type == BodyType::Dynamic)
             Debug::LogErrorf("physics: body mass must be positive (got {}); using 1", def.mass);
         b.mass = 1.f;
@@ -913,11 +855,11 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     b.useGravity = def.useGravity;
     b.canSleep = def.canSleep;
     b.continuous = def.continuous;
-    b.scale = IsFinite(def.scale) ? def.scale : Vec3::one();
+    b.scale = Finite(def.scale) ? def.scale : Vec3::one();
     b.userData = def.userData;
 
     Vec3 pos = def.position;
-    if (!IsFinite(pos)) {
+    if (!Finite(pos)) {
         Debug::LogError("physics: body position must be finite; using the origin");
         pos = {};
     }
@@ -931,29 +873,28 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     info.m_angularSleepingThreshold = w.def.sleepAngularSpeed;
     b.rb = std::make_unique<btRigidBody>(info);
     b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    b.rb->setLinearFactor(ToBt(IsFinite(def.linearFactor) ? def.linearFactor : Vec3::one()));
-    b.rb->setAngularFactor(ToBt(IsFinite(def.angularFactor) ? def.angularFactor : Vec3::one()));
+    b.rb->setLinearFactor(ToBt(Finite(def.linearFactor) ? def.linearFactor : Vec3::one()));
+    b.rb->setAngularFactor(ToBt(Finite(def.angularFactor) ? def.angularFactor : Vec3::one()));
     w.ApplyDamping(b);
     w.ApplyType(b, slot);
     if (b.type == BodyType::Dynamic) {
-        if (IsFinite(def.velocity)) b.rb->setLinearVelocity(ToBt(def.velocity));
-        if (IsFinite(def.angularVelocity)) b.rb->setAngularVelocity(ToBt(def.angularVelocity));
+        if (Finite(def.velocity)) b.rb->setLinearVelocity(ToBt(def.velocity));
+        if (Finite(def.angularVelocity)) b.rb->setAngularVelocity(ToBt(def.angularVelocity));
     }
     b.lastTf = tf;
-    ++w.liveBodies;
     w.MarkDirty(slot);
-    return w.BodyHandle(slot);
+    return id;
 }
 
 void PhysicsWorld::DestroyBody(BodyId id) {
     Impl& w = *impl_;
     Impl::BodyRec* b = w.Body(id);
     if (!b) return;
-    uint32_t slot = id.index1 - 1;
+    uint32_t slot = id.Slot();
     if (w.locked) {
         b->dying = true;
         for (uint32_t cs : b->colliders) {
-            w.colliders[cs].dying = true;
+            w.colliders.At(cs).dying = true;
             w.ForgetPairs(cs);
         }
         w.pendingBodyDestroy.push_back(slot);
@@ -988,8 +929,8 @@ void PhysicsWorld::SetBodyType(BodyId id, BodyType type) {
         // Out of the world now, so the type's flags can be set; back in at the next step.
         w.RemoveFromWorld(*b);
     }
-    w.ApplyType(*b, id.index1 - 1);
-    w.MarkDirty(id.index1 - 1);
+    w.ApplyType(*b, id.Slot());
+    w.MarkDirty(id.Slot());
 }
 
 void PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {
@@ -1017,7 +958,7 @@ void PhysicsWorld::SetTransform(BodyId id, Vec3 position, Quat rotation) {
     Impl& w = *impl_;
     Impl::BodyRec* b = w.Body(id);
     if (!b) return;
-    if (!IsFinite(position)) {
+    if (!Finite(position)) {
         Debug::LogError("physics: body position must be finite; ignored");
         return;
     }
@@ -1052,7 +993,7 @@ void PhysicsWorld::MoveKinematic(BodyId id, Vec3 position, Quat rotation) {
         SetTransform(id, position, rotation);
         return;
     }
-    if (!IsFinite(position)) {
+    if (!Finite(position)) {
         Debug::LogError("physics: kinematic target must be finite; ignored");
         return;
     }
@@ -1068,7 +1009,7 @@ Vec3 PhysicsWorld::GetVelocity(BodyId id) const {
 void PhysicsWorld::SetVelocity(BodyId id, Vec3 v) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(v)) {
+    if (!Finite(v)) {
         Debug::LogError("physics: velocity must be finite; ignored");
         return;
     }
@@ -1084,7 +1025,7 @@ Vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
 void PhysicsWorld::SetAngularVelocity(BodyId id, Vec3 av) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(av)) {
+    if (!Finite(av)) {
         Debug::LogError("physics: angular velocity must be finite; ignored");
         return;
     }
@@ -1095,7 +1036,7 @@ void PhysicsWorld::SetAngularVelocity(BodyId id, Vec3 av) {
 void PhysicsWorld::AddImpulse(BodyId id, Vec3 impulse) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(impulse)) {
+    if (!Finite(impulse)) {
         Debug::LogError("physics: impulse must be finite; ignored");
         return;
     }
@@ -1106,7 +1047,7 @@ void PhysicsWorld::AddImpulse(BodyId id, Vec3 impulse) {
 void PhysicsWorld::AddForce(BodyId id, Vec3 force) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(force)) {
+    if (!Finite(force)) {
         Debug::LogError("physics: force must be finite; ignored");
         return;
     }
@@ -1117,7 +1058,7 @@ void PhysicsWorld::AddForce(BodyId id, Vec3 force) {
 void PhysicsWorld::AddTorque(BodyId id, Vec3 torque) {
     auto* b = impl_->Body(id);
     if (!b || b->type != BodyType::Dynamic) return;
-    if (!IsFinite(torque)) {
+    if (!Finite(torque)) {
         Debug::LogError("physics: torque must be finite; ignored");
         return;
     }
@@ -1133,7 +1074,7 @@ float PhysicsWorld::GetMass(BodyId id) const {
 void PhysicsWorld::SetMass(BodyId id, float mass) {
     auto* b = impl_->Body(id);
     if (!b) return;
-    if (!IsFinite(mass) || !(mass > 0.f)) {
+    if (!Finite(mass) || !(mass > 0.f)) {
         Debug::LogErrorf("physics: body mass must be positive (got {}); ignored", mass);
         return;
     }
@@ -1188,14 +1129,14 @@ void PhysicsWorld::SetBodyScale(BodyId id, Vec3 scale) {
     Impl& w = *impl_;
     auto* b = w.Body(id);
     if (!b) return;
-    if (!IsFinite(scale)) {
+    if (!Finite(scale)) {
         Debug::LogError("physics: body scale must be finite; ignored");
         return;
     }
     if (scale == b->scale) return;
     b->scale = scale;
-    for (uint32_t cs : b->colliders) w.colliders[cs].shapeDirty = true;
-    w.MarkDirty(id.index1 - 1);
+    for (uint32_t cs : b->colliders) w.colliders.At(cs).shapeDirty = true;
+    w.MarkDirty(id.Slot());
 }
 
 Vec3 PhysicsWorld::GetBodyScale(BodyId id) const {
@@ -1232,38 +1173,31 @@ ColliderId PhysicsWorld::AddCollider(BodyId bodyId, const ColliderDef& def) {
         Debug::LogErrorf("physics: unknown collider shape {}; collider not added", int(def.shape));
         return {};
     }
-    uint32_t slot;
-    if (!w.freeColliders.Empty()) {
-        slot = w.freeColliders.Pop();
-    } else {
-        slot = uint32_t(w.colliders.size());
-        w.colliders.emplace_back();
-    }
-    Impl::ColliderRec& c = w.colliders[slot];
-    c.alive = true;
-    c.body = bodyId.index1 - 1;
+    const ColliderId id = w.colliders.Create({});
+    const uint32_t slot = id.Slot();
+    Impl::ColliderRec& c = w.colliders.At(slot);
+    c.body = bodyId.Slot();
     c.def = def;
-    if (!IsFinite(c.def.center)) {
+    if (!Finite(c.def.center)) {
         Debug::LogError("physics: collider centre must be finite; using the body origin");
         c.def.center = {};
     }
     c.def.rotation = SanitizeRotation(def.rotation);
-    if (!IsFinite(c.def.scale)) {
+    if (!Finite(c.def.scale)) {
         Debug::LogError("physics: collider scale must be finite; using 1");
         c.def.scale = Vec3::one();
     }
     c.shapeDirty = true;
-    ++w.liveColliders;
-    w.bodies[c.body].colliders.push_back(slot);
+    w.bodies.At(c.body).colliders.push_back(slot);
     w.MarkDirty(c.body);
-    return w.ColliderHandle(slot);
+    return id;
 }
 
 void PhysicsWorld::DestroyCollider(ColliderId id) {
     Impl& w = *impl_;
     auto* c = w.Collider(id);
     if (!c) return;
-    uint32_t slot = id.index1 - 1;
+    uint32_t slot = id.Slot();
     if (w.locked) {
         c->dying = true;
         w.ForgetPairs(slot);
@@ -1285,7 +1219,7 @@ void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled) {
     auto* c = w.Collider(id);
     if (!c || c->def.enabled == enabled) return;
     c->def.enabled = enabled;
-    if (!enabled) w.ForgetPairs(id.index1 - 1);
+    if (!enabled) w.ForgetPairs(id.Slot());
     w.MarkDirty(c->body);
 }
 
@@ -1299,7 +1233,7 @@ void PhysicsWorld::SetColliderTrigger(ColliderId id, bool isTrigger) {
     auto* c = w.Collider(id);
     if (!c || c->def.isTrigger == isTrigger) return;
     c->def.isTrigger = isTrigger;
-    w.ForgetPairs(id.index1 - 1);
+    w.ForgetPairs(id.Slot());
     w.MarkDirty(c->body);
 }
 
@@ -1312,7 +1246,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 center, Quat rotation) {
     Impl& w = *impl_;
     auto* c = w.Collider(id);
     if (!c) return;
-    if (!IsFinite(center)) {
+    if (!Finite(center)) {
         Debug::LogError("physics: collider centre must be finite; ignored");
         return;
     }
@@ -1327,7 +1261,7 @@ void PhysicsWorld::SetColliderScale(ColliderId id, Vec3 scale) {
     Impl& w = *impl_;
     auto* c = w.Collider(id);
     if (!c) return;
-    if (!IsFinite(scale)) {
+    if (!Finite(scale)) {
         Debug::LogError("physics: collider scale must be finite; ignored");
         return;
     }

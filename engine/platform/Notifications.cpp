@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -21,8 +22,9 @@ using std::chrono::seconds;
 namespace {
 constexpr std::int64_t kDay = 24 * 3600;
 constexpr std::int64_t kMaxRepeat = 3650 * kDay;  // longer repeats are treated as one-offs
-// Fire times outside 1970..3000 are not ours; they also keep the arithmetic far from overflow.
-constexpr std::int64_t kMaxEpochSeconds = 32503680000;
+// Fire times outside 1970..2223 are not ours. The clock counts nanoseconds in 64 bits (up to
+// 2262), so this bound, with a repeat added, keeps every conversion clear of overflow.
+constexpr std::int64_t kMaxEpochSeconds = 8'000'000'000;
 
 std::int64_t EpochSeconds(SystemTime t) {
     return std::chrono::duration_cast<seconds>(t.time_since_epoch()).count();
@@ -70,15 +72,26 @@ NotificationSnapshot Parse(const json& doc, int* nextId) {
     int maxId = 0;
     for (const json& n : doc.at("notifications")) {
         ScheduledNotification sn;
-        sn.id = n.at("id").get<int>();
+        const json& id = n.at("id");
+        if (!id.is_number_integer() || id.get<std::int64_t>() < 1 ||
+            id.get<std::int64_t>() > std::numeric_limits<int>::max())
+            throw std::runtime_error("a notification id is not a whole number from 1");
+        sn.id = static_cast<int>(id.get<std::int64_t>());
         sn.channelId = n.at("channel").get<std::string>();
         Notification& x = sn.notification;
         x.title = n.at("title").get<std::string>();
         x.text = n.at("text").get<std::string>();
         x.smallIcon = n.at("small_icon").get<std::string>();
         x.largeIcon = n.at("large_icon").get<std::string>();
-        std::int64_t fire = n.at("fire_time_unix").get<std::int64_t>();
-        std::int64_t repeat = n.at("repeat_seconds").get<std::int64_t>();
+        // Whole numbers only: a float such as 1e300 cannot become an integer safely.
+        auto whole = [&](const char* key) {
+            const json& v = n.at(key);
+            if (!v.is_number_integer())
+                throw std::runtime_error(fmt::format("\"{}\" is not a whole number", key));
+            return v.get<std::int64_t>();
+        };
+        std::int64_t fire = whole("fire_time_unix");
+        std::int64_t repeat = whole("repeat_seconds");
         if (fire < 0 || fire > kMaxEpochSeconds || repeat < 0 || repeat > kMaxRepeat)
             throw std::runtime_error(fmt::format("notification {} has an impossible time", sn.id));
         x.fireTime = SystemTime(seconds(fire));
@@ -86,9 +99,29 @@ NotificationSnapshot Parse(const json& doc, int* nextId) {
         maxId = std::max(maxId, sn.id);
         s.scheduled.push_back(std::move(sn));
     }
-    int next = doc.value("next_id", maxId + 1);
-    if (nextId) *nextId = std::max(next, maxId + 1);
+    // Ids are positive ints; the file may hold any number, so the next one is taken in 64 bits
+    // and wraps to 1 past the largest int (TakeId skips ids still in use).
+    std::int64_t next = std::max<std::int64_t>(std::int64_t{maxId} + 1, 1);
+    if (auto it = doc.find("next_id"); it != doc.end() && it->is_number_integer())
+        next = std::max(next, it->get<std::int64_t>());
+    if (nextId) *nextId = next > std::numeric_limits<int>::max() ? 1 : static_cast<int>(next);
     return s;
+}
+
+// The next free id from `next` (at least 1), advancing it; never overflows.
+int TakeId(int& next, const std::vector<ScheduledNotification>& scheduled) {
+    auto used = [&](int id) {
+        for (auto& s : scheduled)
+            if (s.id == id) return true;
+        return false;
+    };
+    if (next < 1) next = 1;
+    for (size_t tries = 0; tries <= scheduled.size(); ++tries) {
+        int id = next;
+        next = id == std::numeric_limits<int>::max() ? 1 : id + 1;
+        if (!used(id)) return id;
+    }
+    return next;  // unreachable: more ids than notifications
 }
 
 bool WriteFileDurably(const fs::path& file, const std::string& content, std::string* why) {
@@ -313,7 +346,7 @@ int DesktopNotificationService::SendNotification(const Notification& n,
                          channelId, n.title);
         return -1;
     }
-    int id = nextId_++;
+    int id = TakeId(nextId_, scheduled_);
     scheduled_.push_back({id, std::string(channelId), Sanitized(n)});
     Save();
     return id;
@@ -367,7 +400,7 @@ int FakeNotificationService::SendNotification(const Notification& n, std::string
                          channelId, n.title);
         return -1;
     }
-    int id = nextId_++;
+    int id = TakeId(nextId_, scheduled_);
     scheduled_.push_back({id, std::string(channelId), n});
     return id;
 }

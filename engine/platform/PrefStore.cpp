@@ -6,8 +6,10 @@
 #include <ctime>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/platform/SqliteFile.h"
 
 namespace wm {
 namespace fs = std::filesystem;
@@ -57,294 +59,317 @@ constexpr int kKindInt = 0;
 constexpr int kKindText = 1;
 
 // One table; `kind` says which of the two value columns is meant.
-constexpr const char* kSchema =
-    "CREATE TABLE prefs ("
-    " key TEXT PRIMARY KEY NOT NULL,"
-    " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"
-    " int_value INTEGER,"
-    " text_value TEXT"
-    ") WITHOUT ROWID";
+const sqlite::TableSpec kTable{"prefs",
+                               "CREATE TABLE prefs ("
+                               " key TEXT PRIMARY KEY NOT NULL,"
+                               " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"
+                               " int_value INTEGER,"
+                               " text_value TEXT"
+                               ") WITHOUT ROWID",
+                               {"key", "kind", "int_value", "text_value"}};
 
-std::string Timestamp() {
-    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
+constexpr const char* kSelectAll =
+    "SELECT key, kind, int_value, text_value FROM prefs ORDER BY key";
+constexpr const char* kSelectAllBackwards =
+    "SELECT key, kind, int_value, text_value FROM prefs ORDER BY key DESC";
 
-// Runs a statement that returns a single text (PRAGMAs); nullopt on any error.
-std::optional<std::string> QueryText(sqlite3* db, const char* sql, std::string* error) {
-    sqlite3_stmt* st = nullptr;
-    std::optional<std::string> out;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        *error = sqlite3_errmsg(db);
-        return std::nullopt;
+// Writes every change in one transaction; false (rolled back, *why set) on any failure.
+template <class Changes>
+bool WriteAll(sqlite3* db, const Changes& changes, std::string* why) {
+    if (changes.empty()) return true;
+    if (!sqlite::Exec(db, "BEGIN IMMEDIATE", why)) return false;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    bool ok = sqlite3_prepare_v2(db,
+                                 "INSERT INTO prefs (key, kind, int_value, text_value) "
+                                 "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (key) DO UPDATE SET "
+                                 "kind = excluded.kind, int_value = excluded.int_value, "
+                                 "text_value = excluded.text_value",
+                                 -1, &upsert, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "DELETE FROM prefs WHERE key = ?1", -1, &remove, nullptr) ==
+                  SQLITE_OK;
+    for (auto it = changes.begin(); ok && it != changes.end(); ++it) {
+        const std::string& key = it->first;
+        sqlite3_stmt* st = it->second ? upsert : remove;
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (it->second) {
+            if (const auto* i = std::get_if<std::int64_t>(&*it->second)) {
+                sqlite3_bind_int(st, 2, kKindInt);
+                sqlite3_bind_int64(st, 3, *i);
+            } else {
+                const std::string& t = std::get<std::string>(*it->second);
+                sqlite3_bind_int(st, 2, kKindText);
+                sqlite3_bind_text(st, 4, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            }
+        }
+        ok = sqlite3_step(st) == SQLITE_DONE;
     }
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(st, 0);
-        out = t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-    } else if (rc != SQLITE_DONE) {
-        *error = sqlite3_errmsg(db);
-    } else {
-        out = std::string();
-    }
-    sqlite3_finalize(st);
-    return out;
+    if (!ok) *why = sqlite3_errmsg(db);
+    sqlite3_finalize(upsert);
+    sqlite3_finalize(remove);
+    if (ok && sqlite::Exec(db, "COMMIT", why)) return true;
+    sqlite::Exec(db, "ROLLBACK", nullptr);
+    return false;
 }
-
-// True when the table `prefs` has exactly our columns.
-bool SchemaMatches(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &st, nullptr) != SQLITE_OK)
-        return false;
-    std::set<std::string> cols;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const unsigned char* name = sqlite3_column_text(st, 1);
-        if (name) cols.insert(reinterpret_cast<const char*>(name));
-    }
-    sqlite3_finalize(st);
-    return cols == std::set<std::string>{"key", "kind", "int_value", "text_value"};
-}
-
-void BindKey(sqlite3_stmt* st, std::string_view key) {
-    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+// Every row it can read into `out` (past damaged parts too when `salvage`).
+template <class Map>
+void ReadRows(sqlite3* db, bool salvage, Map& out) {
+    sqlite::SalvageRows(
+        db, kSelectAll, salvage ? kSelectAllBackwards : nullptr, [&](sqlite3_stmt* st) {
+            const unsigned char* k = sqlite3_column_text(st, 0);
+            if (!k) return;
+            std::string key(reinterpret_cast<const char*>(k), size_t(sqlite3_column_bytes(st, 0)));
+            int kind = sqlite3_column_int(st, 1);
+            if (kind == kKindInt) {
+                out.insert_or_assign(key, sqlite3_column_int64(st, 2));
+            } else if (kind == kKindText) {
+                const unsigned char* t = sqlite3_column_text(st, 3);
+                out.insert_or_assign(key, std::string(t ? reinterpret_cast<const char*>(t) : "",
+                                                      size_t(sqlite3_column_bytes(st, 3))));
+            }
+        });
 }
 }  // namespace
 
-SqlitePrefStore::SqlitePrefStore(const fs::path& dir) : path_(dir / "prefs.sqlite3") {
+SqlitePrefStore::SqlitePrefStore(const fs::path& dir, Options options)
+    : dir_(dir), path_(dir / "prefs.sqlite3"), options_(options) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) {
-        Debug::LogErrorf(
-            "Preference store: cannot create the data directory {} ({}); progress is kept in "
-            "memory for this run only",
-            dir.string(), ec.message());
-        return;
-    }
-    std::string why;
-    OpenResult first = Open(&why);
-    if (first == OpenResult::Ok) return;
-    if (first == OpenResult::InUse) {
-        // Locked by another process is no sign of damage: leave the file alone.
-        Debug::LogErrorf(
-            "Preference store {} cannot be opened ({}); progress is kept in memory for this run "
-            "only",
-            path_.string(), why);
-        return;
-    }
-    std::string moveError;
-    std::optional<fs::path> moved = MoveAside(&moveError);
-    if (!moved) {
-        Debug::LogErrorf(
-            "Preference store {} is unreadable ({}) and cannot be moved aside ({}); progress is "
-            "kept in memory for this run only",
-            path_.string(), why, moveError);
-        return;
-    }
-    std::string freshWhy;
-    if (Open(&freshWhy) == OpenResult::Ok) {
-        Debug::LogErrorf(
-            "Preference store {} is unreadable ({}); moved it to {} and started a fresh store",
-            path_.string(), why, moved->string());
-        return;
-    }
-    Debug::LogErrorf(
-        "Preference store {} is unreadable ({}); moved it to {} but cannot create a fresh store "
-        "({}); progress is kept in memory for this run only",
-        path_.string(), why, moved->string(), freshWhy);
-}
-
-SqlitePrefStore::~SqlitePrefStore() { Close(); }
-
-SqlitePrefStore::OpenResult SqlitePrefStore::Open(std::string* whyOut) {
-    std::string why;
-    int rc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    std::string why = ec ? "cannot create the data directory: " + ec.message() : "";
+    sqlite::OpenResult r;
+    if (!ec) r = sqlite::Open(path_, kTable);
+    if (r.status == sqlite::OpenStatus::Ok) {
+        db_ = std::make_unique<sqlite::Connection>(std::move(r.db));
+        Load(db_->get(), false);
+    } else if (r.status == sqlite::OpenStatus::Damaged) {
+        // Damage: what can still be read goes into a fresh store; the file is kept aside.
+        std::string readWhy, moveWhy;
+        if (sqlite::Connection old = sqlite::OpenForReading(path_, &readWhy)) Load(old.get(), true);
+        haveImage_ = true;
+        std::optional<fs::path> moved = sqlite::MoveAside(path_, &moveWhy);
+        sqlite::OpenResult fresh;
+        if (moved) fresh = sqlite::Open(path_, kTable);
+        for (auto& [k, v] : values_) waiting_[k] = v;
+        if (fresh.status == sqlite::OpenStatus::Ok) {
+            db_ = std::make_unique<sqlite::Connection>(std::move(fresh.db));
+            std::string writeWhy;
+            if (WriteAll(db_->get(), waiting_, &writeWhy)) waiting_.clear();
+            Debug::LogErrorf(
+                "Preference store {} is unreadable ({}); moved it to {} and started a fresh "
+                "store with the {} value(s) still readable",
+                path_.string(), r.why, moved->string(), values_.size());
+        } else {
+            troubleLogged_ = true;
+            Debug::LogErrorf(
+                "Preference store {} is unreadable ({}){}; the {} readable value(s) are kept in "
+                "memory and saved once a fresh store can be made",
+                path_.string(), r.why,
+                moved ? "; moved it to " + moved->string()
+                      : " and cannot be moved aside (" + moveWhy + ")",
+                values_.size());
+        }
     } else {
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, 2000);
-        std::optional<std::string> check = QueryText(db_, "PRAGMA quick_check", &why);
-        std::optional<std::string> tables;
-        if (check && *check != "ok") why = "integrity check failed: " + *check;
-        if (why.empty()) tables = QueryText(db_, "SELECT count(*) FROM sqlite_master", &why);
-        if (why.empty() && tables && *tables == "0") {
-            char* err = nullptr;
-            if (sqlite3_exec(db_, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
-                why = err ? err : "cannot create the table";
-                sqlite3_free(err);
-            }
-        }
-        if (why.empty() && !SchemaMatches(db_)) why = "not a preference store (unknown tables)";
-        // WAL with a full sync of the log on each commit: a returned write has reached the disk,
-        // and a commit costs one fsync rather than the several of a rollback journal.
-        if (why.empty()) {
-            std::optional<std::string> mode = QueryText(db_, "PRAGMA journal_mode=WAL", &why);
-            if (mode && *mode != "wal") why = "cannot switch to the WAL journal";
-        }
-        if (why.empty() &&
-            sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
-            why = sqlite3_errmsg(db_);
-        auto prepare = [&](const char* sql, sqlite3_stmt** st) {
-            if (why.empty() && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st,
-                                                  nullptr) != SQLITE_OK)
-                why = sqlite3_errmsg(db_);
-        };
-        prepare("SELECT kind, int_value, text_value FROM prefs WHERE key = ?1", &get_);
-        prepare(
-            "INSERT INTO prefs (key, kind, int_value, text_value) VALUES (?1, 0, ?2, NULL) "
-            "ON CONFLICT (key) DO UPDATE SET kind = 0, int_value = excluded.int_value, "
-            "text_value = NULL",
-            &setInt_);
-        prepare(
-            "INSERT INTO prefs (key, kind, int_value, text_value) VALUES (?1, 1, NULL, ?2) "
-            "ON CONFLICT (key) DO UPDATE SET kind = 1, int_value = NULL, "
-            "text_value = excluded.text_value",
-            &setText_);
-        prepare("DELETE FROM prefs WHERE key = ?1", &delete_);
+        // Trouble: nothing is wrong with the file; read it as it is and retry the writes.
+        if (why.empty()) why = r.why;
+        std::string readWhy;
+        std::error_code exists;
+        if (sqlite::Connection ro = sqlite::OpenForReading(path_, &readWhy))
+            Load(ro.get(), false);
+        else
+            haveImage_ = !fs::exists(path_, exists);
+        troubleLogged_ = true;
+        Debug::LogErrorf(
+            "Preference store {} cannot be written ({}); {}; changes are kept in memory and "
+            "saved once it can be written",
+            path_.string(), why,
+            haveImage_ ? fmt::format("{} stored value(s) read", values_.size())
+                       : "its values cannot be read, progress is kept in memory for now");
     }
-    if (why.empty()) return OpenResult::Ok;
-    const int code = (db_ ? sqlite3_errcode(db_) : rc) & 0xff;
-    *whyOut = why;
-    Close();
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM
-               ? OpenResult::InUse
-               : OpenResult::Broken;
+    worker_ = std::thread([this] { Retry(); });
 }
 
-void SqlitePrefStore::Close() {
-    for (sqlite3_stmt** st : {&get_, &setInt_, &setText_, &delete_}) {
-        sqlite3_finalize(*st);
-        *st = nullptr;
+SqlitePrefStore::~SqlitePrefStore() {
+    {
+        std::lock_guard lock(mu_);
+        stop_ = true;
     }
-    if (db_) sqlite3_close(db_);
-    db_ = nullptr;
+    cv_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    std::lock_guard lock(mu_);
+    if (!waiting_.empty() && db_) {
+        std::string why;
+        if (WriteAll(db_->get(), waiting_, &why)) waiting_.clear();
+    }
+    if (!waiting_.empty())
+        Debug::LogErrorf("Preference store {}: {} change(s) could not be saved before exit",
+                         path_.string(), waiting_.size());
 }
 
-std::optional<fs::path> SqlitePrefStore::MoveAside(std::string* why) {
-    std::error_code ec;
-    fs::path target = path_;
-    target += ".corrupt-" + Timestamp();
-    for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) {
-        target = path_;
-        target += ".corrupt-" + Timestamp() + "-" + std::to_string(n);
-    }
-    fs::rename(path_, target, ec);
-    if (ec) {
-        *why = ec.message();
-        return std::nullopt;
-    }
-    // A log left next to the broken file belongs to it, never to the fresh store.
-    for (const char* suffix : {"-wal", "-journal"}) {
-        fs::path side = path_;
-        side += suffix;
-        fs::path sideTarget = target;
-        sideTarget += suffix;
-        if (fs::exists(side, ec)) fs::rename(side, sideTarget, ec);
-    }
-    fs::path shm = path_;
-    shm += "-shm";
-    fs::remove(shm, ec);
-    return target;
+void SqlitePrefStore::Load(sqlite3* db, bool salvage) {
+    ReadRows(db, salvage, values_);
+    haveImage_ = true;
 }
 
-std::optional<SqlitePrefStore::Value> SqlitePrefStore::Read(std::string_view key) {
-    if (auto it = unsaved_.find(std::string(key)); it != unsaved_.end()) return it->second;
-    sqlite3_reset(get_);
-    BindKey(get_, key);
-    int rc = sqlite3_step(get_);
-    std::optional<Value> out;
-    if (rc == SQLITE_ROW) {
-        int kind = sqlite3_column_int(get_, 0);
-        if (kind == kKindInt) {
-            sqlite3_int64 v = sqlite3_column_int64(get_, 1);
-            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-                out = static_cast<int>(v);
-            else
-                Debug::LogErrorf("Preference store: value of '{}' is out of range ({})", key, v);
-        } else if (kind == kKindText) {
-            const unsigned char* t = sqlite3_column_text(get_, 2);
-            int n = sqlite3_column_bytes(get_, 2);
-            out = t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n))
-                    : std::string();
-        }
-    } else if (rc != SQLITE_DONE) {
-        Debug::LogErrorf("Preference store: cannot read '{}': {}", key, sqlite3_errmsg(db_));
-    }
-    sqlite3_reset(get_);
-    sqlite3_clear_bindings(get_);
-    return out;
-}
-
-void SqlitePrefStore::Write(std::string_view key, const Value& v) {
-    sqlite3_stmt* st = std::holds_alternative<int>(v) ? setInt_ : setText_;
-    sqlite3_reset(st);
-    BindKey(st, key);
-    if (const int* i = std::get_if<int>(&v)) {
-        sqlite3_bind_int64(st, 2, *i);
-    } else {
-        const std::string& s = std::get<std::string>(v);
-        sqlite3_bind_text(st, 2, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    }
-    int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (rc == SQLITE_DONE) {
-        unsaved_.erase(std::string(key));
+void SqlitePrefStore::Put(std::string_view key, std::optional<Value> v) {
+    if (v)
+        values_.insert_or_assign(std::string(key), *v);
+    else if (auto it = values_.find(key); it != values_.end())
+        values_.erase(it);
+    if (batchDepth_ > 0) {
+        batch_[std::string(key)] = std::move(v);
         return;
     }
-    Debug::LogErrorf("Preference store: cannot save '{}': {}", key, sqlite3_errmsg(db_));
-    unsaved_[std::string(key)] = v;
+    Changes one;
+    one[std::string(key)] = std::move(v);
+    Save(std::move(one));
+}
+
+void SqlitePrefStore::Save(Changes changes) {
+    if (changes.empty()) return;
+    std::string why;
+    if (waiting_.empty() && db_ && WriteAll(db_->get(), changes, &why)) return;
+    for (auto& [k, v] : changes) waiting_[k] = std::move(v);
+    if (!troubleLogged_) {
+        troubleLogged_ = true;
+        Debug::LogErrorf(
+            "Preference store {}: cannot save ({}); changes are kept in memory and retried "
+            "until they land",
+            path_.string(), why.empty() ? "waiting for earlier changes" : why);
+    }
+    cv_.notify_all();
+}
+
+void SqlitePrefStore::Retry() {
+    std::unique_lock lock(mu_);
+    std::chrono::milliseconds wait = options_.firstRetry;
+    std::unique_ptr<sqlite::Connection> mine;  // the worker's own connection
+    while (!stop_) {
+        if (waiting_.empty() && db_) {
+            wait = options_.firstRetry;
+            cv_.wait(lock, [&] { return stop_ || !waiting_.empty() || !db_; });
+            continue;
+        }
+        cv_.wait_for(lock, wait, [&] { return stop_; });
+        if (stop_) break;
+        wait = std::min(wait * 2, options_.maxRetry);
+        Changes snapshot = waiting_;
+        bool needImage = !haveImage_;
+        lock.unlock();
+        // The disk work happens without the lock, so the game never waits for it.
+        std::string why;
+        std::map<std::string, Value, std::less<>> fileValues;
+        bool ok = false;
+        if (!mine) {
+            std::error_code ec;
+            fs::create_directories(dir_, ec);
+            sqlite::OpenResult r = sqlite::Open(path_, kTable);
+            if (r.status == sqlite::OpenStatus::Ok)
+                mine = std::make_unique<sqlite::Connection>(std::move(r.db));
+        }
+        if (mine && needImage) {
+            // The file could not be read at start: what it holds wins over this run's changes.
+            ReadRows(mine->get(), false, fileValues);
+            for (auto it = snapshot.begin(); it != snapshot.end();)
+                it = fileValues.count(it->first) ? snapshot.erase(it) : std::next(it);
+        }
+        if (mine) ok = WriteAll(mine->get(), snapshot, &why);
+        if (!ok) mine.reset();
+        lock.lock();
+        if (!ok) continue;
+        if (needImage) {
+            for (auto it = waiting_.begin(); it != waiting_.end();)
+                it = fileValues.count(it->first) ? waiting_.erase(it) : std::next(it);
+            for (auto& [k, v] : waiting_)
+                if (v) fileValues.insert_or_assign(k, *v);
+            for (auto& [k, v] : snapshot)
+                if (v) fileValues.insert_or_assign(k, *v);
+            values_ = std::move(fileValues);
+            haveImage_ = true;
+        }
+        for (auto& [k, v] : snapshot)
+            if (auto it = waiting_.find(k); it != waiting_.end() && it->second == v)
+                waiting_.erase(it);
+        if (!db_) db_ = std::move(mine);
+        mine.reset();
+        if (waiting_.empty()) {
+            troubleLogged_ = false;
+            Debug::Logf("Preference store {}: saved again", path_.string());
+        }
+    }
+}
+
+bool SqlitePrefStore::IsPersistent() {
+    std::lock_guard lock(mu_);
+    return db_ && waiting_.empty();
+}
+
+size_t SqlitePrefStore::Unsaved() {
+    std::lock_guard lock(mu_);
+    return waiting_.size();
+}
+
+bool SqlitePrefStore::WaitUntilSaved(std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (Unsaved() == 0 && IsPersistent()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void SqlitePrefStore::BeginBatch() {
+    std::lock_guard lock(mu_);
+    ++batchDepth_;
+}
+
+void SqlitePrefStore::CommitBatch() {
+    std::lock_guard lock(mu_);
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+    Changes batch;
+    batch.swap(batch_);
+    Save(std::move(batch));
 }
 
 int SqlitePrefStore::GetInt(std::string_view key, int def) {
-    if (!db_) return memory_.GetInt(key, def);
     std::lock_guard lock(mu_);
-    std::optional<Value> v = Read(key);
-    const int* i = v ? std::get_if<int>(&*v) : nullptr;
-    return i ? *i : def;
+    auto it = values_.find(key);
+    if (it == values_.end()) return def;
+    const std::int64_t* v = std::get_if<std::int64_t>(&it->second);
+    if (!v) return def;
+    if (*v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
+        Debug::LogErrorf("Preference store: value of '{}' is out of range ({})", key, *v);
+        return def;
+    }
+    return static_cast<int>(*v);
 }
 
 void SqlitePrefStore::SetInt(std::string_view key, int value) {
-    if (!db_) return memory_.SetInt(key, value);
     std::lock_guard lock(mu_);
-    Write(key, value);
+    Put(key, Value(std::int64_t{value}));
 }
 
 std::string SqlitePrefStore::GetString(std::string_view key, std::string_view def) {
-    if (!db_) return memory_.GetString(key, def);
     std::lock_guard lock(mu_);
-    std::optional<Value> v = Read(key);
-    const std::string* s = v ? std::get_if<std::string>(&*v) : nullptr;
+    auto it = values_.find(key);
+    const std::string* s = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
     return s ? *s : std::string(def);
 }
 
 void SqlitePrefStore::SetString(std::string_view key, std::string_view value) {
-    if (!db_) return memory_.SetString(key, value);
     std::lock_guard lock(mu_);
-    Write(key, std::string(value));
+    Put(key, Value(std::string(value)));
 }
 
 bool SqlitePrefStore::HasKey(std::string_view key) {
-    if (!db_) return memory_.HasKey(key);
     std::lock_guard lock(mu_);
-    return Read(key).has_value();
+    return values_.find(key) != values_.end();
 }
 
 void SqlitePrefStore::DeleteKey(std::string_view key) {
-    if (!db_) return memory_.DeleteKey(key);
     std::lock_guard lock(mu_);
-    unsaved_.erase(std::string(key));
-    sqlite3_reset(delete_);
-    BindKey(delete_, key);
-    if (sqlite3_step(delete_) != SQLITE_DONE)
-        Debug::LogErrorf("Preference store: cannot delete '{}': {}", key, sqlite3_errmsg(db_));
-    sqlite3_reset(delete_);
-    sqlite3_clear_bindings(delete_);
+    Put(key, std::nullopt);
 }
 
 }  // namespace wm

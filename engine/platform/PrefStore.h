@@ -3,16 +3,26 @@
 // MemoryPrefStore keeps values in memory only (benchmarks, fakes, and the last-resort fallback).
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace wm::sqlite {
+class Connection;
+}
 
 namespace wm {
 
@@ -33,6 +43,10 @@ class IPrefStore {
     virtual bool HasKey(std::string_view key) = 0;
     // Removes `key`. The game never deletes progress; this is for tests and tools.
     virtual void DeleteKey(std::string_view key) = 0;
+    // Writes between BeginBatch and the matching CommitBatch reach the disk together or not at
+    // all (one game event's values). Pairs nest; reads see the batch's values at once.
+    virtual void BeginBatch() {}
+    virtual void CommitBatch() {}
 };
 
 // Values in memory, lost with the object.
@@ -51,12 +65,23 @@ class MemoryPrefStore final : public IPrefStore {
 };
 
 // The store on disk: <dir>/prefs.sqlite3 (SQLite, WAL journal, synchronous=FULL), the directory
-// created when missing. A file that is not a sound store of ours is moved aside to
-// prefs.sqlite3.corrupt-<timestamp> and a fresh one is made; if no file can be used at all the
-// store keeps values in memory for this run. Either way an error line is logged, nothing throws.
+// created when missing. Every value is also kept in memory, so reads never wait on the disk.
+// - A file that fails its check is damaged: its readable rows are copied into a fresh store and
+//   the file is moved aside to prefs.sqlite3.corrupt-<timestamp>.
+// - A file that cannot be written now (disk full, read-only directory, locked by another
+//   process) is left alone: its values are read where possible, writes wait in memory and a
+//   worker retries them with back-off until they land. One error line says so, one more when
+//   the store is written again.
+// Writes inside BeginBatch()/CommitBatch() land together in one transaction.
 class SqlitePrefStore final : public IPrefStore {
   public:
-    explicit SqlitePrefStore(const std::filesystem::path& dir);
+    struct Options {
+        std::chrono::milliseconds firstRetry{50};  // wait before retrying waiting writes
+        std::chrono::milliseconds maxRetry{5000};  // the wait doubles up to this
+    };
+    explicit SqlitePrefStore(const std::filesystem::path& dir) : SqlitePrefStore(dir, Options{}) {}
+    SqlitePrefStore(const std::filesystem::path& dir, Options options);
+    // Stops the worker and makes one last attempt at the waiting writes.
     ~SqlitePrefStore() override;
     SqlitePrefStore(const SqlitePrefStore&) = delete;
     SqlitePrefStore& operator=(const SqlitePrefStore&) = delete;
@@ -67,34 +92,39 @@ class SqlitePrefStore final : public IPrefStore {
     void SetString(std::string_view key, std::string_view value) override;
     bool HasKey(std::string_view key) override;
     void DeleteKey(std::string_view key) override;
+    void BeginBatch() override;
+    void CommitBatch() override;
 
-    // False when the store fell back to memory (nothing will outlive this run).
-    bool IsPersistent() const { return db_ != nullptr; }
-    // Path of the store file (even when the store fell back to memory).
+    // True when the file is open for writing and no write is waiting.
+    bool IsPersistent();
+    // Writes waiting to reach the file.
+    size_t Unsaved();
+    // Blocks until no write waits or `timeout` passes; true when none waits. Tests and tools.
+    bool WaitUntilSaved(std::chrono::milliseconds timeout);
+    // Path of the store file.
     const std::filesystem::path& FilePath() const { return path_; }
 
   private:
-    using Value = std::variant<int, std::string>;
-    // Ok; Broken: the file is damaged or not ours; InUse: locked or out of memory, not damaged.
-    enum class OpenResult { Ok, Broken, InUse };
-    // Opens and checks path_; on failure db_ stays null and *why says what is wrong.
-    OpenResult Open(std::string* why);
-    void Close();
-    // Renames the store file (and its journal) out of the way; the new path, or nullopt.
-    std::optional<std::filesystem::path> MoveAside(std::string* why);
-    std::optional<Value> Read(std::string_view key);
-    void Write(std::string_view key, const Value& v);
+    using Value = std::variant<std::int64_t, std::string>;
+    using Changes = std::map<std::string, std::optional<Value>>;  // nullopt: deleted
+    void Load(sqlite3* db, bool salvage);
+    void Put(std::string_view key, std::optional<Value> v);  // with mu_ held
+    void Save(Changes changes);                              // with mu_ held
+    void Retry();
 
-    std::filesystem::path path_;
+    std::filesystem::path dir_, path_;
+    Options options_;
     std::mutex mu_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* get_ = nullptr;
-    sqlite3_stmt* setInt_ = nullptr;
-    sqlite3_stmt* setText_ = nullptr;
-    sqlite3_stmt* delete_ = nullptr;
-    // Values whose write failed (disk full, I/O error): kept so this run still sees them.
-    std::unordered_map<std::string, Value> unsaved_;
-    MemoryPrefStore memory_;  // used instead of the file when no file could be opened
+    std::condition_variable cv_;
+    std::unique_ptr<sqlite::Connection> db_;  // the main connection, null while in trouble
+    std::map<std::string, Value, std::less<>> values_;  // every value, as this run sees it
+    Changes waiting_;                                   // not yet in the file
+    Changes batch_;
+    int batchDepth_ = 0;
+    bool haveImage_ = false;  // values_ started from the file (or there was no file)
+    bool troubleLogged_ = false;
+    bool stop_ = false;
+    std::thread worker_;
 };
 
 }  // namespace wm

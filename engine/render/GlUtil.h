@@ -2,7 +2,11 @@
 // This folder is the only code that includes GL.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // WebGL 2
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <string>
 #include <string_view>
@@ -47,7 +51,11 @@ class Program {
 // Every shader starts with this: desktop GL 3.3, written so that swapping the first line for
 // "#version 300 es" gives a valid OpenGL ES 3.0 shader.
 inline constexpr std::string_view kShaderHeader =
+#ifdef __EMSCRIPTEN__
+    "#version 300 es\n"
+#else
     "#version 330 core\n"
+#endif
     "precision highp float;\n"
     "precision highp int;\n";
 

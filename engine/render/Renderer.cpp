@@ -115,6 +115,7 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings, std
 Renderer::~Renderer() = default;
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+bool Renderer::softwareRasterizer() const { return impl_->software; }
 FontAtlas& Renderer::fonts() { return *impl_->fonts; }
 std::shared_ptr<FontAtlas> Renderer::sharedFonts() const { return impl_->fonts; }
 
@@ -124,25 +125,49 @@ bool Renderer::Impl::Init(std::string* error) {
         Debug::LogError(msg);
         return false;
     };
+#ifndef __EMSCRIPTEN__  // WebGL 2 was asked for by the window
     if (epoxy_gl_version() < 33)
         return fail("wobblemoor: the renderer needs OpenGL 3.3 (found " +
                     std::to_string(epoxy_gl_version()) + ")");
+#endif
     fonts = settings.fonts ? settings.fonts : std::make_shared<FontAtlas>();
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string rendererName = name ? name : "";
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software"})
+        if (rendererName.find(soft) != std::string::npos) software = true;
+
+    GLint windowSamples = 0;
+    glGetIntegerv(GL_SAMPLES, &windowSamples);
+    windowMultisampled = windowSamples > 1;
 
     using namespace shaders;
     if (!shadowProgram.Build("shadow", kShadowVS, kShadowFS) ||
-        !skyProgram.Build("sky", kSkyVS, kSkyFS) || !uiProgram.Build("ui", kUiVS, kUiFS) ||
+        !skyProgram.Build("sky", kSkyVS, kSkyFS) || !BuildUiPrograms() ||
         !Variant(kReceiveShadow | kFog, false))
         return fail("wobblemoor: the renderer's shaders do not build (see the log)");
-    // The usual materials up front, so the first frames do not stall on compiles.
+    // The usual materials are compiled one per frame after the first (which compiles only
+    // what it draws), so play does not stall on a compile and the start does not wait.
     for (int key : {kFog, kReceiveShadow | kFog | kPattern, kReceiveShadow | kFog | kWater,
                     kReceiveShadow | kFog | kMetallic, kReceiveShadow | kFog | kSparkle, 0})
-        Variant(key, false);
-    Variant(kFog, true);
+        warmUpVariants.push_back({key, false});
+    warmUpVariants.push_back({kFog, true});
     shadowModelLoc = shadowProgram.Loc("uShadowModel");
-    uiProgram.Use();
-    uiProgram.Set("uImage", 0);
-    uiProgram.Set("uFont", 1);
+    if (settings.edgeFilter) {
+        if (!fxaaProgram.Build("fxaa", kPostVS, kFxaaFS))
+            Debug::LogWarning("Renderer: the edge filter does not build; the scene is drawn plain");
+        fxaaProgram.Use();
+        fxaaProgram.Set("uScene", 0);
+    }
+    if (!copyProgram.Build("copy", kPostVS, kCopyFS))
+        return fail("wobblemoor: the renderer's shaders do not build (see the log)");
+    copyProgram.Use();
+    copyProgram.Set("uScene", 0);
+    for (gl::Program& p : uiPrograms) {
+        p.Use();
+        p.Set("uImage", 0);
+        p.Set("uFont", 1);
+        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasHeight, -1.f, 1.f);
+    }
 
     glGenVertexArrays(1, &emptyVao);
 
@@ -168,6 +193,25 @@ bool Renderer::Impl::Init(std::string* error) {
         Debug::LogError("Renderer: shadow framebuffer incomplete; shadows are off");
         glDeleteFramebuffers(1, &shadowFbo);
         shadowFbo = 0;
+    }
+    // The static casters' own map, copied under the moving ones each frame they move.
+    copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+    if (shadowFbo && copyImage) {
+        glGenTextures(1, &staticShadowTex);
+        glBindTexture(GL_TEXTURE_2D, staticShadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glGenFramebuffers(1, &staticShadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, staticShadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, staticShadowTex,
+                               0);
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) copyImage = false;
+    } else {
+        copyImage = false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -247,15 +291,26 @@ bool Renderer::Impl::Init(std::string* error) {
 }
 
 Renderer::Impl::~Impl() {
+    ReleaseSceneTarget();
     for (auto& [k, m] : meshes) Release(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.tex);
-    GLuint texs[] = {shadowTex, whiteTex, fontTex};
-    glDeleteTextures(3, texs);
+    GLuint texs[] = {shadowTex, whiteTex, fontTex, staticShadowTex};
+    glDeleteTextures(4, texs);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (staticShadowFbo) glDeleteFramebuffers(1, &staticShadowFbo);
     GLuint vaos[] = {emptyVao, cubeVao, uiVao};
     glDeleteVertexArrays(3, vaos);
     GLuint bufs[] = {cubeVbo, cubeIbo, instanceVbo, uiVbo, uiIbo};
     glDeleteBuffers(5, bufs);
+}
+
+bool Renderer::Impl::BuildUiPrograms() {
+    for (int mode = 0; mode < kUiModes; ++mode) {
+        std::string fs =
+            "#define UI_MODE " + std::to_string(mode) + "\n" + std::string(shaders::kUiFS);
+        if (!uiPrograms[mode].Build("ui#" + std::to_string(mode), shaders::kUiVS, fs)) return false;
+    }
+    return true;
 }
 
 MeshVariant* Renderer::Impl::Variant(int key, bool particles) {
@@ -507,14 +562,37 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
     glClearColor(bar.r, bar.g, bar.b, 1.f);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
+    bool offscreen = im.PrepareSceneTarget();
+    // Bars only: the scene's picture covers the canvas (a full-screen clear costs a software
+    // rasteriser a pass of its own).
+    const Viewport& cv = im.viewport;
+    bool bars = cv.canvasX > 0 || cv.canvasY > 0 || cv.canvasW < cv.width || cv.canvasH < cv.height;
+    if (!offscreen || bars)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (offscreen) {
+        glBindFramebuffer(GL_FRAMEBUFFER, im.sceneFbo);
+        im.targetFbo = im.sceneFbo;
+        im.targetX = 0, im.targetY = 0, im.targetW = im.sceneW, im.targetH = im.sceneH;
+        glViewport(0, 0, im.sceneW, im.sceneH);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);  // the sky covers the rest
+    } else {
+        const Viewport& v = im.viewport;
+        im.targetFbo = 0;
+        im.targetX = v.canvasX, im.targetY = v.height - (v.canvasY + v.canvasH);
+        im.targetW = v.canvasW, im.targetH = v.canvasH;
+    }
     im.RenderScene(frame);
+    if (offscreen) im.PresentScene();
     im.RenderUi(frame);
 
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     im.SweepCaches();
+    if (im.frameNo > 1 && !im.warmUpVariants.empty()) {
+        auto [key, particles] = im.warmUpVariants.back();
+        im.warmUpVariants.pop_back();
+        im.Variant(key, particles);
+    }
     for (GLenum e = glGetError(); e != GL_NO_ERROR && im.stats.glErrors < 64; e = glGetError()) {
         if (!im.glErrorLogged)
             Debug::LogErrorf("Renderer: GL error {:#x} in frame {}", e, im.frameNo);
@@ -601,15 +679,18 @@ bool Renderer::Impl::FitShadow(const RenderFrame& frame, const CameraMatrices& c
     float x0 = std::max(lo.x, slo.x), x1 = std::min(hi.x, shi.x);
     float y0 = std::max(lo.y, slo.y), y1 = std::min(hi.y, shi.y);
     if (!(x1 > x0 && y1 > y0)) return false;
-    float z0 = slo.z - 1.f, z1 = shi.z + 1.f;
-
-    // Whole-metre extents and texel-aligned origins keep the shadow edges from crawling as
-    // the camera moves.
+    // A box on a coarse grid (origins on 2 m, extents in 4 m steps) stays the same while the
+    // camera drifts: the shadow edges cannot crawl, and the static casters' map stays valid
+    // until the box steps.
+    constexpr float kGrid = 2.f, kStep = 4.f;
+    float z0 = std::floor((slo.z - 1.f) / kGrid) * kGrid;
+    float z1 = std::ceil((shi.z + 1.f) / kGrid) * kGrid;
     float size = static_cast<float>(shadowSize);
-    float w = std::ceil(x1 - x0 + 0.5f), h = std::ceil(y1 - y0 + 0.5f);
+    x0 = std::floor(x0 / kGrid) * kGrid;
+    y0 = std::floor(y0 / kGrid) * kGrid;
+    float w = std::ceil((x1 - x0 + 0.5f) / kStep) * kStep;
+    float h = std::ceil((y1 - y0 + 0.5f) / kStep) * kStep;
     float tx = w / size, ty = h / size;
-    x0 = std::floor(x0 / tx) * tx;
-    y0 = std::floor(y0 / ty) * ty;
     Mat4 m;
     m.at(0, 0) = r.x * 2.f / w, m.at(0, 1) = r.y * 2.f / w, m.at(0, 2) = r.z * 2.f / w;
     m.at(0, 3) = -x0 * 2.f / w - 1.f;
@@ -629,22 +710,68 @@ bool Renderer::Impl::FitShadow(const RenderFrame& frame, const CameraMatrices& c
     return true;
 }
 
-void Renderer::Impl::RenderShadowMap(const LightingState& ls) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+void Renderer::Impl::UpdateShadowMap(const LightingState& ls) {
+    uint64_t key = HashBytes(kHashSeed, ls.shadowMatrix.m, sizeof ls.shadowMatrix.m);
+    // A caster is static when it stands exactly where it stood last frame.
+    staticCasters.clear();
+    movingCasters.clear();
+    std::swap(casterHashes, lastCasterHashes);
+    casterHashes.clear();
+    uint64_t staticKey = key, movingKey = 0;
+    for (const DrawItem& it : casters) {
+        const GpuMesh* g = it.gpu;
+        uint64_t h = HashBytes(kHashSeed, &g, sizeof g);
+        h = HashBytes(h, &g->shadowVao, sizeof g->shadowVao);
+        h = HashBytes(h, it.draw->transform.m, sizeof it.draw->transform.m);
+        casterHashes.insert(h);
+        if (lastCasterHashes.count(h)) {
+            staticCasters.push_back(it);
+            staticKey = HashBytes(staticKey, &h, sizeof h);
+        } else {
+            movingCasters.push_back(it);
+            movingKey = HashBytes(movingKey ? movingKey : kHashSeed, &h, sizeof h);
+        }
+    }
+    uint64_t fullKey = HashBytes(staticKey, &movingKey, sizeof movingKey);
+    if (shadowValid && fullKey == shadowKey) {
+        stats.shadowMapReused = true;
+        return;
+    }
+    shadowKey = fullKey;
+    shadowValid = true;
+    if (!copyImage) {
+        RenderCasters(ls, casters, shadowFbo);
+        return;
+    }
+    if (!staticShadowValid || staticKey != staticShadowKey) {
+        RenderCasters(ls, staticCasters, staticShadowFbo);
+        staticShadowKey = staticKey;
+        staticShadowValid = true;
+    } else {
+        stats.shadowMapReused = true;  // the static part
+    }
+    glCopyImageSubData(staticShadowTex, GL_TEXTURE_2D, 0, 0, 0, 0, shadowTex, GL_TEXTURE_2D, 0, 0,
+                       0, 0, shadowSize, shadowSize, 1);
+    if (!movingCasters.empty()) RenderCasters(ls, movingCasters, shadowFbo, false);
+}
+
+void Renderer::Impl::RenderCasters(const LightingState& ls, const std::vector<DrawItem>& list,
+                                   GLuint fbo, bool clear) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, shadowSize, shadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
     // Both faces: thin low-poly pieces need their back faces to cast; the slope bias and the
     // receivers' normal offset keep acne away.
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.6f, 2.f);
     shadowProgram.Use();
-    for (const DrawItem& it : casters) {
+    for (const DrawItem& it : list) {
         Vec3 c = ls.shadowMatrix.MultiplyPoint(it.center);
         // Loose test in clip units: the sphere's radius scaled by the larger axis factor.
         float k = std::max(
@@ -662,14 +789,14 @@ void Renderer::Impl::RenderShadowMap(const LightingState& ls) {
         ++stats.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void Renderer::Impl::DrawSky(const RenderFrame& frame, const CameraMatrices& cam) {
     Mat4 rot = cam.view;
     rot.at(0, 3) = rot.at(1, 3) = rot.at(2, 3) = 0;
     Mat4 inv = (cam.proj * rot).inverse();
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -679,6 +806,144 @@ void Renderer::Impl::DrawSky(const RenderFrame& frame, const CameraMatrices& cam
     skyProgram.SetRgb("uSkyHorizon", frame.sky.horizon);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+}
+
+uint64_t Renderer::Impl::HashBytes(uint64_t h, const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;  // FNV-1a
+    return h;
+}
+
+bool Renderer::Impl::PrepareSceneTarget() {
+    const Viewport& v = viewport;
+    int samples = settings.msaaSamples >= 0 ? settings.msaaSamples : (software ? 0 : 4);
+    // A software rasteriser shades every pixel on the CPU: keep the 3D scene near a budget
+    // of pixels and let the interface stay sharp at full resolution.
+    constexpr float kSoftwarePixels = 230000.f;  // half the 720 x 1280 canvas each way
+    float area =
+        static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
+    float scale = settings.renderScale > 0.f ? settings.renderScale
+                                             : (software ? std::sqrt(kSoftwarePixels / area) : 1.f);
+    scale = std::clamp(std::isfinite(scale) ? scale : 1.f, 0.25f, 1.f);
+    if (samples > 0) {
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        samples = std::min(samples, static_cast<int>(maxSamples));
+        if (samples <= 1) samples = 0;
+    }
+    // Without multisampling the scene goes through a picture of its own when it is scaled or
+    // filtered; the edge filter is a choice (it costs a software rasteriser more than the
+    // scaled-down scene saves), and a bilinear upscale already softens the facet edges.
+    edgeFilter = samples == 0 && settings.edgeFilter && fxaaProgram.id() != 0;
+    bool own = samples == 0 && (edgeFilter || scale < 1.f);
+    stats.msaaSamples = samples;
+    stats.renderScale = 1.f;
+    // A multisampled window smooths the scene already (and cannot take a 1:1 resolve blit).
+    if ((samples == 0 && !own) || windowMultisampled) return false;
+    int w = std::max(1, static_cast<int>(std::lround(v.canvasW * scale)));
+    int h = std::max(1, static_cast<int>(std::lround(v.canvasH * scale)));
+    if (sceneFbo && w == sceneW && h == sceneH && samples == sceneSamples) {
+        stats.renderScale = scale;
+        return true;
+    }
+    if (sceneTargetFailed) return false;
+    ReleaseSceneTarget();
+    glGenFramebuffers(1, &sceneFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glGenRenderbuffers(1, &sceneDepthRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepthRb);
+    if (samples > 0) {
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        glGenRenderbuffers(1, &sceneColorRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColorRb);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  sceneColorRb);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    }
+    // The picture that is scaled to the window: the colour buffer itself, or (multisampled
+    // and scaled) the picture it is resolved into.
+    bool scaled = w != v.canvasW || h != v.canvasH;
+    if (samples == 0 || scaled) {
+        if (samples > 0) {
+            glGenFramebuffers(1, &resolveFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+        }
+        glGenTextures(1, &sceneColorTex);
+        glBindTexture(GL_TEXTURE_2D, sceneColorTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColorTex,
+                               0);
+    }
+    bool ok = !resolveFbo || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              sceneDepthRb);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+        Debug::LogError(
+            "Renderer: the scene framebuffer is incomplete; drawing straight to the window");
+        ReleaseSceneTarget();
+        sceneTargetFailed = true;
+        return false;
+    }
+    sceneW = w, sceneH = h, sceneSamples = samples;
+    stats.renderScale = scale;
+    return true;
+}
+
+void Renderer::Impl::ReleaseSceneTarget() {
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+    resolveFbo = 0;
+    if (sceneColorTex) glDeleteTextures(1, &sceneColorTex);
+    GLuint rbs[2] = {sceneColorRb, sceneDepthRb};
+    glDeleteRenderbuffers(2, rbs);
+    sceneFbo = sceneColorTex = sceneColorRb = sceneDepthRb = 0;
+    sceneW = sceneH = sceneSamples = 0;
+}
+
+void Renderer::Impl::PresentScene() {
+    const Viewport& v = viewport;
+    int glY = v.height - (v.canvasY + v.canvasH);
+    glDisable(GL_SCISSOR_TEST);
+    if (sceneSamples > 0) {
+        // Resolved 1:1 onto the window, or into the picture that is scaled up below.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+        if (resolveFbo)
+            glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, sceneW, sceneH, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+        else
+            glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
+                              glY + v.canvasH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!resolveFbo) return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    gl::Program& program = edgeFilter ? fxaaProgram : copyProgram;
+    program.Use();
+    if (edgeFilter)
+        glUniform2f(fxaaProgram.Loc("uTexel"), 1.f / static_cast<float>(sceneW),
+                    1.f / static_cast<float>(sceneH));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColorTex);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
     ++stats.drawCalls;
 }
 
@@ -823,10 +1088,13 @@ void Renderer::Impl::DrawParticles(const RenderFrame& frame, const CameraMatrice
 
 void Renderer::Impl::RenderScene(const RenderFrame& frame) {
     const Viewport& v = viewport;
-    int glY = v.height - (v.canvasY + v.canvasH);
-    glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(v.canvasX, glY, v.canvasW, v.canvasH);
+    auto bindTarget = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+        glViewport(targetX, targetY, targetW, targetH);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(targetX, targetY, targetW, targetH);
+    };
+    bindTarget();
 
     RenderCamera camera = frame.camera;
     const Vec3& p = camera.position;
@@ -854,14 +1122,13 @@ void Renderer::Impl::RenderScene(const RenderFrame& frame) {
                         frame.ambient.ground.b * ai};
     ls.fog = frame.fog.enabled;
     if (FitShadow(frame, cam, ls)) {
-        RenderShadowMap(ls);
-        glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(v.canvasX, glY, v.canvasW, v.canvasH);
+        UpdateShadowMap(ls);
+        bindTarget();
     }
 
-    DrawSky(frame, cam);
+    // Sky after the opaque meshes, on the far plane: shaded only where no mesh is.
     DrawMeshes(opaque, cam, ls, frame, false);
+    DrawSky(frame, cam);
     DrawParticles(frame, cam, ls);
     DrawMeshes(transparent, cam, ls, frame, true);
 }

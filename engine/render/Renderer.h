@@ -18,6 +18,14 @@ struct RendererSettings {
     float shadowDistance = 48.f;             // metres of the view that receive shadows
     Color letterbox = Color::Hex(0x24324A);  // bars around the canvas on odd window shapes
     std::shared_ptr<FontAtlas> fonts{};      // shared with the interface; null: the renderer's own
+    // Resolution of the 3D scene against the canvas (0.25..1; the interface is always drawn at
+    // full resolution). 0: automatic, full on a GPU, a pixel budget on a software rasteriser.
+    float renderScale = 0.f;
+    // Multisampling of the 3D scene; -1: automatic, 4 on a GPU and none on a software
+    // rasteriser (its upscaled scene has soft edges; see edgeFilter).
+    int msaaSamples = -1;
+    // A post-process edge filter (FXAA) on the scene when it is not multisampled.
+    bool edgeFilter = false;
 };
 
 // Counters of the last Render call.
@@ -31,6 +39,9 @@ struct RenderStats {
     int drawCalls = 0;
     long long triangles = 0;
     int glErrors = 0;  // GL errors raised during the frame (the first kind is logged once)
+    bool shadowMapReused = false;  // casters and light box as last frame: the map was kept
+    float renderScale = 1.f;       // the 3D scene's resolution against the canvas
+    int msaaSamples = 0;           // of the 3D scene
 };
 
 class Renderer {
@@ -57,6 +68,8 @@ class Renderer {
     bool SaveScreenshot(const std::string& path) const;
 
     const RenderStats& stats() const;
+    // True on a software rasteriser (llvmpipe, softpipe, SwiftShader).
+    bool softwareRasterizer() const;
     // The font atlas used for UiText; share it with the interface for measuring.
     FontAtlas& fonts();
     std::shared_ptr<FontAtlas> sharedFonts() const;

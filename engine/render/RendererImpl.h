@@ -1,10 +1,15 @@
 // Private state of the renderer, shared by its scene and interface passes.
 #pragma once
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // WebGL 2
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/render/GlUtil.h"
@@ -94,13 +99,41 @@ struct UiBatch {
     int firstQuad = 0, quadCount = 0;
     int clipX = 0, clipY = 0, clipW = 0, clipH = 0;  // GL scissor, framebuffer pixels
     int view = -1;                                   // >= 0: draw RenderFrame::views[view]
+    int mode = 0;                                    // shaders::kUi* of every quad in it
     Rect2D viewRect;
 };
 
 struct Renderer::Impl {
     RendererSettings settings;
     std::shared_ptr<FontAtlas> fonts;
-    gl::Program shadowProgram, skyProgram, uiProgram;
+    gl::Program shadowProgram, skyProgram, fxaaProgram, copyProgram;
+    // The interface shader, one program per vertex mode (shaders::kUi*).
+    static constexpr int kUiModes = 4;
+    gl::Program uiPrograms[kUiModes];
+    bool BuildUiPrograms();
+    std::vector<std::pair<int, bool>> warmUpVariants;  // mesh variants still to compile
+    bool software = false;
+    bool windowMultisampled = false;
+    // The 3D scene's own target (colour + depth), scaled or multisampled; 0 when the scene
+    // goes straight to the window.
+    GLuint sceneFbo = 0, sceneColorTex = 0, sceneColorRb = 0, sceneDepthRb = 0, resolveFbo = 0;
+    int sceneW = 0, sceneH = 0, sceneSamples = 0;
+    bool sceneTargetFailed = false;
+    bool edgeFilter = false;  // this frame's picture goes through the edge filter
+    // Where RenderScene draws in the bound framebuffer (GL pixels, bottom-left origin).
+    GLuint targetFbo = 0;
+    int targetX = 0, targetY = 0, targetW = 1, targetH = 1;
+    // What the shadow map holds now; a frame with the same casters and light box keeps it.
+    uint64_t shadowKey = 0;
+    bool shadowValid = false;
+    // Casters that did not move since last frame are drawn into their own map once, which
+    // is copied under the moving ones (needs GL_ARB_copy_image).
+    bool copyImage = false;
+    GLuint staticShadowFbo = 0, staticShadowTex = 0;
+    uint64_t staticShadowKey = 0;
+    bool staticShadowValid = false;
+    std::unordered_set<uint64_t> casterHashes, lastCasterHashes;
+    std::vector<DrawItem> staticCasters, movingCasters;
     std::unordered_map<int, std::unique_ptr<MeshVariant>> meshVariants, particleVariants;
     uint64_t passCounter = 0;
     GLint shadowModelLoc = -1;
@@ -141,10 +174,21 @@ struct Renderer::Impl {
     void SweepCaches();
 
     void RenderScene(const RenderFrame& frame);
+    // Scene resolution and samples for this viewport; (re)creates the scene target. False
+    // when the scene should go straight to the window.
+    bool PrepareSceneTarget();
+    void ReleaseSceneTarget();
+    // The scene target onto the window's canvas: a resolve blit, or the filter pass.
+    void PresentScene();
+    static constexpr uint64_t kHashSeed = 1469598103934665603ull;
+    static uint64_t HashBytes(uint64_t h, const void* p, size_t n);
     void CollectDraws(const std::vector<MeshDraw>& draws, const CameraMatrices& cam,
                       bool withCasters);
     bool FitShadow(const RenderFrame& frame, const CameraMatrices& cam, LightingState& ls);
-    void RenderShadowMap(const LightingState& ls);
+    // Brings the shadow map up to date with this frame's casters (redrawing only what moved).
+    void UpdateShadowMap(const LightingState& ls);
+    void RenderCasters(const LightingState& ls, const std::vector<DrawItem>& list, GLuint fbo,
+                       bool clear = true);
     void DrawSky(const RenderFrame& frame, const CameraMatrices& cam);
     // Shader variant for a feature key (shaders::k* bits); built on first use, null if it
     // does not compile.

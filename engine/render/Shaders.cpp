@@ -253,7 +253,8 @@ void main() {
     // One triangle that covers the screen.
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    // On the far plane: drawn after the opaque meshes, only where none of them is.
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )glsl";
 
@@ -318,7 +319,8 @@ float RoundBox(vec2 p, vec2 halfSize, float r) {
 vec4 Premul(vec4 c) { return vec4(c.rgb * c.a, c.a); }
 
 void main() {
-    float mode = vParams2.w;
+    // Compiled once per mode: a software rasteriser would otherwise run every branch.
+    const float mode = float(UI_MODE);
     if (mode < 0.5) {
         // Rounded rectangle, with an optional inner outline.
         float d = RoundBox(vUv, vParams.xy, vParams.z);
@@ -351,6 +353,60 @@ void main() {
         oColor = f;
     }
 }
+)glsl";
+
+const std::string_view kPostVS = R"glsl(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)glsl";
+
+// The scene picture scaled to the screen with a fast approximate anti-aliasing filter: it
+// blends across the facet edges it finds in the luma, so edges stay smooth without
+// multisampling (which a software rasteriser pays for in full on every fragment).
+const std::string_view kFxaaFS = R"glsl(
+in vec2 vUv;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uScene;
+uniform vec2 uTexel;  // one scene texel in uv units
+
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+void main() {
+    vec3 m = texture(uScene, vUv).rgb;
+    float lNW = Luma(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
+    float lNE = Luma(texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb);
+    float lSW = Luma(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
+    float lSE = Luma(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
+    float lM = Luma(m);
+    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+    if (lMax - lMin < max(0.04, lMax * 0.12)) {
+        oColor = vec4(m, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+    float reduce = max((lNW + lNE + lSW + lSE) * (0.25 / 8.0), 1.0 / 128.0);
+    float rcpMin = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * rcpMin, vec2(-6.0), vec2(6.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb +
+                    texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb +
+                               texture(uScene, vUv + dir * 0.5).rgb);
+    float lB = Luma(b);
+    oColor = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
+}
+)glsl";
+
+// The scene picture scaled to the screen, bilinear.
+const std::string_view kCopyFS = R"glsl(
+in vec2 vUv;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uScene;
+void main() { oColor = texture(uScene, vUv); }
 )glsl";
 
 #undef WM_MESH_VARYINGS

@@ -35,5 +35,8 @@ extern const std::string_view kSkyVS;
 extern const std::string_view kSkyFS;
 extern const std::string_view kUiVS;
 extern const std::string_view kUiFS;
+extern const std::string_view kPostVS;
+extern const std::string_view kFxaaFS;
+extern const std::string_view kCopyFS;
 
 }  // namespace wm::shaders

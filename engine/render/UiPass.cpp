@@ -46,15 +46,16 @@ struct UiBuilder {
     int current = -1;  // batch receiving quads
     int quads = 0;
 
-    void Begin(GLuint tex) {
+    void Begin(GLuint tex, int mode) {
         auto& bs = im.uiBatches;
-        bool fresh = current < 0 || bs[current].view >= 0 || bs[current].clipX != clipX ||
-                     bs[current].clipY != clipY || bs[current].clipW != clipW ||
-                     bs[current].clipH != clipH ||
+        bool fresh = current < 0 || bs[current].view >= 0 || bs[current].mode != mode ||
+                     bs[current].clipX != clipX || bs[current].clipY != clipY ||
+                     bs[current].clipW != clipW || bs[current].clipH != clipH ||
                      (tex && bs[current].texture && bs[current].texture != tex);
         if (fresh) {
             UiBatch b;
             b.firstQuad = quads;
+            b.mode = mode;
             b.clipX = clipX, b.clipY = clipY, b.clipW = clipW, b.clipH = clipH;
             bs.push_back(b);
             current = static_cast<int>(bs.size()) - 1;
@@ -66,7 +67,7 @@ struct UiBuilder {
     // "uv" running from uvA to uvB (texture coordinates or shape-local units).
     void Quad(const Affine2D& xf, Vec2 a, Vec2 b, Vec2 uvA, Vec2 uvB, Color top, Color bottom,
               const float p0[4], float mode, Color c2, GLuint tex = 0) {
-        Begin(tex);
+        Begin(tex, static_cast<int>(mode));
         const Vec2 pos[4] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
         const Vec2 uv[4] = {{uvA.x, uvA.y}, {uvB.x, uvA.y}, {uvB.x, uvB.y}, {uvA.x, uvB.y}};
         for (int i = 0; i < 4; ++i) {
@@ -238,9 +239,6 @@ void Renderer::Impl::RenderUi(const RenderFrame& frame) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_SCISSOR_TEST);
-        uiProgram.Use();
-        glUniform4f(uiProgram.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasHeight, -1.f,
-                    1.f);
         glBindVertexArray(uiVao);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, fontTex);
@@ -276,6 +274,7 @@ void Renderer::Impl::RenderUi(const RenderFrame& frame) {
         }
         if (b.quadCount == 0 || b.clipW <= 0 || b.clipH <= 0) continue;
         glScissor(b.clipX, b.clipY, b.clipW, b.clipH);
+        uiPrograms[std::clamp(b.mode, 0, kUiModes - 1)].Use();
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTex);
         glDrawElements(
             GL_TRIANGLES, b.quadCount * 6, GL_UNSIGNED_INT,

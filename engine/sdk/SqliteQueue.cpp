@@ -4,174 +4,233 @@
 
 #include <chrono>
 #include <ctime>
-#include <set>
+#include <map>
+#include <optional>
 
 #include "engine/core/Log.h"
+#include "engine/platform/SqliteFile.h"
 
 namespace wm {
 namespace fs = std::filesystem;
 
 namespace {
-std::string Timestamp() {
-    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
+const sqlite::TableSpec kTable{
+    "queue",
+    "CREATE TABLE queue (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)",
+    {"id", "body"}};
+
+struct Row {
+    std::int64_t id;
+    std::string body;
+};
+
+std::vector<Row> ReadRows(sqlite3* db, bool salvage) {
+    std::map<std::int64_t, std::string> rows;
+    sqlite::SalvageRows(
+        db, "SELECT id, body FROM queue ORDER BY id",
+        salvage ? "SELECT id, body FROM queue ORDER BY id DESC" : nullptr, [&](sqlite3_stmt* st) {
+            const unsigned char* t = sqlite3_column_text(st, 1);
+            rows[sqlite3_column_int64(st, 0)] = t ? std::string(reinterpret_cast<const char*>(t),
+                                                                size_t(sqlite3_column_bytes(st, 1)))
+                                                  : "";
+        });
+    std::vector<Row> out;
+    for (auto& [id, body] : rows) out.push_back({id, std::move(body)});
+    return out;
 }
 
-bool Exec(sqlite3* db, const char* sql, std::string* why) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
-    *why = err ? err : sqlite3_errmsg(db);
-    sqlite3_free(err);
-    return false;
-}
-
-// The single text of the first row, or an error.
-bool QueryText(sqlite3* db, const char* sql, std::string* out, std::string* why) {
+// Inserts the records in one transaction (keeping their ids when `keepIds`).
+bool InsertAll(sqlite3* db, const std::vector<Row>& rows, bool keepIds, std::string* why) {
+    if (rows.empty()) return true;
+    if (!sqlite::Exec(db, "BEGIN IMMEDIATE", why)) return false;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        *why = sqlite3_errmsg(db);
-        return false;
-    }
-    int rc = sqlite3_step(st);
-    bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-    if (rc == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(st, 0);
-        *out = t ? reinterpret_cast<const char*>(t) : "";
+    bool ok = sqlite3_prepare_v2(db,
+                                 keepIds ? "INSERT INTO queue (id, body) VALUES (?1, ?2)"
+                                         : "INSERT INTO queue (body) VALUES (?2)",
+                                 -1, &st, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < rows.size(); ++i) {
+        sqlite3_reset(st);
+        if (keepIds) sqlite3_bind_int64(st, 1, rows[i].id);
+        sqlite3_bind_text(st, 2, rows[i].body.data(), static_cast<int>(rows[i].body.size()),
+                          SQLITE_TRANSIENT);
+        ok = sqlite3_step(st) == SQLITE_DONE;
     }
     if (!ok) *why = sqlite3_errmsg(db);
     sqlite3_finalize(st);
-    return ok;
+    if (ok && sqlite::Exec(db, "COMMIT", why)) return true;
+    sqlite::Exec(db, "ROLLBACK", nullptr);
+    return false;
 }
 }  // namespace
 
 SqliteQueue::SqliteQueue(const fs::path& file) : file_(file) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
+    sqlite::OpenResult r;
+    if (ec) r.why = "cannot create its directory: " + ec.message();
+    if (!ec) r = sqlite::Open(file, kTable);
     std::string why;
-    bool inUse = false;
-    if (!ec && Open(file.string(), &why, &inUse)) {
-        persistent_ = true;
-        return;
-    }
-    if (ec) why = "cannot create its directory: " + ec.message();
-    std::string moved;
-    if (!ec && !inUse) {
-        fs::path target = file;
-        target += ".corrupt-" + Timestamp();
-        for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) {
-            target = file;
-            target += ".corrupt-" + Timestamp() + "-" + std::to_string(n);
-        }
-        fs::rename(file, target, ec);
-        if (!ec) {
-            for (const char* suffix : {"-wal", "-journal"}) {
-                fs::path side = file, sideTarget = target;
-                side += suffix;
-                sideTarget += suffix;
-                if (fs::exists(side, ec)) fs::rename(side, sideTarget, ec);
-            }
-            fs::path shm = file;
-            shm += "-shm";
-            fs::remove(shm, ec);
-            std::string freshWhy;
-            if (Open(file.string(), &freshWhy, &inUse)) {
-                persistent_ = true;
-                Debug::LogErrorf("Queue {} is unreadable ({}); moved it to {} and started afresh",
-                                 file.string(), why, target.string());
-                return;
-            }
-            moved = "; moved it to " + target.string() + " but a fresh file fails too (" +
-                    freshWhy + ")";
+    if (r.status == sqlite::OpenStatus::Damaged) {
+        std::vector<Row> rows;
+        std::string readWhy, moveWhy;
+        if (sqlite::Connection old = sqlite::OpenForReading(file, &readWhy))
+            rows = ReadRows(old.get(), true);
+        std::optional<fs::path> moved = sqlite::MoveAside(file, &moveWhy);
+        sqlite::OpenResult fresh;
+        if (moved) fresh = sqlite::Open(file, kTable);
+        if (fresh.status == sqlite::OpenStatus::Ok && InsertAll(fresh.db.get(), rows, true, &why)) {
+            Debug::LogErrorf(
+                "Queue {} is unreadable ({}); moved it to {} and started afresh with the {} "
+                "record(s) still readable",
+                file.string(), r.why, moved->string(), rows.size());
+            r = std::move(fresh);
+        } else {
+            for (Row& row : rows) unsaved_.push_back(std::move(row.body));
+            r.why += moved ? "; moved it to " + moved->string() + " but a fresh file fails"
+                           : "; cannot move it aside (" + moveWhy + ")";
+            r.status = sqlite::OpenStatus::Trouble;
         }
     }
-    std::string memWhy;
-    if (!Open(":memory:", &memWhy, &inUse)) db_ = nullptr;
-    Debug::LogErrorf("Queue {} is unusable ({}){}; keeping records in memory for this run only",
-                     file.string(), why, moved);
+    if (r.status == sqlite::OpenStatus::Ok) {
+        db_ = r.db.release();
+        if (Prepare(&why)) {
+            persistent_ = true;
+            return;
+        }
+        Finalize();
+        r.why = why;
+    }
+    troubleLogged_ = true;
+    OpenMemory();
+    Debug::LogErrorf(
+        "Queue {} cannot be used now ({}); records are kept in memory and moved into it once it "
+        "works",
+        file.string(), r.why);
 }
 
-SqliteQueue::~SqliteQueue() { Close(); }
+SqliteQueue::~SqliteQueue() {
+    Retry();
+    std::lock_guard lock(mu_);
+    if (!unsaved_.empty() || !persistent_) {
+        std::int64_t left = static_cast<std::int64_t>(unsaved_.size());
+        if (!persistent_ && db_) {
+            sqlite3_reset(count_);
+            if (sqlite3_step(count_) == SQLITE_ROW) left += sqlite3_column_int64(count_, 0);
+            sqlite3_reset(count_);
+        }
+        if (left > 0)
+            Debug::LogErrorf("Queue {}: {} record(s) could not be stored before exit",
+                             file_.string(), left);
+    }
+    Finalize();
+}
 
-bool SqliteQueue::Open(const std::string& target, std::string* why, bool* inUse) {
-    int rc =
-        sqlite3_open_v2(target.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    bool ok = rc == SQLITE_OK;
-    if (!ok) *why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    if (ok) {
-        sqlite3_busy_timeout(db_, 2000);
-        std::string check, tables;
-        ok = QueryText(db_, "PRAGMA quick_check", &check, why);
-        if (ok && check != "ok") {
-            *why = "integrity check failed: " + check;
+bool SqliteQueue::OpenMemory() {
+    Finalize();
+    if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
+        Finalize();
+        return false;
+    }
+    std::string why;
+    if (!sqlite::Exec(db_, kTable.createSql, &why) || !Prepare(&why)) {
+        Finalize();
+        return false;
+    }
+    return true;
+}
+
+bool SqliteQueue::Prepare(std::string* why) {
+    bool ok = true;
+    auto prepare = [&](const char* sql, sqlite3_stmt** st) {
+        if (ok &&
+            sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) != SQLITE_OK) {
+            *why = sqlite3_errmsg(db_);
             ok = false;
         }
-        ok = ok && QueryText(db_, "SELECT count(*) FROM sqlite_master", &tables, why);
-        if (ok && tables == "0")
-            ok = Exec(db_,
-                      "CREATE TABLE queue (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT "
-                      "NULL)",
-                      why);
-        if (ok) {
-            std::set<std::string> cols;
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db_, "PRAGMA table_info(queue)", -1, &st, nullptr) ==
-                SQLITE_OK) {
-                while (sqlite3_step(st) == SQLITE_ROW)
-                    if (auto* n = sqlite3_column_text(st, 1))
-                        cols.insert(reinterpret_cast<const char*>(n));
-            }
-            sqlite3_finalize(st);
-            if (cols != std::set<std::string>{"id", "body"}) {
-                *why = "not a queue of ours (unknown tables)";
-                ok = false;
-            }
-        }
-        std::string mode;
-        ok = ok && QueryText(db_, "PRAGMA journal_mode=WAL", &mode, why) &&
-             Exec(db_, "PRAGMA synchronous=FULL", why);
-        auto prepare = [&](const char* sql, sqlite3_stmt** st) {
-            if (ok && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) !=
-                          SQLITE_OK) {
-                *why = sqlite3_errmsg(db_);
-                ok = false;
-            }
-        };
-        prepare("INSERT INTO queue (body) VALUES (?1)", &push_);
-        prepare("SELECT id, body FROM queue ORDER BY id LIMIT ?1", &peek_);
-        prepare("DELETE FROM queue WHERE id BETWEEN ?1 AND ?2", &remove_);
-        prepare("SELECT count(*) FROM queue", &count_);
-    }
-    if (ok) return true;
-    int code = (db_ ? sqlite3_errcode(db_) : rc) & 0xff;
-    *inUse = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM;
-    Close();
-    return false;
+    };
+    prepare("INSERT INTO queue (body) VALUES (?1)", &push_);
+    prepare("SELECT id, body FROM queue ORDER BY id LIMIT ?1", &peek_);
+    prepare("DELETE FROM queue WHERE id BETWEEN ?1 AND ?2", &remove_);
+    prepare("SELECT count(*) FROM queue", &count_);
+    return ok;
 }
 
-void SqliteQueue::Close() {
+void SqliteQueue::Finalize() {
     for (sqlite3_stmt** st : {&push_, &peek_, &remove_, &count_}) {
         sqlite3_finalize(*st);
         *st = nullptr;
     }
-    if (db_) sqlite3_close(db_);
+    if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+}
+
+bool SqliteQueue::IsPersistent() {
+    std::lock_guard lock(mu_);
+    return persistent_ && unsaved_.empty();
 }
 
 bool SqliteQueue::Push(std::string_view body) {
     std::lock_guard lock(mu_);
-    if (!db_) return false;
-    sqlite3_reset(push_);
-    sqlite3_bind_text(push_, 1, body.data(), static_cast<int>(body.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(push_);
-    sqlite3_reset(push_);
-    sqlite3_clear_bindings(push_);
-    if (rc == SQLITE_DONE) return true;
-    Debug::LogErrorf("Queue {}: cannot store a record: {}", file_.string(), sqlite3_errmsg(db_));
+    if (db_ && unsaved_.empty()) {
+        sqlite3_reset(push_);
+        sqlite3_bind_text(push_, 1, body.data(), static_cast<int>(body.size()), SQLITE_TRANSIENT);
+        int rc = sqlite3_step(push_);
+        sqlite3_reset(push_);
+        sqlite3_clear_bindings(push_);
+        if (rc == SQLITE_DONE) return persistent_;
+        if (!troubleLogged_)
+            Debug::LogErrorf("Queue {}: cannot store a record ({}); kept in memory and retried",
+                             file_.string(), sqlite3_errmsg(db_));
+        troubleLogged_ = true;
+    }
+    unsaved_.emplace_back(body);
     return false;
+}
+
+bool SqliteQueue::Retry() {
+    std::lock_guard lock(mu_);
+    std::string why;
+    if (!persistent_) {
+        // Try the file again; what the memory database holds moves into it in order.
+        std::error_code ec;
+        fs::create_directories(file_.parent_path(), ec);
+        sqlite::OpenResult r = sqlite::Open(file_, kTable);
+        if (r.status != sqlite::OpenStatus::Ok) return false;
+        std::vector<Row> rows = db_ ? ReadRows(db_, false) : std::vector<Row>{};
+        for (std::string& b : unsaved_) rows.push_back({0, std::move(b)});
+        unsaved_.clear();
+        if (!InsertAll(r.db.get(), rows, false, &why)) {
+            for (Row& row : rows) unsaved_.push_back(std::move(row.body));
+            if (db_) {
+                // The memory database keeps its own records; only the extra ones wait here.
+                sqlite3_reset(count_);
+                std::int64_t inMemory =
+                    sqlite3_step(count_) == SQLITE_ROW ? sqlite3_column_int64(count_, 0) : 0;
+                sqlite3_reset(count_);
+                unsaved_.erase(unsaved_.begin(), unsaved_.begin() + inMemory);
+            }
+            return false;
+        }
+        Finalize();
+        db_ = r.db.release();
+        if (!Prepare(&why)) {
+            Finalize();
+            OpenMemory();
+            return false;
+        }
+        persistent_ = true;
+        troubleLogged_ = false;
+        Debug::Logf("Queue {}: stored on disk again", file_.string());
+        return true;
+    }
+    if (unsaved_.empty()) return true;
+    std::vector<Row> rows;
+    for (std::string& b : unsaved_) rows.push_back({0, b});
+    if (!InsertAll(db_, rows, false, &why)) return false;
+    unsaved_.clear();
+    troubleLogged_ = false;
+    Debug::Logf("Queue {}: stored on disk again", file_.string());
+    return true;
 }
 
 std::vector<SqliteQueue::Item> SqliteQueue::Peek(int max) {
@@ -207,9 +266,10 @@ void SqliteQueue::Remove(std::int64_t first, std::int64_t last) {
 
 std::int64_t SqliteQueue::Count() {
     std::lock_guard lock(mu_);
-    if (!db_) return 0;
+    std::int64_t n = static_cast<std::int64_t>(unsaved_.size());
+    if (!db_) return n;
     sqlite3_reset(count_);
-    std::int64_t n = sqlite3_step(count_) == SQLITE_ROW ? sqlite3_column_int64(count_, 0) : 0;
+    n += sqlite3_step(count_) == SQLITE_ROW ? sqlite3_column_int64(count_, 0) : 0;
     sqlite3_reset(count_);
     return n;
 }

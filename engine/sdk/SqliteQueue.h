@@ -22,17 +22,22 @@ class SqliteQueue {
     };
 
     // Opens (or creates) `file`. A damaged or foreign file is moved aside to
-    // <file>.corrupt-<timestamp>; if no file can be used the queue lives in memory for this run.
-    // Both cases log one error line.
+    // <file>.corrupt-<timestamp> after its readable records are copied into a fresh one. A file
+    // that cannot be written now (disk full, read-only, locked) is left alone: records are kept
+    // in memory and moved into the file by Retry() once it works. Each case logs one line.
     explicit SqliteQueue(const std::filesystem::path& file);
     ~SqliteQueue();
     SqliteQueue(const SqliteQueue&) = delete;
     SqliteQueue& operator=(const SqliteQueue&) = delete;
 
-    // False when the queue fell back to memory.
-    bool IsPersistent() const { return persistent_; }
-    // Appends a record; committed to disk (WAL, synchronous=FULL) when it returns true.
+    // False while records are kept in memory only.
+    bool IsPersistent();
+    // Appends a record; committed to disk (WAL, synchronous=FULL) when it returns true. When
+    // the disk refuses it, the record waits in memory for Retry() and false is returned.
     bool Push(std::string_view body);
+    // Tries to move records kept in memory into the file; true when none is left in memory.
+    // Called by the delivering thread between deliveries (never while a Peek batch is out).
+    bool Retry();
     // Up to `max` oldest records.
     std::vector<Item> Peek(int max);
     // Removes every record with an id from `first` to `last`.
@@ -40,13 +45,16 @@ class SqliteQueue {
     std::int64_t Count();
 
   private:
-    bool Open(const std::string& target, std::string* why, bool* inUse);
-    void Close();
+    bool Prepare(std::string* why);
+    void Finalize();
+    bool OpenMemory();
 
     std::mutex mu_;
     std::filesystem::path file_;
-    bool persistent_ = false;
+    bool persistent_ = false;  // db_ is the file (not a memory database)
     sqlite3* db_ = nullptr;
+    std::vector<std::string> unsaved_;  // pushed, refused by the disk, waiting for Retry()
+    bool troubleLogged_ = false;
     sqlite3_stmt* push_ = nullptr;
     sqlite3_stmt* peek_ = nullptr;
     sqlite3_stmt* remove_ = nullptr;

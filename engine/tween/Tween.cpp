@@ -15,17 +15,7 @@ TweenSystem* g_current = nullptr;
 // finish a 1 s tween in the 60th pass, not the 61st.
 constexpr double kTimeEpsilon = 1e-5;
 
-// Generations come from one process-wide counter, so a handle kept from a system that has
-// been replaced (a test's, say) never matches a tween of the next one.
-uint32_t NextSerial() {
-    static uint32_t serial = 0;
-    if (++serial == 0) serial = 1;
-    return serial;
-}
-
 float& Axis(Vec3& v, uint8_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The game object a tween on `o` belongs to, for killing by game object.
 ObjectId OwnerOf(const Object& o) {
@@ -37,9 +27,9 @@ ObjectId OwnerOf(const Object& o) {
 
 // ---------------------------------------------------------------- handle
 
-bool TweenHandle::IsActive() const {
+bool TweenHandle::IsValid() const {
     TweenSystem* s = TweenSystem::Current();
-    return s && s->IsActive(*this);
+    return s && s->IsValid(*this);
 }
 bool TweenHandle::IsPlaying() const {
     TweenSystem* s = TweenSystem::Current();
@@ -75,8 +65,6 @@ void TweenHandle::Kill(bool complete) const {
 TweenSystem::TweenSystem() {
     if (g_current) Debug::LogWarning("a second tween system replaces the current one");
     g_current = this;
-    records_.emplace_back();  // slot 0 stays null
-    calls_.emplace_back();
 }
 
 TweenSystem::~TweenSystem() {
@@ -92,9 +80,8 @@ TweenSystem::Record* TweenSystem::Find(TweenHandle h) {
 }
 
 const TweenSystem::Record* TweenSystem::Find(TweenHandle h) const {
-    if (h.index == 0 || h.index >= records_.size() || h.generation == 0) return nullptr;
-    const Record& r = records_[h.index];
-    return r.serial == h.generation && r.phase == Phase::Live ? &r : nullptr;
+    const Record* r = pool_.Get(h);
+    return r && r->phase == Phase::Live ? r : nullptr;
 }
 
 TweenHandle TweenSystem::Start(Desc desc) {
@@ -118,19 +105,10 @@ TweenHandle TweenSystem::Start(Desc desc) {
         desc.duration = 0.f;
     }
 
-    uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(records_.size());
-        records_.emplace_back();
-        calls_.emplace_back();
-    }
-    Record& r = records_[index];
-    r = Record{};
-    r.serial = NextSerial();
-    r.phase = Phase::Live;
+    const TweenHandle handle{pool_.Create({})};
+    const uint32_t index = handle.Slot();
+    while (calls_.size() < pool_.SlotCount()) calls_.emplace_back();
+    Record& r = pool_.At(index);
     r.kind = desc.kind;
     r.axis = desc.axis;
     r.duration = desc.duration;
@@ -148,10 +126,10 @@ TweenHandle TweenSystem::Start(Desc desc) {
     c.set = std::move(desc.set);
     running_.push_back(index);
     ++live_;
-    return {index, r.serial};
+    return handle;
 }
 
-bool TweenSystem::IsActive(TweenHandle h) const {
+bool TweenSystem::IsValid(TweenHandle h) const {
     const Record* r = Find(h);
     bool alive = false;
     if (r) LiveTarget(*r, alive);
@@ -160,7 +138,7 @@ bool TweenSystem::IsActive(TweenHandle h) const {
 
 bool TweenSystem::IsPlaying(TweenHandle h) const {
     const Record* r = Find(h);
-    return r && r->delayLeft <= 0 && IsActive(h);
+    return r && r->delayLeft <= 0 && IsValid(h);
 }
 
 void TweenSystem::SetEase(TweenHandle h, Ease ease, float param) {
@@ -185,7 +163,7 @@ void TweenSystem::SetLoops(TweenHandle h, int loops) {
 }
 
 void TweenSystem::SetOnComplete(TweenHandle h, std::function<void()> fn) {
-    if (Find(h)) calls_[h.index].onComplete = std::move(fn);
+    if (Find(h)) calls_[h.Slot()].onComplete = std::move(fn);
 }
 
 void TweenSystem::SetTarget(TweenHandle h, const Object& owner) {
@@ -226,14 +204,14 @@ void TweenSystem::Kill(TweenHandle h, bool complete) {
     }
     ++busy_;  // the callback must not run a pass that recycles this record
     try {
-        if (!r->started) Capture(h.index, target);
-        if (records_[h.index].phase == Phase::Live) Complete(h.index, target);
+        if (!r->started) Capture(h.Slot(), target);
+        if (pool_.At(h.Slot()).phase == Phase::Live) Complete(h.Slot(), target);
     } catch (const std::exception& e) {
         Debug::LogErrorf("tween stopped by an error in its value or callback: {}", e.what());
-        MarkDead(records_[h.index]);
+        MarkDead(pool_.At(h.Slot()));
     } catch (...) {
         Debug::LogError("tween stopped by an unknown error in its value or callback");
-        MarkDead(records_[h.index]);
+        MarkDead(pool_.At(h.Slot()));
     }
     --busy_;
 }
@@ -243,16 +221,16 @@ int TweenSystem::KillTarget(const Object& target, bool complete) {
     const bool whole = dynamic_cast<const GameObject*>(&target) != nullptr;
     std::vector<TweenHandle> hit;
     for (uint32_t index : running_) {
-        const Record& r = records_[index];
+        const Record& r = pool_.At(index);
         if (r.phase != Phase::Live) continue;
         bool match =
             whole ? (r.targetOwner == id || r.linkOwner == id) : (r.target == id || r.link == id);
-        if (match) hit.push_back({index, r.serial});
+        if (match) hit.push_back(TweenHandle{pool_.HandleAt(index)});
     }
     // Completions may kill or start other tweens, so each handle is checked again.
     int killed = 0;
     for (TweenHandle h : hit) {
-        if (!IsActive(h)) continue;
+        if (!IsValid(h)) continue;
         Kill(h, complete);
         ++killed;
     }
@@ -261,13 +239,13 @@ int TweenSystem::KillTarget(const Object& target, bool complete) {
 
 void TweenSystem::BeforeSceneUnload() {
     for (uint32_t index : running_) {
-        Record& r = records_[index];
+        Record& r = pool_.At(index);
         if (r.kind == Kind::Float && r.link.IsNull()) MarkDead(r);
     }
 }
 
 void TweenSystem::KillAll() {
-    for (uint32_t index : running_) MarkDead(records_[index]);
+    for (uint32_t index : running_) MarkDead(pool_.At(index));
 }
 
 void TweenSystem::Advance(float dt) {
@@ -281,15 +259,15 @@ void TweenSystem::Advance(float dt) {
     const size_t n = running_.size();
     for (size_t i = 0; i < n; ++i) {
         const uint32_t index = running_[i];
-        if (records_[index].phase != Phase::Live) continue;
+        if (pool_.At(index).phase != Phase::Live) continue;
         try {
             Step(index, step);
         } catch (const std::exception& e) {
             Debug::LogErrorf("tween stopped by an error in its value or callback: {}", e.what());
-            MarkDead(records_[index]);
+            MarkDead(pool_.At(index));
         } catch (...) {
             Debug::LogError("tween stopped by an unknown error in its value or callback");
-            MarkDead(records_[index]);
+            MarkDead(pool_.At(index));
         }
     }
     --busy_;
@@ -297,7 +275,7 @@ void TweenSystem::Advance(float dt) {
 }
 
 void TweenSystem::Step(uint32_t index, double dt) {
-    Record* r = &records_[index];
+    Record* r = &pool_.At(index);
     bool alive;
     Object* target = LiveTarget(*r, alive);
     if (!alive) {
@@ -313,7 +291,7 @@ void TweenSystem::Step(uint32_t index, double dt) {
     }
     if (!r->started) {
         Capture(index, target);  // may run a getter that starts tweens
-        r = &records_[index];
+        r = &pool_.At(index);
         if (r->phase != Phase::Live) return;
     }
     r->elapsed += t;
@@ -348,11 +326,11 @@ void TweenSystem::Step(uint32_t index, double dt) {
 }
 
 void TweenSystem::Capture(uint32_t index, Object* target) {
-    Record& r = records_[index];
+    Record& r = pool_.At(index);
     r.started = true;
     if (r.kind == Kind::Float) {
         const float v = calls_[index].get();  // calls_ is a deque: stays put if this starts tweens
-        records_[index].from.x = v;
+        pool_.At(index).from.x = v;
         return;
     }
     auto* tr = static_cast<Transform*>(target);
@@ -395,7 +373,7 @@ void TweenSystem::Capture(uint32_t index, Object* target) {
 }
 
 void TweenSystem::Apply(uint32_t index, Object* target, float linear, float eased, bool end) {
-    const Record& r = records_[index];
+    const Record& r = pool_.At(index);
     if (r.kind == Kind::Float) {
         const float v = end ? r.to.x : Lerp(r.from.x, r.to.x, eased);
         calls_[index].set(v);  // the record may move while the setter runs; not read after
@@ -454,7 +432,7 @@ void TweenSystem::Apply(uint32_t index, Object* target, float linear, float ease
 
 void TweenSystem::Complete(uint32_t index, Object* target) {
     Apply(index, target, 1.f, 1.f, true);
-    Record& r = records_[index];
+    Record& r = pool_.At(index);
     if (r.phase != Phase::Live) return;  // its own setter killed it
     MarkDead(r);
     std::function<void()> fn = std::move(calls_[index].onComplete);
@@ -472,15 +450,13 @@ void TweenSystem::Complete(uint32_t index, Object* target) {
 void TweenSystem::Compact() {
     size_t w = 0;
     for (uint32_t index : running_) {
-        Record& r = records_[index];
+        Record& r = pool_.At(index);
         if (r.phase == Phase::Live) {
             running_[w++] = index;
             continue;
         }
-        r.phase = Phase::Free;
-        r.serial = 0;
         calls_[index] = Calls{};
-        free_.push_back(index);
+        pool_.Destroy(pool_.HandleAt(index));
     }
     running_.resize(w);
     dead_ = 0;

@@ -29,6 +29,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/HandlePool.h"
 #include "engine/tween/Ease.h"
 
 namespace wm {
@@ -42,21 +43,15 @@ enum class RotateMode : uint8_t {
     FastBeyond360,  // each Euler angle runs from start to end as written: 0 -> 360 is a full turn
 };
 
-// Generational handle of a tween (index + generation; all zero is null). A finished or
-// killed tween's handle is stale: queries answer false and every call is a no-op. Setters
-// return the handle so they chain.
-struct TweenHandle {
-    uint32_t index = 0;
-    uint32_t generation = 0;
-
+struct TweenTag;
+// Handle of a tween (HandlePool's rules: index 0 is null). A finished or killed tween's handle
+// is stale: queries answer false and every call is a no-op. Setters return the handle so they
+// chain. Queries ask the current tween system.
+struct TweenHandle : Handle<TweenTag> {
     // Alive: waiting out its delay or running.
-    bool IsActive() const;
-    bool IsValid() const { return IsActive(); }
-    explicit operator bool() const { return IsActive(); }
+    bool IsValid() const;
     // Alive and past its delay.
     bool IsPlaying() const;
-    bool IsNull() const { return index == 0; }
-    bool operator==(const TweenHandle&) const = default;
 
     TweenHandle SetEase(Ease ease) const;
     // `param` is the Back overshoot (default 1.70158) or the Flash sweep count (default 1).
@@ -126,7 +121,7 @@ class TweenSystem : public EngineSystem {
         std::function<void(float)> set;
     };
     TweenHandle Start(Desc desc);
-    bool IsActive(TweenHandle h) const;
+    bool IsValid(TweenHandle h) const;
     bool IsPlaying(TweenHandle h) const;
     void SetEase(TweenHandle h, Ease ease, float param);
     void SetDelay(TweenHandle h, float seconds);
@@ -136,10 +131,9 @@ class TweenSystem : public EngineSystem {
     void Kill(TweenHandle h, bool complete);
 
   private:
-    enum class Phase : uint8_t { Free, Live, Dead };
+    enum class Phase : uint8_t { Live, Dead };  // dead: killed or done, freed after the pass
     struct Record {
-        uint32_t serial = 0;
-        Phase phase = Phase::Free;
+        Phase phase = Phase::Live;
         Kind kind = Kind::Move;
         Ease ease = kDefaultEase;
         uint8_t axis = 0;
@@ -175,9 +169,8 @@ class TweenSystem : public EngineSystem {
     Object* LiveTarget(const Record& r, bool& alive) const;
     void Compact();
 
-    std::vector<Record> records_;  // slot 0 unused so a zero index is null
-    std::deque<Calls> calls_;      // a deque: a setter running while tweens start stays put
-    std::vector<uint32_t> free_;
+    HandlePool<Record, TweenTag> pool_;
+    std::deque<Calls> calls_;  // by slot; a deque: a setter running while tweens start stays put
     std::vector<uint32_t> running_;  // slots in start order, walked by the pass
     size_t live_ = 0;
     size_t dead_ = 0;  // dead records not yet returned to the pool

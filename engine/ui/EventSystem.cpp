@@ -133,7 +133,7 @@ EventSystem::~EventSystem() {
     if (g_current == this) g_current = nullptr;
 }
 
-EventSystem* EventSystem::current() { return g_current; }
+EventSystem* EventSystem::Current() { return g_current; }
 
 void EventSystem::QueuePointer(PointerKind kind, float x, float y, int pointerId) {
     if (!std::isfinite(x) || !std::isfinite(y)) {

@@ -42,14 +42,14 @@ struct RaycastHit {
 
 class EventSystem : public EngineSystem {
   public:
-    // Adds itself to `engine`'s systems and becomes current(); must not outlive the engine.
+    // Adds itself to `engine`'s systems and becomes Current(); must not outlive the engine.
     explicit EventSystem(Engine& engine);
     ~EventSystem() override;
     EventSystem(const EventSystem&) = delete;
     EventSystem& operator=(const EventSystem&) = delete;
 
     // The most recently created live event system, or null.
-    static EventSystem* current();
+    static EventSystem* Current();
 
     // Interface units a press must move before it becomes a drag.
     float dragThreshold = 10.f;

@@ -105,6 +105,7 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
         const char* v = std::getenv(name);
         return v && *v;
     };
+#ifndef __EMSCRIPTEN__  // the browser's canvas is always there
     if (!set("SDL_VIDEODRIVER")) {
         if (set("WAYLAND_DISPLAY"))
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
@@ -113,6 +114,7 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
         else
             return fail(kNoDisplayMessage);
     }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(kNoDisplayMessage);
 
     std::unique_ptr<Window> w(new Window());
@@ -135,9 +137,15 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
     std::string lastError;
     for (int samples : {std::clamp(desc.msaaSamples, 0, 16), 0}) {
         SDL_GL_ResetAttributes();
+#ifdef __EMSCRIPTEN__  // OpenGL ES 3.0 is WebGL 2
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -173,6 +181,9 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
 Window::~Window() = default;
 
 bool Window::SetVsync(bool on) {
+#ifdef __EMSCRIPTEN__
+    return on;  // the browser's frame callback is the vsync
+#endif
     if (!on) return SDL_GL_SetSwapInterval(0) == 0;
     // Adaptive vsync first (no stutter when a frame is late), then plain.
     return SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;

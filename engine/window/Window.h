@@ -21,7 +21,10 @@ struct WindowDesc {
     // (at most 720 x 1280).
     int width = 0, height = 0;
     bool vsync = true;
-    int msaaSamples = 4;  // multisampling for smooth facet edges; falls back to 0
+    // Multisampling of the window itself. The renderer smooths the 3D scene on its own
+    // (multisampled off screen on a GPU, an edge filter on a software rasteriser), and the
+    // interface is anti-aliased by its shaders, so the window needs none.
+    int msaaSamples = 0;
     bool resizable = true;
     bool hidden = false;  // for tools that render off screen
 };

@@ -209,17 +209,17 @@ void AdsManager::GiveReward() {
 // ---- failures, retries and the rotation ----
 
 void AdsManager::FailToLoadBanner() {
-    if (BannerAds_Corutine) StopCoroutine(BannerAds_Corutine);
+    if (BannerAds_Corutine.IsValid()) StopCoroutine(BannerAds_Corutine);
     BannerAds_Corutine = StartCoroutine(ActionOn_FailToLoadBanner());
 }
 
 void AdsManager::FailToLoadInterstitial() {
-    if (IntertitialAds_Corutine) StopCoroutine(IntertitialAds_Corutine);
+    if (IntertitialAds_Corutine.IsValid()) StopCoroutine(IntertitialAds_Corutine);
     IntertitialAds_Corutine = StartCoroutine(ActionOn_FailToLoadInterstitial());
 }
 
 void AdsManager::FailToLoadReward() {
-    if (RewardAds_Corutine) StopCoroutine(RewardAds_Corutine);
+    if (RewardAds_Corutine.IsValid()) StopCoroutine(RewardAds_Corutine);
     RewardAds_Corutine = StartCoroutine(ActionOn_FailToLoadReward());
 }
 

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -211,9 +210,28 @@ std::string Join(const std::vector<std::string>& v) {
 }
 
 std::string Describe(const Json& j) {
-    std::string s = j.dump();
-    if (s.size() > 40) s = s.substr(0, 37) + "...";
-    return s;
+    // Strings of a parsed file are valid UTF-8, and nesting is bounded before parsing.
+    return Excerpt(j.dump(), 40);
+}
+
+// An error quotes little of the file: every "quoted" run of the message at most 60
+// characters, the whole at most 1000.
+std::string ClipQuotes(const std::string& message) {
+    std::string out;
+    size_t i = 0;
+    while (i < message.size()) {
+        size_t open = message.find('"', i);
+        size_t close = open == std::string::npos ? open : message.find('"', open + 1);
+        if (close == std::string::npos) {
+            out += message.substr(i);
+            break;
+        }
+        out += message.substr(i, open + 1 - i);
+        out += Excerpt(std::string_view(message).substr(open + 1, close - open - 1), 60);
+        out += '"';
+        i = close + 1;
+    }
+    return Excerpt(out, 1000);
 }
 
 std::string PointerKey(std::string_view key) {
@@ -233,6 +251,8 @@ std::string PointerKey(std::string_view key) {
 
 constexpr float kMaxCoordinate = 1e5f;
 constexpr int kMaxDepth = 64;  // objects inside objects; deeper files are refused, not recursed
+constexpr int kMaxJsonDepth = 512;  // arrays and objects inside each other, checked before parsing
+constexpr int kMaxObjects = 1000;   // objects of one file (its models' parts not counted)
 
 class Parser {
   public:
@@ -242,7 +262,17 @@ class Parser {
     void Error(const std::string& pointer, const ObjectDef* at, std::string message) {
         std::string place = pointer.empty() ? "/" : pointer;
         if (at && !at->path.empty()) place += " [" + at->path + "]";
-        errors_.push_back({file_, place, std::move(message)});
+        errors_.push_back({file_, Excerpt(place, 200), ClipQuotes(message)});
+    }
+
+    // Counts one more object of the file; false (with one error) past the limit.
+    bool CountObject(const std::string& ptr) {
+        if (++objects_ <= kMaxObjects) return true;
+        if (objects_ == kMaxObjects + 1)
+            Error(ptr, nullptr,
+                  fmt::format("the level has more than {} objects; the rest are not read",
+                              kMaxObjects));
+        return false;
     }
 
     // ---- plain values ----
@@ -583,8 +613,7 @@ class Parser {
     bool ShapeOf(const std::string& shape, Vec3 size, const std::string& ptr, ObjectDef& obj,
                  ColliderSpec& fit) {
         using namespace Primitives;
-        static std::mutex mutex;
-        static std::map<std::string, MeshPtr> cache;
+        static std::map<std::string, MeshPtr> cache;  // main thread only
         static const std::vector<std::string> shapes = {"box",  "bevelbox", "sphere", "cylinder",
                                                         "cone", "capsule",  "wedge",  "plane"};
         if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
@@ -595,7 +624,6 @@ class Parser {
         float r = size.x * 0.5f;
         MeshPtr mesh;
         {
-            std::lock_guard lock(mutex);
             auto& slot = cache[key];
             if (!slot) {
                 MeshData d;
@@ -658,6 +686,10 @@ class Parser {
         if (depth > kMaxDepth) {
             obj.path = parentPath;
             Error(ptr, nullptr, fmt::format("objects nest deeper than {} levels", kMaxDepth));
+            return;
+        }
+        if (!CountObject(ptr)) {
+            obj.path = parentPath;
             return;
         }
         if (j.contains("name")) {
@@ -1019,7 +1051,30 @@ class Parser {
   private:
     std::string file_;
     std::vector<LevelError>& errors_;
+    int objects_ = 0;
 };
+
+// Where the text first nests deeper than kMaxJsonDepth (strings skipped), or npos.
+size_t TooDeepAt(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
 
 std::string LineColumn(const std::string& text, size_t byte) {
     size_t line = 1, col = 1;
@@ -1159,6 +1214,11 @@ struct Builder {
 
 std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::string& file,
                                            std::vector<LevelError>& errors) {
+    if (size_t at = TooDeepAt(text); at != std::string::npos) {
+        errors.push_back({file, LineColumn(text, at),
+                          fmt::format("bad JSON: nests deeper than {} levels", kMaxJsonDepth)});
+        return nullptr;
+    }
     Json doc;
     try {
         doc = Json::parse(text);
@@ -1166,11 +1226,11 @@ std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::s
         std::string what = e.what();
         // Drop nlohmann's "[json.exception.parse_error.101] parse error at line 1, column 2: ".
         if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
-        errors.push_back(
-            {file, LineColumn(text, e.byte == 0 ? 0 : e.byte - 1), "bad JSON: " + what});
+        errors.push_back({file, LineColumn(text, e.byte == 0 ? 0 : e.byte - 1),
+                          "bad JSON: " + Excerpt(what, 200)});
         return nullptr;
     } catch (const std::exception& e) {
-        errors.push_back({file, "", std::string("bad JSON: ") + e.what()});
+        errors.push_back({file, "", "bad JSON: " + Excerpt(e.what(), 200)});
         return nullptr;
     }
     size_t before = errors.size();
@@ -1270,9 +1330,36 @@ int CountLevelTemplates() {
 
 std::optional<PrefabFactory> LoadLevelTemplate(const std::string& name) {
     fs::path file = AssetsDir() / "Levels" / (name + ".json");
-    std::vector<LevelError> errors;
-    auto level = ParseLevelFile(file, errors);
-    for (auto& e : errors) Debug::LogError("level " + e.Text());
+    // A parsed level is immutable: every reload of an unchanged file shares it. A file that
+    // changed (size or time) is read again; one with errors is never kept.
+    struct Cached {
+        fs::file_time_type time;
+        uintmax_t size = 0;
+        std::shared_ptr<const LevelDef> level;
+    };
+    static std::mutex cacheMutex;
+    static std::map<fs::path, Cached> cache;
+    std::error_code timeEc, sizeEc;
+    fs::file_time_type time = fs::last_write_time(file, timeEc);
+    uintmax_t size = fs::file_size(file, sizeEc);
+    std::shared_ptr<const LevelDef> level;
+    {
+        std::lock_guard lock(cacheMutex);
+        auto it = cache.find(file);
+        if (it != cache.end() && !timeEc && !sizeEc && it->second.time == time &&
+            it->second.size == size)
+            level = it->second.level;
+    }
+    if (!level) {
+        std::vector<LevelError> errors;
+        level = ParseLevelFile(file, errors);
+        for (auto& e : errors) Debug::LogError("level " + e.Text());
+        std::lock_guard lock(cacheMutex);
+        if (level && !timeEc && !sizeEc)
+            cache[file] = {time, size, level};
+        else
+            cache.erase(file);
+    }
     if (!level) return std::nullopt;
     return PrefabFactory([level](Scene& scene, Transform* parent) -> GameObject* {
         std::vector<LevelError> errs;

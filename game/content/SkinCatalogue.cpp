@@ -1,5 +1,9 @@
 #include <fmt/format.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
@@ -29,14 +33,48 @@ Ref<GameObject> MakeTemplate(Engine& engine, PrefabFactory factory) {
     return root;
 }
 
+// A skin's model with what is derived from it. Made once per process and shared by every
+// scene load afterwards (the meshes in it are immutable, so the renderer keeps their copies).
+struct SkinModel {
+    models::ModelDef model;
+    models::Bounds bounds;
+    std::vector<Color> colors;
+};
+
+template <class Make>
+const SkinModel& CachedModel(std::map<int, std::unique_ptr<SkinModel>>& cache, int key,
+                             Make&& make) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    auto& slot = cache[key];
+    if (!slot) {
+        slot = std::make_unique<SkinModel>();
+        slot->model = make();
+        slot->bounds = models::ModelBounds(slot->model);
+        slot->colors = ModelColors(slot->model, 4);
+    }
+    return *slot;
+}
+
+const SkinModel& BallModel(bool premium, int n) {
+    static std::map<int, std::unique_ptr<SkinModel>> cache;
+    return CachedModel(cache, premium ? 1000 + n : n,
+                       [&] { return premium ? models::PremiumBall(n) : models::RegularBall(n); });
+}
+
+const SkinModel& AnimalModel(int k) {
+    static std::map<int, std::unique_ptr<SkinModel>> cache;
+    return CachedModel(cache, k, [&] { return models::Animal(k); });
+}
+
 // An inactive child that bursts in the model's own colours when shown.
-GameObject& AddBurst(Scene& s, Transform& parent, const models::ModelDef& model, Vec3 at, int count,
+GameObject& AddBurst(Scene& s, Transform& parent, const SkinModel& skin, Vec3 at, int count,
                      uint32_t seed) {
     GameObject& fx = s.CreateGameObject("Partical", &parent);
     fx.transform().SetLocalPosition(at);
     auto& p = fx.AddComponent<ParticleEffect>();
     p.settings.count = count;
-    p.settings.colors = ModelColors(model, 4);
+    p.settings.colors = skin.colors;
     p.seed = seed;
     fx.SetActive(false);
     return fx;
@@ -45,7 +83,8 @@ GameObject& AddBurst(Scene& s, Transform& parent, const models::ModelDef& model,
 // Ball skin: Ball at the root with its sphere collider (it joins the ball's body), the
 // model below, and the burst.
 GameObject* BuildBall(Scene& s, Transform* parent, bool premium, int n) {
-    models::ModelDef model = premium ? models::PremiumBall(n) : models::RegularBall(n);
+    const SkinModel& skin = BallModel(premium, n);
+    const models::ModelDef& model = skin.model;
     auto& go =
         s.CreateGameObject(fmt::format("{} Ball {}", premium ? "Premium" : "Regular", n), parent);
     auto& ball = go.AddComponent<Ball>();
@@ -59,20 +98,21 @@ GameObject* BuildBall(Scene& s, Transform* parent, bool premium, int n) {
         else
             ball.Details.emplace_back(mo.renderers[i]);
     }
-    ball.Partical = &AddBurst(s, go.transform(), model, {}, 48, 100u + static_cast<uint32_t>(n));
+    ball.Partical = &AddBurst(s, go.transform(), skin, {}, 48, 100u + static_cast<uint32_t>(n));
     return &go;
 }
 
 // Animal skin: Animal, its voice and its animator at the root; the model, the collider tagged
 // "Animals" one level below the root, and the burst.
 GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
-    models::ModelDef model = models::Animal(k);
+    const SkinModel& skin = AnimalModel(k);
+    const models::ModelDef& model = skin.model;
     auto kind = static_cast<AnimalEnum>(k);
     auto& go = s.CreateGameObject(std::string(Name(kind)), parent);
     auto& animal = go.AddComponent<Animal>();
     animal.AnimalEnum = kind;
     auto& voice = go.AddComponent<AudioSource>();
-    voice.clip = Synth::AnimalVoice(k);
+    voice.makeClip = [k] { return Synth::AnimalVoice(k); };
     animal.AudioSource = &voice;
     auto& animator = go.AddComponent<Animator>();
     animator.kind = kind;
@@ -81,7 +121,7 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
     PartObjects mo = BuildPartObjects(s, model, &go.transform());
     animator.parts = mo.parts;
 
-    models::Bounds b = models::ModelBounds(model);
+    const models::Bounds& b = skin.bounds;
     GameObject& colGo = s.CreateGameObject("Collider", &go.transform());
     colGo.SetTag("Animals");
     auto& col = colGo.AddComponent<BoxCollider>();
@@ -94,7 +134,7 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
     }
     animal.Collider = &col;
     Vec3 mid = b.valid ? b.center() : Vec3{0, 0.5f, 0};
-    animal.Partical = &AddBurst(s, go.transform(), model, mid, 40, 200u + static_cast<uint32_t>(k));
+    animal.Partical = &AddBurst(s, go.transform(), skin, mid, 40, 200u + static_cast<uint32_t>(k));
     return &go;
 }
 }  // namespace

@@ -108,4 +108,7 @@ void Helper::ResetProcessState() {
     adsIsLoaded = false;
 }
 
+StoreTransaction::StoreTransaction() : store_(Prefs()) { store_.BeginBatch(); }
+StoreTransaction::~StoreTransaction() { store_.CommitBatch(); }
+
 }  // namespace wm

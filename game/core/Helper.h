@@ -24,6 +24,19 @@ class IPrefStore;
 // The store of the current engine's services (a memory store, with an error, if none is set).
 IPrefStore& Prefs();
 
+// The values one game event changes (a win's counters, a gift and its skin) reach the disk
+// together: writes made while one of these lives land in one transaction when it ends.
+class StoreTransaction {
+  public:
+    StoreTransaction();
+    ~StoreTransaction();
+    StoreTransaction(const StoreTransaction&) = delete;
+    StoreTransaction& operator=(const StoreTransaction&) = delete;
+
+  private:
+    IPrefStore& store_;
+};
+
 // An integer under a fixed key with a default.
 class StoredInt {
   public:

@@ -40,4 +40,46 @@ size_t PredictPath(Vec3 from, Vec3 v, float spacing, std::span<Vec3> out) {
     return n;
 }
 
+Roll PredictRoll(Vec3 from, Vec3 v, float spacing, std::span<Vec3> out, GroundTest ground,
+                 const void* context) {
+    Roll r;
+    if (out.empty()) return r;
+    float speed = std::hypot(v.x, v.z);
+    if (!ground || !(speed > 0.f) || !std::isfinite(speed) || !(spacing > 0.f)) {
+        r.points = PredictPath(from, v, spacing, out);
+        return r;
+    }
+    Vec3 dir{v.x / speed, 0.f, v.z / speed};
+    Vec3 at = from;
+    float sinceDot = 0.f;
+    auto onGround = [&](Vec3 p) { return ground(context, p.x, p.z); };
+    for (int step = 0; step < 100000 && speed > 0.f; ++step) {
+        speed = SlowDown(speed, kStep);
+        float move = speed * kStep;
+        Vec3 next = at + dir * move;
+        if (!onGround(next)) {
+            // How wide is the gap along the way (up to 4 m; wider is never crossed)?
+            float gap = 0.f;
+            while (gap < 4.f && !onGround(next + dir * gap)) gap += 0.1f;
+            if (gap >= 4.f || speed < 3.1f * gap + 1.5f) {
+                if (r.points < out.size()) out[r.points++] = next;
+                r.falls = true;
+                return r;
+            }
+            at = next + dir * (gap + 0.1f);
+            speed *= 0.55f;      // the landing bounces: about half the speed is lost
+            sinceDot = spacing;  // a dot where it lands
+        } else {
+            at = next;
+            sinceDot += move;
+        }
+        if (sinceDot >= spacing && r.points + 1 < out.size()) {
+            out[r.points++] = at;
+            sinceDot = 0.f;
+        }
+    }
+    if (r.points < out.size()) out[r.points++] = at;
+    return r;
+}
+
 }  // namespace wm::BallRoll

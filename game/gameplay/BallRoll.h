@@ -34,4 +34,19 @@ float RestDistance(float speed);
 // many were written (at most out.size()).
 size_t PredictPath(Vec3 from, Vec3 v, float spacing, std::span<Vec3> out);
 
+// Where there is ground under a point (x, z) of the ground plane.
+using GroundTest = bool (*)(const void* context, float x, float z);
+
+// A predicted roll over the level's ground.
+struct Roll {
+    size_t points = 0;   // written to the output
+    bool falls = false;  // it ends at an edge, into the water
+};
+
+// PredictPath over the ground `ground` reports: a gap the ball is fast enough for is flown
+// over (from measured crossings: speed >= 3.1 m/s per metre of gap + 1.5 m/s, landing at about 55 %
+// of the speed); a gap it is not ends the roll at the edge, falling.
+Roll PredictRoll(Vec3 from, Vec3 v, float spacing, std::span<Vec3> out, GroundTest ground,
+                 const void* context);
+
 }  // namespace wm::BallRoll

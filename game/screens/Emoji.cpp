@@ -177,8 +177,10 @@ const std::vector<Sprite>& EmojiSprites() {
     static const std::vector<Sprite> sprites = [] {
         std::vector<Sprite> out;
         for (EmojiFace face : kEmojiFaces)
-            out.push_back(Sprite::Whole(Texture::Create(DrawEmoji(face, theme::kEmojiPixels), {},
-                                                        "emoji-" + std::string(Name(face)))));
+            out.push_back(Sprite::Whole(Texture::CreateLazy(
+                theme::kEmojiPixels, theme::kEmojiPixels,
+                [face] { return DrawEmoji(face, theme::kEmojiPixels); }, {},
+                "emoji-" + std::string(Name(face)))));
         return out;
     }();
     return sprites;

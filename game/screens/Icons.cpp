@@ -176,8 +176,10 @@ Sprite IconSprite(Icon icon) {
     if (i < 0 || i >= kIconCount) return {};
     Sprite& s = cache[static_cast<size_t>(i)];
     if (!s)
-        s = Sprite::Whole(Texture::Create(DrawIcon(icon, theme::kIconPixels), {},
-                                          "icon-" + std::string(Name(icon))));
+        s = Sprite::Whole(Texture::CreateLazy(
+            theme::kIconPixels, theme::kIconPixels,
+            [icon] { return DrawIcon(icon, theme::kIconPixels); }, {},
+            "icon-" + std::string(Name(icon))));
     return s;
 }
 

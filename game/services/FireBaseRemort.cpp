@@ -102,33 +102,32 @@ void FireBaseRemort::FetchComplete(TaskOutcome fetchTask,
     }
 
     const ConfigInfo info = client->Info();
-    switch (info.status) {
-        case LastFetchStatus::Success: {
-            std::weak_ptr<IRemoteConfig> asked = client;
-            client->ActivateAsync([asked, fetchTime = info.fetchTime](bool) {
-                if (!StillCurrent(asked)) return;
-                Debug::Logf("Remote data loaded and ready (last fetch time {}).",
-                            FormatLocalTime(fetchTime));
-            });
-            // The activation swaps the values in at once; its completion is only reported later.
-            SetData();
-            break;
+    // A later fetch still queued makes the client report Pending, yet this one succeeded and
+    // its values are there: each fetch that succeeds stores the value.
+    const bool succeeded =
+        info.status == LastFetchStatus::Success ||
+        (info.status == LastFetchStatus::Pending && fetchTask == TaskOutcome::Completed);
+    if (info.status == LastFetchStatus::Pending) Debug::Log("Latest Fetch call still pending.");
+    if (succeeded) {
+        std::weak_ptr<IRemoteConfig> asked = client;
+        client->ActivateAsync([asked, fetchTime = info.fetchTime](bool) {
+            if (!StillCurrent(asked)) return;
+            Debug::Logf("Remote data loaded and ready (last fetch time {}).",
+                        FormatLocalTime(fetchTime));
+        });
+        // The activation swaps the values in at once; its completion is only reported later.
+        SetData();
+    } else if (info.status == LastFetchStatus::Failure) {
+        switch (info.failureReason) {
+            case FetchFailureReason::Throttled:
+                Debug::Log("Fetch throttled until " + FormatLocalTime(info.throttledEndTime));
+                break;
+            case FetchFailureReason::Error:
+                Debug::Log("Fetch failed for unknown reason");
+                break;
+            case FetchFailureReason::Invalid:
+                break;
         }
-        case LastFetchStatus::Failure:
-            switch (info.failureReason) {
-                case FetchFailureReason::Throttled:
-                    Debug::Log("Fetch throttled until " + FormatLocalTime(info.throttledEndTime));
-                    break;
-                case FetchFailureReason::Error:
-                    Debug::Log("Fetch failed for unknown reason");
-                    break;
-                case FetchFailureReason::Invalid:
-                    break;
-            }
-            break;
-        case LastFetchStatus::Pending:
-            Debug::Log("Latest Fetch call still pending.");
-            break;
     }
 }
 

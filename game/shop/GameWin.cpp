@@ -84,7 +84,8 @@ void GameWin::OnEnable() {
     // 5. Meter or emoji.
     SetCurrentData();
 
-    // 6. The counters, stored before the fill ends.
+    // 6. The counters, stored before the fill ends, in one transaction.
+    StoreTransaction together;
     Helper::CurrentLevel += 1;
     Helper::CurrentLevelNumber += 1;
 

@@ -31,6 +31,7 @@ bool OpenGiftSkin(int itemType, int number) {
                          animal ? "animal" : "ball", number);
         return false;
     }
+    StoreTransaction together;  // the skin and the ball in use land together
     if (animal) {
         Helper::MakeThisItemOpen(Helper::AnimalSkin,
                                  Helper::ItemName(Shop_Item_Type::Reguler_Animal, number));

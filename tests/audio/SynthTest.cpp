@@ -20,6 +20,32 @@ bool AllFinite(const AudioClip& c) {
     return true;
 }
 
+// Headless runs use silent stand-ins of these lengths, so a sound ends at the same moment
+// with and without a sound card.
+TEST(Synth, SilentStandInsHaveTheRenderedLengths) {
+    const struct {
+        std::function<AudioClipPtr()> render;
+        float seconds;
+        int channels;
+    } cases[] = {{synth::RenderClick, synth::kClickSeconds, 1},
+                 {synth::RenderWin, synth::kWinSeconds, 1},
+                 {synth::RenderLoss, synth::kLossSeconds, 1},
+                 {synth::RenderGiftOpen, synth::kGiftSeconds, 2},
+                 {synth::RenderBreak, synth::kBreakSeconds, 1},
+                 {synth::RenderPop, synth::kPopSeconds, 1}};
+    for (const auto& c : cases) {
+        AudioClipPtr clip = c.render();
+        SCOPED_TRACE(clip->name);
+        EXPECT_EQ(clip->channels, c.channels);
+        EXPECT_EQ(clip->frames(), size_t(std::lround(c.seconds * kAudioSampleRate)));
+    }
+    EXPECT_EQ(Synth::MusicLoop()->frames(), synth::MusicLoopFrames());
+    AudioClip silent;
+    silent.channels = 2;
+    silent.silentFrames = synth::MusicLoopFrames();
+    EXPECT_DOUBLE_EQ(silent.length(), Synth::MusicLoop()->length());
+}
+
 TEST(Synth, EveryClipIsAudibleUnclippedAndAsLongAsItShouldBe) {
     const struct {
         const char* name;

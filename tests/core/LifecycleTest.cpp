@@ -285,6 +285,7 @@ TEST_F(CoreTest, KeyDownLastsOneFrame) {
 TEST_F(CoreTest, RandomIsSeededAndInRange) {
     engine.Seed(7);
     std::vector<int> a;
+    a.reserve(50);
     for (int i = 0; i < 50; ++i) a.push_back(Random::Range(1, 12));
     engine.Seed(7);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(Random::Range(1, 12), a[static_cast<size_t>(i)]);

@@ -9,6 +9,7 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/ui/Ui.h"
 #include "game/core/GameManager.h"
+#include "game/gameplay/AimPreview.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PowerUiController.h"
@@ -153,12 +154,57 @@ TEST(Feel, ParadeFramesTheWholeParadeGround) {
     }
 }
 
+// While held, the preview shows where the shot rests (the same roll the physics makes), and a
+// gap too wide for the speed ends it at the edge.
+TEST(Feel, AimPreviewShowsWhereTheShotRests) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> gaps;
+        Vec2 drag;  // ring radii, y down
+        bool falls;
+    } cases[] = {{"Flat", {}, {0.15f, 0.9f}, false},
+                 {"NarrowGapCrossed", {{8.f, 9.5f}}, {0, 1}, false},
+                 {"WideGapFalls", {{5.f, 12.f}}, {0, 1}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelSpec desc;
+        desc.gaps = c.gaps;
+        Play p(desc);
+        p.StartLevel();
+        p.g.Frames(2);
+        auto* power = p.g.engine().FindObjectOfType<PowerUiController>();
+        auto* preview = p.g.engine().FindObjectOfType<AimPreview>();
+        ASSERT_TRUE(power && preview);
+        Vec2 at = CanvasToTopLeft(power->background->WorldCenter());
+        float r = power->background->rect().width * 0.5f;
+        Vec2 to = at + c.drag * r;
+        p.g.Do(fmt::format("press {} {}", at.x, at.y));
+        p.g.Do(fmt::format("drag {} {}", to.x, to.y));
+        p.g.Frames(1);
+        EXPECT_GT(preview->shown(), 3u);
+        EXPECT_EQ(preview->falls(), c.falls);
+        Vec3 rest = preview->restingPlace();
+        p.g.Do(fmt::format("release {} {}", to.x, to.y));
+        EXPECT_EQ(preview->shown(), 0u);  // gone with the release
+        p.g.Do("wait 5");
+        EXPECT_EQ(GameManager::I->IsGameOver, c.falls);
+        if (!c.falls) {
+            Vec3 ball = PlayerController::I->transform().position();
+            EXPECT_LT(std::hypot(ball.x - rest.x, ball.z - rest.z), c.gaps.empty() ? 0.3f : 2.f);
+        }
+    }
+}
+
 // The game-over screen says what happened; the level-complete stars count animals.
 TEST(Feel, SignalsTellWhatHappened) {
     struct Loss {
         LevelSpec desc;
         const char* words;
-    } losses[] = {{{.gaps = {{5.f, 12.f}}}, "water"}, {{.lethal = {{{0, 0.5f, 4}, true}}}, "red"}};
+    } losses[2];
+    losses[0].desc.gaps = {{5.f, 12.f}};
+    losses[0].words = "water";
+    losses[1].desc.lethal = {{{0, 0.5f, 4}, true}};
+    losses[1].words = "red";
     for (auto& l : losses) {
         SCOPED_TRACE(l.words);
         Play p(l.desc);

@@ -128,7 +128,7 @@ TEST(Animals, WalkerGoesToPointOneFirstThenShuttles) {
     float t3 = arrive(-2.f);
     EXPECT_NEAR(t3 - t2, 1.f, 0.06f);
     // Coinciding points: it turns around at every walk and never moves.
-    EXPECT_TRUE(still._MoveTween.IsActive());
+    EXPECT_TRUE(still._MoveTween.IsValid());
     EXPECT_NEAR((still.transform().position() - Vec3{1, 0, 30}).magnitude(), 0.f, 1e-4f);
 }
 

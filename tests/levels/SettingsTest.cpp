@@ -14,13 +14,14 @@ using namespace wm;
 namespace {
 
 std::string Level(const std::string& setting) {
-    return R"({)" + (setting.empty() ? std::string() : "\"setting\": \"" + setting + "\", ") +
-           R"("objects": [
+    std::string text = "{";
+    if (!setting.empty()) text.append("\"setting\": \"").append(setting).append("\", ");
+    return text.append(R"("objects": [
     {"name": "Floor", "model": "Track", "size": [6, 1, 20], "position": [0, -0.5, 5], "collider": "box"},
     {"name": "Sea", "model": "Water", "size": [20, 1, 30], "position": [0, -0.6, 5]},
     {"name": "Palm", "model": "Palm0", "position": [4, 0, 2]},
     {"name": "Snowman", "model": "Snowman", "position": [-4, 0, 2]}
-  ]})";
+  ]})");
 }
 
 // The colours a built object shows: its vertex colours' average top colour, and its material.

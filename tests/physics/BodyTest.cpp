@@ -9,8 +9,6 @@
 namespace wm::test {
 namespace {
 
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 TEST(PhysicsBody, StaleHandlesNeverReachTheBodyThatReusesTheSlot) {
     PhysicsWorld w;
     EXPECT_FALSE(w.IsValid(BodyId{}));
@@ -22,7 +20,7 @@ TEST(PhysicsBody, StaleHandlesNeverReachTheBodyThatReusesTheSlot) {
     EXPECT_FALSE(w.IsValid(oldCollider));
 
     BodyId fresh = AddBall(w, {0, 7, 0});
-    ASSERT_EQ(fresh.index1, old.index1);  // the slot is reused...
+    ASSERT_EQ(fresh.index, old.index);  // the slot is reused...
     EXPECT_NE(fresh.generation, old.generation);
     EXPECT_TRUE(w.IsValid(fresh));
     EXPECT_FALSE(w.IsValid(old));  // ...but the old handle stays dead

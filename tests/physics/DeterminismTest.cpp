@@ -87,7 +87,7 @@ Snapshot RunPile(PhysicsWorld& w, int steps, std::chrono::microseconds pause = {
         Push(s.bits, w.GetVelocity(b));
         Push(s.bits, w.GetAngularVelocity(b));
     }
-    for (const auto& e : log.events) s.events.emplace_back(int(e.type), e.a.index1, e.b.index1);
+    for (const auto& e : log.events) s.events.emplace_back(int(e.type), e.a.index, e.b.index);
     w.SetEventSink({});
     return s;
 }

@@ -216,7 +216,7 @@ TEST(PhysicsEvents, OrderIsByColliderPairWhateverTheCreationHistory) {
     const auto events = run();
     ASSERT_EQ(events.size(), 5u);
     auto pairOf = [](const PhysicsEvent& e) {
-        return std::pair{std::min(e.a.index1, e.b.index1), std::max(e.a.index1, e.b.index1)};
+        return std::pair{std::min(e.a.index, e.b.index), std::max(e.a.index, e.b.index)};
     };
     EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), [&](const auto& x, const auto& y) {
         return pairOf(x) < pairOf(y);

@@ -106,6 +106,31 @@ TEST(Notifications, DesktopServiceSchedulesCancelsAndPersists) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "notifications.json.tmp"));
 }
 
+TEST(Notifications, IdsPastTheLargestIntStartAgainFromOne) {
+    Debug::SetEcho(false);
+    test::TempDir dir;
+    const SystemTime fire = std::chrono::system_clock::from_time_t(1767290400);
+    {
+        DesktopNotificationService a(dir.path());
+        a.RegisterChannel(kChannel);
+        a.SendNotification(Reminder(fire), "channel_id");
+    }
+    // A file whose last reminder holds the largest id.
+    const auto file = dir.path() / "notifications.json";
+    nlohmann::json doc = nlohmann::json::parse(std::ifstream(file));
+    doc["notifications"][0]["id"] = 2147483647;
+    doc["next_id"] = 2147483647;
+    std::ofstream(file) << doc.dump();
+
+    DesktopNotificationService b(dir.path());
+    ASSERT_EQ(b.List().size(), 1u);
+    const int first = b.SendNotification(Reminder(fire + 1h), "channel_id");
+    const int second = b.SendNotification(Reminder(fire + 2h), "channel_id");
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(b.List().size(), 3u);
+}
+
 TEST(Notifications, MalformedFileIsMovedAsideAndTheServiceStartsEmpty) {
     Debug::SetEcho(false);
     test::TempDir dir;
@@ -114,6 +139,12 @@ TEST(Notifications, MalformedFileIsMovedAsideAndTheServiceStartsEmpty) {
         R"({"channels": [], "notifications": [{"id": 1}]})",
         R"({"channels": [], "notifications": [{"id": 1, "channel": "c", "title": "", "text": "",
             "small_icon": "", "large_icon": "", "fire_time_unix": 1, "repeat_seconds": -5}]})",
+        // Found by the store fuzzer: past 2262 the clock's nanoseconds overflow.
+        R"({"channels": [], "notifications": [{"id": 1, "channel": "c", "title": "", "text": "",
+            "small_icon": "", "large_icon": "", "fire_time_unix": 17672904000,
+            "repeat_seconds": 86400}]})",
+        R"({"channels": [], "notifications": [{"id": 1, "channel": "c", "title": "", "text": "",
+            "small_icon": "", "large_icon": "", "fire_time_unix": 1e300, "repeat_seconds": 1}]})",
     };
     for (const char* content : files) {
         SCOPED_TRACE(content);

@@ -145,6 +145,31 @@ TEST(Painter, ShapesOffThePictureOrWithNonsenseNumbersAreSafe) {
     EXPECT_EQ(none.GetPixel(0, 0).a, 0.f);
 }
 
+TEST(Texture, ALazyPictureIsDrawnOnceWhenFirstLookedAt) {
+    int draws = 0;
+    TexturePtr t = Texture::CreateLazy(
+        6, 3,
+        [&] {
+            ++draws;
+            return ImageRGBA(6, 3, Color::black());
+        },
+        {}, "lazy");
+    EXPECT_EQ(t->width(), 6);  // the size is known without drawing
+    EXPECT_EQ(Sprite::Whole(t).PixelRegion(), (Rect2D{0, 0, 6, 3}));
+    EXPECT_FALSE(t->drawn());
+    EXPECT_EQ(draws, 0);
+    EXPECT_EQ(t->image().GetPixel(5, 2), Color::black());
+    t->image();
+    EXPECT_EQ(draws, 1);
+    EXPECT_TRUE(t->drawn());
+
+    // A drawing that comes out empty is logged and replaced by white, as for Create.
+    TexturePtr bad = Texture::CreateLazy(
+        4, 4, [] { return ImageRGBA(); }, {}, "bad");
+    EXPECT_EQ(bad->image().GetPixel(0, 0), Color::white());
+    EXPECT_EQ(bad->width(), 1);
+}
+
 TEST(Texture, BrokenPicturesBecomeWhiteAndUpdatesBumpTheVersion) {
     TexturePtr t = Texture::Create(ImageRGBA(), {}, "empty");
     EXPECT_EQ(t->width(), 1);

@@ -115,8 +115,10 @@ RenderFrame MakeSampleFrame(float time) {
     for (int i = 0; i < 6; ++i) {
         Material m;
         m.color = blocks[i % 3];
-        add(cube, {-1.5f + (i % 3) * 1.05f, 0.5f + (i / 3) * 1.0f, 9.f + (i % 2) * 0.1f}, m,
-            Quat::Euler(0, i * 7.f, 0));
+        add(cube,
+            {-1.5f + (i % 3) * 1.05f, 0.5f + (i < 3 ? 0.f : 1.f),  // two rows
+             9.f + (i % 2) * 0.1f},
+            m, Quat::Euler(0, i * 7.f, 0));
     }
     Material wood;
     wood.color = Color::Hex(0xD9A066);

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "engine/sdk/ads/AdServices.h"
@@ -83,21 +84,32 @@ TEST_F(AdServicesTest, ScriptedLoadsComeBeforeRandomDraws) {
     EXPECT_EQ(error, "Network error");
 }
 
-// Real threads, answers due at once, everything torn down while they may be running.
+// Real threads, answers due at once, everything torn down while they may be running. Each
+// callback knows the round whose SDKs made it: one that runs once its round is torn down is
+// a fault, however late it comes, and the queues are flushed before the count is read.
 TEST_F(AdServicesTest, TearsDownCleanlyWithWorkInFlight) {
     std::vector<std::string> sets = {"ads.all.latencyMin=0", "ads.all.latencyMax=0.001",
                                      "ads.log=0"};
     AdSettings settings;
     ApplyAdOverrides(settings, sets);
-    std::atomic<int> calls{0};
+    std::atomic<int> alive{-1};  // the round whose SDKs exist
+    std::atomic<int> calls{0}, late{0};
+    auto count = [&](int round) {
+        if (alive.load() == round)
+            ++calls;
+        else
+            ++late;
+    };
     for (int round = 0; round < 20; ++round) {
+        alive = round;
         auto ads = std::make_unique<AdServices>(settings, AdServices::Clock::WallTime);
-        ads->admob->Initialize([&] { ++calls; });
+        ads->admob->Initialize([&, round] { count(round); });
         for (int i = 0; i < 5; ++i) {
-            admob::RewardedAd::Load(*ads->admob, "unit", {}, [&](auto, auto) { ++calls; });
+            admob::RewardedAd::Load(*ads->admob, "unit", {},
+                                    [&, round](auto, auto) { count(round); });
             auto banner = admob::BannerView::Create(*ads->admob, "b", admob::kStandardBanner,
                                                     admob::AdPosition::Top);
-            banner->OnBannerAdLoaded.Add([&] { ++calls; });
+            banner->OnBannerAdLoaded.Add([&, round] { count(round); });
             banner->LoadAd({});
         }
         ads->engineAds->Initialize("", true);
@@ -107,30 +119,35 @@ TEST_F(AdServicesTest, TearsDownCleanlyWithWorkInFlight) {
         fbAd->LoadAd();
         if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ads.reset();
-        int after = calls.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_EQ(calls.load(), after) << "a callback ran after the SDKs were gone";
+        alive = -1;
     }
     MainThread::Drain();  // banner displays posted before teardown find nothing alive
+    EXPECT_EQ(late.load(), 0) << "a callback ran after the SDKs were gone";
 
     // The SDK goes first while its scheduler runs on: the liveness gate alone must hold.
     ThreadedAdScheduler sched;
     HeadlessAdPresenter presenter;
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 100; round < 150; ++round) {
+        alive = round;
         {
             admob::MobileAds sdk(sched, presenter, settings);
             for (int i = 0; i < 5; ++i)
-                admob::InterstitialAd::Load(sdk, "unit", {}, [&](auto, auto) {
+                admob::InterstitialAd::Load(sdk, "unit", {}, [&, round](auto, auto) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
-                    ++calls;
+                    count(round);
                 });
             if (round % 2) std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
-        int after = calls.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(calls.load(), after) << "a callback ran after MobileAds was destroyed";
+        alive = -1;
     }
+    // Jobs due at the same time run in order, so once a later marker has run every answer
+    // the destroyed SDKs left in the queue has met its gate.
+    std::promise<void> flushed;
+    sched.Schedule(0.01, [&] { flushed.set_value(); });
+    ASSERT_EQ(flushed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     MainThread::Drain();
+    EXPECT_EQ(late.load(), 0) << "a callback ran after MobileAds was destroyed";
+    EXPECT_GT(calls.load(), 0) << "some answers came while their SDK was alive";
 }
 
 }  // namespace

@@ -196,7 +196,8 @@ TEST_F(AnalyticsTest, ShutdownInterruptsAnUploadThatHangs) {
     {
         DurableAnalytics a(c);
         a.LogEvent("Level_Win", {{"Level", std::int64_t{3}}});
-        while (hits == 0) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(test::WaitFor([&] { return hits > 0; }))
+            << "the upload never reached the server";
         auto start = std::chrono::steady_clock::now();
         a.Shutdown();
         EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);

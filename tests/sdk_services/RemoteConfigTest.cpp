@@ -257,7 +257,8 @@ TEST_F(RemoteConfigTest, ShutdownCancelsFetchesInFlightAndQueued) {
     {
         HttpRemoteConfig rc(s);
         for (int i = 0; i < 2; ++i) rc.FetchAsync(0s, [&](TaskOutcome o) { done.push_back(o); });
-        while (hits == 0) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(test::WaitFor([&] { return hits > 0; }))
+            << "the fetch never reached the server";
         rc.Shutdown();
         rc.FetchAsync(0s, [&](TaskOutcome o) { done.push_back(o); });
     }

@@ -62,13 +62,14 @@ TEST_F(RateUsGame, TwoStartsRunSideBySideWithTheirOwnRequests) {
 
 TEST_F(RateUsGame, ReloadEndsARunningFlowAndTheNewSceneHasItsOwnPrompt) {
     BootAndSettle();
-    RateUs* first = RateUs::I.Get();
+    // By id: the new prompt may well be allocated where the old one was.
+    ObjectId first = RateUs::I.id();
     RoutineHandle h = Start();
     game->Do("key space");
     game->Frames(2);
     EXPECT_FALSE(h.IsValid());
     ASSERT_TRUE(RateUs::I);
-    EXPECT_NE(RateUs::I.Get(), first);
+    EXPECT_FALSE(RateUs::I.id() == first);
 }
 
 // The desktop service with a simulated store shows the rating card; closing it ends the flow.

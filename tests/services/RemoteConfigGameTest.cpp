@@ -155,11 +155,12 @@ TEST_F(RemoteConfigGame, FetchStartedBeforeAReloadStillCompletes) {
     game->Frames(1);
     EXPECT_EQ(remote->FetchesStarted(), 2);
 
-    // The first answer arrives while the second is still out: the client reports pending.
+    // The first answer arrives while the second is still out: the client reports pending, yet
+    // this fetch succeeded and stores its value.
     ASSERT_EQ(remote->CompleteFetches(1), 1);
     game->Frames(1);
     EXPECT_EQ(LogLinesWith("Latest Fetch call still pending.").size(), 1u);
-    EXPECT_EQ(Stored(), 1);
+    EXPECT_EQ(Stored(), 3);
 
     remote->SetServerValues({{"Show_Intertisil_Ads", "6"}});
     ASSERT_EQ(remote->CompleteFetches(1), 1);

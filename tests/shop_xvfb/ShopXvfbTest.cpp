@@ -19,7 +19,7 @@ using test::Shot;
 using ShopXvfb = test::WindowedGameTest;
 
 TEST_F(ShopXvfb, ShopShowsTheSkinTurningAndTheCells) {
-    Run(75, "home_before_shop");
+    game_->Frames(75);
     ASSERT_EQ(game_->Try("tap ShopButton"), "");
     Shot shop = Run(60, "shop");
     ASSERT_FALSE(shop.img.empty());
@@ -33,14 +33,26 @@ TEST_F(ShopXvfb, ShopShowsTheSkinTurningAndTheCells) {
     // A locked cell (second of the page) is shaded and its neighbour, open and in use, is not.
     EXPECT_LT(test::ColourDistance(shop.At({150, 800}), Color::white()), 0.1f) << "open cell card";
 
+    // The ANIMALS tab: the tabs swap colours and an animal turns on the pedestal.
     ASSERT_EQ(game_->Try("tap AnimalTabButton"), "");
-    Run(40, "shop_animals");
+    Shot animals = Run(40, "shop_animals");
+    EXPECT_LT(animals.Share({130, 640, 60, 16}, theme::kPrimary, 0.15f), 0.1f);
+    EXPECT_GT(animals.Share({470, 640, 60, 16}, theme::kPrimary, 0.15f), 0.6f);
+    EXPECT_GT(animals.Colours({290, 290, 140, 120}), 60);
+    EXPECT_GT(animals.Share({200, 730, 100, 20}, theme::kSecondary, 0.2f), 0.3f) << "REGULAR";
+    EXPECT_LT(animals.Share({420, 730, 90, 20}, theme::kSecondary, 0.2f), 0.1f);
+    // The premium page: its switch chosen, still a lit showcase and a page of cells.
     ASSERT_EQ(game_->Try("tap PremiumButton"), "");
-    Run(40, "shop_premium_animals");
+    Shot premium = Run(40, "shop_premium_animals");
+    EXPECT_GT(premium.Share({420, 730, 90, 20}, theme::kSecondary, 0.2f), 0.3f) << "PREMIUM";
+    EXPECT_LT(premium.Share({200, 730, 100, 20}, theme::kSecondary, 0.2f), 0.1f);
+    EXPECT_EQ(renderer_->stats().glErrors, 0);
+    EXPECT_GE(frame_.views.size(), 7u);
+    EXPECT_GT(premium.Colours({290, 290, 140, 120}), 60);
 }
 
 TEST_F(ShopXvfb, LevelCompleteAndGiftScreens) {
-    Run(75, "home");
+    game_->Frames(75);
     Helper::CurrentPercentage = 60;
     Helper::ShowIntertisilaAdsNumber = 0;  // no interstitial over the screens
     GameManager::I->GameWin();
@@ -53,7 +65,7 @@ TEST_F(ShopXvfb, LevelCompleteAndGiftScreens) {
 
     Helper::CurrentPercentage = 80;
     game_->Do("tap NextButton");
-    Run(5, "home_again");
+    game_->Frames(5);
     Helper::ShowIntertisilaAdsNumber = 0;
     GameManager::I->GameWin();
     Shot gift = Run(200, "gift");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -58,7 +59,7 @@ class Game {
     std::string Try(const std::string& line) { return driver->Execute(line); }
     void Frames(int n) { driver->RunFrames(n); }
     void Wait(float seconds) {
-        driver->RunFrames(static_cast<int>(seconds / Driver::kFrameTime + 0.5f));
+        driver->RunFrames(static_cast<int>(std::lround(seconds / Driver::kFrameTime)));
     }
     nlohmann::json State() { return driver->State(); }
     bool ScreenShown(const std::string& name) {

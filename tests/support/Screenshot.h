@@ -1,5 +1,6 @@
 // Screenshot tests of the real game: a window (xvfb-run in CI), the renderer, and the game
-// drawn frame by frame as the windowed program draws it, with canvas-unit pixel lookups.
+// stepped headless, with the frames a test looks at drawn as the windowed program draws them;
+// canvas-unit pixel lookups.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,34 +77,34 @@ class WindowedGameTest : public ::testing::Test {
         game_ = std::make_unique<Game>(dir_.path());
     }
 
-    // Runs `frames` frames, drawing each; keeps the last one as a PNG named after `name`
-    // (in $WM_SCREENSHOT_DIR when set).
+    // Runs `frames` frames headless and draws only the last one, as the windowed program
+    // would draw it then; keeps it as a PNG named after `name` (in $WM_SCREENSHOT_DIR when
+    // set). llvmpipe is the cost of these tests: a frame nobody looks at is never drawn.
     Shot Run(int frames, const std::string& name) {
         Shot s;
+        InputEvent e;
+        while (window_->PollEvent(e)) {
+        }
+        s.vp = window_->GetViewport();
         for (int i = 0; i < frames; ++i) {
-            InputEvent e;
-            while (window_->PollEvent(e)) {
-            }
-            s.vp = window_->GetViewport();
+            // Canvases made during the run get the window's scale before the frame they show.
             for (Canvas* c : Canvas::ActiveRootCanvases())
                 c->SetScaleFactor(static_cast<float>(s.vp.canvasW) / kCanvasWidth);
             game_->Frames(1);
-            CollectRenderFrame(game_->engine(), frame_);
-            CollectSkinPreviews(frame_);
-            frame_.ui.Clear();
-            BuildUiDrawList(frame_.ui);
-            frame_.time = game_->engine().unscaledTime();
-            renderer_->Render(frame_, s.vp);
-            if (i == frames - 1) {
-                s.img = renderer_->ReadPixels();
-                const char* keep = std::getenv("WM_SCREENSHOT_DIR");
-                std::filesystem::path dir = keep && *keep ? keep : ::testing::TempDir();
-                std::string path = (dir / ("wobblemoor_" + name + ".png")).string();
-                EXPECT_TRUE(renderer_->SaveScreenshot(path));
-                std::printf("screenshot: %s\n", path.c_str());
-            }
-            window_->SwapBuffers();
         }
+        CollectRenderFrame(game_->engine(), frame_);
+        CollectSkinPreviews(frame_);
+        frame_.ui.Clear();
+        BuildUiDrawList(frame_.ui);
+        frame_.time = game_->engine().unscaledTime();
+        renderer_->Render(frame_, s.vp);
+        s.img = renderer_->ReadPixels();
+        const char* keep = std::getenv("WM_SCREENSHOT_DIR");
+        std::filesystem::path dir = keep && *keep ? keep : ::testing::TempDir();
+        std::string path = (dir / ("wobblemoor_" + name + ".png")).string();
+        EXPECT_TRUE(renderer_->SaveScreenshot(path));
+        std::printf("screenshot: %s\n", path.c_str());
+        window_->SwapBuffers();
         return s;
     }
 

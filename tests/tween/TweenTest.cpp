@@ -133,11 +133,11 @@ TEST_F(TweenTest, OutBackPopOvershootsThenSettlesOnTheFrameItEnds) {
     }
     EXPECT_GT(peak, 1.05f);
     EXPECT_EQ(done, 0);
-    EXPECT_TRUE(h.IsActive());
+    EXPECT_TRUE(h.IsValid());
     Frames(1);  // 30 frames of 1/60 s: 0.5 s
     EXPECT_EQ(done, 1);
     EXPECT_EQ(bg.localScale(), Vec3::one());
-    EXPECT_FALSE(h.IsActive());
+    EXPECT_FALSE(h.IsValid());
     Frames(10);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(tweens.activeCount(), 0u);
@@ -146,7 +146,7 @@ TEST_F(TweenTest, OutBackPopOvershootsThenSettlesOnTheFrameItEnds) {
 TEST_F(TweenTest, DelayedScaleStartsFromTheValueAtTheEndOfItsDelay) {
     Transform& cube = Make("Cube");
     TweenHandle h = Tweens::DOScale(cube, 0.f, 0.5f).SetDelay(1.f).SetEase(Ease::Linear);
-    EXPECT_TRUE(h.IsActive());
+    EXPECT_TRUE(h.IsValid());
     EXPECT_FALSE(h.IsPlaying());
     Frames(30);
     cube.SetLocalScale({2, 2, 2});  // changed during the delay: the tween starts from here
@@ -157,7 +157,7 @@ TEST_F(TweenTest, DelayedScaleStartsFromTheValueAtTheEndOfItsDelay) {
     ExpectNear(cube.localScale(), {1, 1, 1});
     Frames(15);
     EXPECT_EQ(cube.localScale(), Vec3::zero());
-    EXPECT_FALSE(h.IsActive());
+    EXPECT_FALSE(h.IsValid());
 }
 
 TEST_F(TweenTest, JumpArcsAndLandsOnItsEndPoint) {
@@ -330,7 +330,7 @@ TEST_F(TweenTest, KillStopsWithoutTheCallbackAndStaleHandlesStayStale) {
     Frames(20);
     const Vec3 stopped = animal.position();
     walk.Kill();
-    EXPECT_FALSE(walk.IsActive());
+    EXPECT_FALSE(walk.IsValid());
     Frames(60);
     EXPECT_EQ(animal.position(), stopped);
     EXPECT_EQ(done, 0);
@@ -342,13 +342,13 @@ TEST_F(TweenTest, KillStopsWithoutTheCallbackAndStaleHandlesStayStale) {
     EXPECT_EQ(shrink.index, walk.index);
     walk.Kill();
     walk.SetDelay(5.f).SetLoops(-1);
-    EXPECT_TRUE(shrink.IsActive());
+    EXPECT_TRUE(shrink.IsValid());
 
     // Killing with completion jumps to the end and reports it.
     shrink.OnComplete([&] { ++done; }).Kill(true);
     EXPECT_EQ(animal.localScale(), Vec3::zero());
     EXPECT_EQ(done, 1);
-    EXPECT_FALSE(TweenHandle{}.IsActive());
+    EXPECT_FALSE(TweenHandle{}.IsValid());
 }
 
 TEST_F(TweenTest, KillByTargetTakesTheObjectsTweensOnly) {
@@ -368,7 +368,7 @@ TEST_F(TweenTest, KillByTargetTakesTheObjectsTweensOnly) {
     Tweens::DOFade(glowImage, 0.f, 1.f);
     EXPECT_EQ(Tweens::Kill(glowObject), 2);  // by object: its transform and image
     EXPECT_EQ(Tweens::Kill(item), 0);
-    EXPECT_TRUE(keep.IsActive());
+    EXPECT_TRUE(keep.IsValid());
     Frames(60);
     EXPECT_EQ(item.localScale(), Vec3::one());
     EXPECT_EQ(item.position(), Vec3::zero());
@@ -404,7 +404,7 @@ TEST_F(TweenTest, DestroyedTargetEndsSilently) {
     TweenHandle h = Tweens::DOMove(box, {1, 0, 0}, 1.f).OnComplete([&] { called = true; });
     engine.Destroy(&box.gameObject());
     Frames(1);
-    EXPECT_FALSE(h.IsActive());  // before any pass has noticed
+    EXPECT_FALSE(h.IsValid());  // before any pass has noticed
     h.Kill(true);
     EXPECT_FALSE(called);
 }
@@ -463,9 +463,9 @@ TEST_F(TweenTest, FiniteLoopsAndBadInput) {
     // Unusable numbers are logged and replaced; nothing crashes.
     Debug::Clear();
     Transform& u = Make("U");
-    EXPECT_TRUE(Tweens::DOScale(u, 3.f, NAN).IsActive());               // duration 0
-    EXPECT_TRUE(Tweens::DOJump(u, {1, 0, 0}, 1.f, 0, 1.f).IsActive());  // one jump
-    EXPECT_FALSE(Tweens::DOMove(u, {NAN, 0, 0}, 1.f).IsActive());       // refused
+    EXPECT_TRUE(Tweens::DOScale(u, 3.f, NAN).IsValid());               // duration 0
+    EXPECT_TRUE(Tweens::DOJump(u, {1, 0, 0}, 1.f, 0, 1.f).IsValid());  // one jump
+    EXPECT_FALSE(Tweens::DOMove(u, {NAN, 0, 0}, 1.f).IsValid());       // refused
     Frames(1);
     EXPECT_EQ(u.localScale(), (Vec3{3, 3, 3}));
     EXPECT_TRUE(LoggedError());
@@ -478,7 +478,7 @@ TEST(TweenNoSystemTest, StartingWithoutASystemIsAnError) {
     Transform& t = engine.CreateGameObject("X").transform();
     TweenHandle h = Tweens::DOMove(t, {1, 1, 1}, 1.f).SetEase(Ease::Linear).OnComplete([] {});
     EXPECT_TRUE(h.IsNull());
-    EXPECT_FALSE(h.IsActive());
+    EXPECT_FALSE(h.IsValid());
     EXPECT_EQ(Tweens::Kill(t), 0);
     EXPECT_TRUE(Debug::Contains("no tween system"));
 }

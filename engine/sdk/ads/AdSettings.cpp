@@ -290,15 +290,8 @@ AdSettings LoadAdSettings(const std::filesystem::path& file) {
 }
 
 double AdRandom::Next01() {
-    std::uint64_t z;
-    {
-        std::lock_guard lock(mu_);
-        z = (state_ += 0x9E3779B97F4A7C15ull);
-    }
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
+    std::lock_guard lock(mu_);
+    return rng_.Unit();
 }
 
 double AdRandom::Range(double lo, double hi) {
@@ -308,7 +301,7 @@ double AdRandom::Range(double lo, double hi) {
 
 void AdRandom::Reseed(std::uint64_t seed) {
     std::lock_guard lock(mu_);
-    state_ = seed;
+    rng_.Seed(seed);
 }
 
 std::uint64_t NetworkSeed(std::uint64_t seed, AdNetwork n) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Rng.h"
 #include "engine/sdk/ads/AdTypes.h"
 
 namespace wm::sdk {
@@ -67,18 +68,17 @@ AdSettings LoadAdSettings(const std::filesystem::path& file);
 // The same for JSON text already read; `source` names it in error lines.
 AdSettings ParseAdSettings(std::string_view json, std::string_view source);
 
-// Deterministic random source (splitmix64): the same seed gives the same draws on every
-// platform. Thread-safe.
+// The engine's Rng behind a lock: the networks draw from their own threads.
 class AdRandom {
   public:
-    explicit AdRandom(std::uint64_t seed) : state_(seed) {}
+    explicit AdRandom(std::uint64_t seed) : rng_(seed) {}
     double Next01();  // uniform in [0, 1)
     double Range(double lo, double hi);
     void Reseed(std::uint64_t seed);
 
   private:
     std::mutex mu_;
-    std::uint64_t state_;
+    Rng rng_;
 };
 
 // The seed of one network's stream, derived from the settings' seed.

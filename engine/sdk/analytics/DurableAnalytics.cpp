@@ -1,7 +1,6 @@
 #include "engine/sdk/analytics/DurableAnalytics.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/sdk/Http.h"
@@ -30,26 +31,49 @@ std::string UtcNow() {
     return fmt::format("{}.{:03}Z", buf, ms);
 }
 
+// 128 random bits as 32 hex digits: unique enough that a receiver may drop copies by it.
+std::string NewEventId() {
+    static std::mutex mu;
+    static std::mt19937_64 rng = [] {
+        std::random_device rd;
+        std::seed_seq seq{rd(), rd(), rd(), rd(), rd(), rd(), rd(), rd()};
+        return std::mt19937_64(seq);
+    }();
+    std::lock_guard lock(mu);
+    return fmt::format("{:016x}{:016x}", rng(), rng());
+}
+
+// The "id" of a queued or written event line, "" when it has none.
+std::string IdOf(std::string_view line) {
+    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_object()) return "";
+    auto it = j.find("id");
+    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 nlohmann::json ToJson(std::string_view name, const std::vector<AnalyticsParam>& params) {
     nlohmann::json p = nlohmann::json::object();
     for (const AnalyticsParam& a : params) {
         if (auto* i = std::get_if<std::int64_t>(&a.value)) {
-            p[a.name] = *i;
+            p[EscapeNonUtf8(a.name)] = *i;
         } else if (auto* d = std::get_if<double>(&a.value)) {
             if (std::isfinite(*d)) {
-                p[a.name] = *d;
+                p[EscapeNonUtf8(a.name)] = *d;
             } else {
                 Debug::LogWarningf(
                     "Analytics: parameter '{}' of '{}' is not a finite number; "
                     "sent as null",
                     a.name, name);
-                p[a.name] = nullptr;
+                p[EscapeNonUtf8(a.name)] = nullptr;
             }
         } else {
-            p[a.name] = std::get<std::string>(a.value);
+            p[EscapeNonUtf8(a.name)] = EscapeNonUtf8(std::get<std::string>(a.value));
         }
     }
-    return {{"name", name}, {"params", std::move(p)}, {"time", UtcNow()}};
+    return {{"id", NewEventId()},
+            {"name", EscapeNonUtf8(name)},
+            {"params", std::move(p)},
+            {"time", UtcNow()}};
 }
 }  // namespace
 
@@ -63,26 +87,27 @@ DurableAnalytics::DurableAnalytics(DurableAnalyticsConfig config)
     backoff_ = config_.initialBackoff;
     if (!config_.endpoint.empty()) {
         std::string why;
-        if (auto url = ParseHttpUrl(config_.endpoint, &why)) {
-            http_ = std::make_unique<httplib::Client>(url->schemeHostPort);
-            path_ = url->path;
-            auto t = config_.timeout;
-            http_->set_connection_timeout(t);
-            http_->set_read_timeout(t);
-            http_->set_write_timeout(t);
-            http_->set_keep_alive(true);
+        if (ParseHttpUrl(config_.endpoint, &why)) {
+            http_ = std::make_unique<HttpClient>();
         } else {
             endpointInvalid_ = true;
             Debug::LogErrorf("Analytics: endpoint '{}' is not usable ({}); events go to {} instead",
-                             config_.endpoint, why, (config_.dataDir / "analytics.jsonl").string());
+                             Excerpt(config_.endpoint, 200), why,
+                             (config_.dataDir / "analytics.jsonl").string());
         }
     }
+    if (!http_) PrepareLocalFile();
     worker_ = std::thread([this] { Run(); });
 }
 
 DurableAnalytics::~DurableAnalytics() { Shutdown(); }
 
 void DurableAnalytics::Shutdown() {
+    {
+        // An upload in flight may finish first: its answer spares the next run a resend.
+        std::unique_lock lock(mu_);
+        drained_.wait_for(lock, config_.shutdownGrace, [&] { return !uploading_; });
+    }
     StopHttpWorker({mu_, cv_, drained_, stop_, exited_}, worker_, http_.get());
 }
 
@@ -99,18 +124,22 @@ void DurableAnalytics::LogEvent(std::string_view name, std::vector<AnalyticsPara
         Debug::LogErrorf("Analytics: event name '{}' is empty or too long; event dropped", name);
         return;
     }
-    std::string body =
-        ToJson(name, params).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    bool queued = queue_.Push(body);
+    nlohmann::json event = ToJson(name, params);
+    std::string id = event["id"];
+    std::string body = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Held in memory when the disk refuses it, and stored by the worker once it can be.
+    queue_.Push(body);
     {
         std::lock_guard lock(mu_);
         ++stats_.logged;
-        if (logged_.size() >= kMaxLoggedKept) logged_.erase(logged_.begin());
-        logged_.push_back({std::string(name), std::move(params)});
-        if (queued) {
-            ++pushes_;
-            work_ = true;
+        if (logged_.size() >= kMaxLoggedKept) {
+            logged_.erase(logged_.begin());
+            loggedIds_.erase(loggedIds_.begin());
         }
+        logged_.push_back({std::string(name), std::move(params)});
+        loggedIds_.push_back(std::move(id));
+        ++pushes_;
+        work_ = true;
     }
     cv_.notify_all();
 }
@@ -118,6 +147,11 @@ void DurableAnalytics::LogEvent(std::string_view name, std::vector<AnalyticsPara
 std::vector<AnalyticsEvent> DurableAnalytics::EventsLogged() {
     std::lock_guard lock(mu_);
     return logged_;
+}
+
+std::vector<std::string> DurableAnalytics::EventIdsLogged() {
+    std::lock_guard lock(mu_);
+    return loggedIds_;
 }
 
 AnalyticsStats DurableAnalytics::Stats() {
@@ -154,9 +188,13 @@ void DurableAnalytics::Run() {
         auto now = std::chrono::steady_clock::now();
         if (work_ && now >= nextAttempt_) {
             std::uint64_t seen = pushes_;
+            uploading_ = true;
             lock.unlock();
+            queue_.Retry();
             Delivery d = DeliverBatch();
             lock.lock();
+            uploading_ = false;
+            drained_.notify_all();
             if (d == Delivery::Empty) {
                 if (seen == pushes_) {
                     work_ = false;
@@ -181,7 +219,7 @@ void DurableAnalytics::Run() {
 
 DurableAnalytics::Delivery DurableAnalytics::DeliverBatch() {
     std::vector<SqliteQueue::Item> batch = queue_.Peek(config_.batchSize);
-    if (batch.empty()) return Delivery::Empty;
+    if (batch.empty()) return queue_.Count() > 0 ? Delivery::Failed : Delivery::Empty;
     std::string why;
     bool ok;
     if (http_) {
@@ -193,9 +231,12 @@ DurableAnalytics::Delivery DurableAnalytics::DeliverBatch() {
         body += "]}";
         ok = Upload(body, &why);
     } else {
+        // A kill between writing the file and emptying the queue leaves the batch in both:
+        // the ids already in the file are skipped, so the file never holds a copy.
         std::string lines;
-        for (auto& item : batch) lines += item.body + '\n';
-        ok = AppendToFile(lines, &why);
+        for (auto& item : batch)
+            if (!inFile_.count(IdOf(item.body))) lines += item.body + '\n';
+        ok = lines.empty() || AppendToFile(lines, &why);
     }
     std::lock_guard lock(mu_);
     if (!ok) {
@@ -213,16 +254,57 @@ DurableAnalytics::Delivery DurableAnalytics::DeliverBatch() {
 }
 
 bool DurableAnalytics::Upload(const std::string& body, std::string* why) {
-    httplib::Result res = http_->Post(path_.c_str(), body, "application/json");
-    if (!res) {
-        *why = httplib::to_string(res.error());
+    HttpRequest req;
+    req.url = config_.endpoint;
+    req.post = true;
+    req.postBody = body;
+    req.contentType = "application/json";
+    req.maxBodyBytes = 64 << 10;  // an answer says yes or no; more than this is not ours
+    req.connectTimeout = config_.timeout;
+    req.idleTimeout = config_.timeout;
+    req.deadline = config_.deadline;
+    HttpResponse res = http_->Send(req);
+    if (!res.ok()) {
+        *why = res.error;
         return false;
     }
-    if (res->status < 200 || res->status > 299) {
-        *why = fmt::format("HTTP {}", res->status);
+    if (res.status < 200 || res.status > 299) {
+        *why = fmt::format("HTTP {}", res.status);
         return false;
     }
     return true;
+}
+
+void DurableAnalytics::PrepareLocalFile() {
+    // The ids of the file's last lines (a previous run's last batch may be queued still), and a
+    // line cut short by a kill is dropped so the next one starts on its own line.
+    const std::filesystem::path file = config_.dataDir / "analytics.jsonl";
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    const off_t kTail = 1 << 20;
+    off_t from = size > kTail ? size - kTail : 0;
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    ssize_t got = size > from ? ::pread(fd, tail.data(), tail.size(), from) : 0;
+    if (got == static_cast<ssize_t>(tail.size()) && !tail.empty()) {
+        size_t lastNewline = tail.rfind('\n');
+        off_t keep = lastNewline == std::string::npos ? from : from + off_t(lastNewline) + 1;
+        if (keep < size && (lastNewline != std::string::npos || from == 0)) {
+            if (::ftruncate(fd, keep) == 0)
+                Debug::LogWarningf("Analytics: dropped an unfinished last line of {}",
+                                   file.string());
+            tail.resize(static_cast<size_t>(keep - from));
+        }
+        size_t start = from == 0 ? 0 : tail.find('\n') + 1;  // the first line may be cut
+        while (start < tail.size()) {
+            size_t end = tail.find('\n', start);
+            if (end == std::string::npos) end = tail.size();
+            std::string id = IdOf(std::string_view(tail).substr(start, end - start));
+            if (!id.empty()) inFile_.insert(std::move(id));
+            start = end + 1;
+        }
+    }
+    ::close(fd);
 }
 
 bool DurableAnalytics::AppendToFile(const std::string& lines, std::string* why) {

@@ -2,8 +2,9 @@
 // (<data dir>/analytics.sqlite3) before it returns; one worker thread delivers the queue in
 // batches, either as JSON over HTTP to a configured endpoint (retrying with exponential backoff
 // while it fails) or, without an endpoint, by appending JSON lines to <data dir>/analytics.jsonl.
-// Delivery is at least once: an event may be delivered twice if the program dies between
-// delivery and removal from the queue.
+// Every event carries a unique "id" (32 hex digits). Uploads are at least once: after a kill
+// between an upload and its answer the batch is sent again with the same ids, so the receiver
+// drops copies by id. The local file never holds a copy (ids already written are skipped).
 #pragma once
 
 #include <chrono>
@@ -11,13 +12,11 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 
+#include "engine/sdk/Http.h"
 #include "engine/sdk/SqliteQueue.h"
 #include "engine/sdk/analytics/Analytics.h"
-
-namespace httplib {
-class Client;
-}
 
 namespace wm {
 
@@ -28,7 +27,9 @@ struct DurableAnalyticsConfig {
     int batchSize = 50;                              // events per upload, at least 1
     std::chrono::milliseconds initialBackoff{1000};  // wait after the first failed delivery
     std::chrono::milliseconds maxBackoff{300000};    // the wait doubles up to this
-    std::chrono::milliseconds timeout{5000};         // connect and read timeout of one upload
+    std::chrono::milliseconds timeout{5000};  // connect timeout, and longest silence, of one upload
+    std::chrono::milliseconds deadline{10000};      // one upload from start to its answer
+    std::chrono::milliseconds shutdownGrace{2000};  // Shutdown lets an upload finish this long
 };
 
 class DurableAnalytics final : public IAnalytics {
@@ -45,6 +46,8 @@ class DurableAnalytics final : public IAnalytics {
     void LogEvent(std::string_view name, std::vector<AnalyticsParam> params) override;
     std::vector<AnalyticsEvent> EventsLogged() override;
     AnalyticsStats Stats() override;
+    // The ids of EventsLogged(), in the same order.
+    std::vector<std::string> EventIdsLogged();
 
     // Blocks until the queue is empty or `timeout` passes; true when empty. For tests and tools,
     // never for the frame loop.
@@ -59,12 +62,13 @@ class DurableAnalytics final : public IAnalytics {
     Delivery DeliverBatch();
     bool Upload(const std::string& body, std::string* why);
     bool AppendToFile(const std::string& lines, std::string* why);
+    void PrepareLocalFile();
 
     DurableAnalyticsConfig config_;
     AnalyticsApp app_{"default"};
     SqliteQueue queue_;
-    std::unique_ptr<httplib::Client> http_;  // null without a (valid) endpoint
-    std::string path_;                       // path part of the endpoint
+    std::unique_ptr<HttpClient> http_;        // null without a (valid) endpoint
+    std::unordered_set<std::string> inFile_;  // ids at the end of analytics.jsonl at start
     bool endpointInvalid_ = false;
 
     std::mutex mu_;
@@ -75,10 +79,12 @@ class DurableAnalytics final : public IAnalytics {
     bool work_ = true;          // the queue may hold something
     std::uint64_t pushes_ = 0;  // bumped by every LogEvent, so the worker never misses one
     bool failing_ = false;      // in a streak of failed deliveries (logged once)
+    bool uploading_ = false;    // a delivery is in flight
     std::chrono::milliseconds backoff_;
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::vector<std::function<void(DependencyStatus)>> checks_;
     std::vector<AnalyticsEvent> logged_;
+    std::vector<std::string> loggedIds_;
     AnalyticsStats stats_;
     std::thread worker_;
 };

@@ -1,7 +1,5 @@
 #include "engine/sdk/remote_config/HttpRemoteConfig.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -18,9 +16,10 @@ namespace {
 constexpr size_t kMaxBodyBytes = 1 << 20;  // a configuration larger than this is not ours
 constexpr long kMaxThrottleSeconds = 24 * 3600;
 
-// Retry-After: delay in seconds or an HTTP date. nullopt when unreadable.
-std::optional<SystemTime> RetryAfter(const std::string& v, SystemTime now) {
-    if (v.empty()) return std::nullopt;
+}  // namespace
+
+std::optional<SystemTime> RetryAfterTime(const std::string& v, SystemTime now) {
+    if (v.empty() || v.size() > 64) return std::nullopt;
     if (std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit((unsigned char)c); })) {
         long secs = v.size() > 6 ? kMaxThrottleSeconds : std::stol(v);
         return now + std::chrono::seconds(std::min(secs, kMaxThrottleSeconds));
@@ -28,10 +27,15 @@ std::optional<SystemTime> RetryAfter(const std::string& v, SystemTime now) {
     std::tm tm{};
     const char* end = strptime(v.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
     if (!end || *end) return std::nullopt;
-    SystemTime at = std::chrono::system_clock::from_time_t(timegm(&tm));
-    return std::min(at, now + std::chrono::seconds(kMaxThrottleSeconds));
+    // Compared in seconds before any conversion: a date in the year 9999 would overflow the
+    // clock's nanoseconds.
+    const std::time_t at = timegm(&tm);
+    const std::time_t nowSecs = std::chrono::system_clock::to_time_t(now);
+    if (at == static_cast<std::time_t>(-1) || at - nowSecs > kMaxThrottleSeconds)
+        return now + std::chrono::seconds(kMaxThrottleSeconds);
+    if (at <= nowSecs) return now;
+    return now + std::chrono::seconds(at - nowSecs);
 }
-}  // namespace
 
 HttpRemoteConfig::HttpRemoteConfig(HttpRemoteConfigSettings settings)
     : settings_(std::move(settings)) {
@@ -45,16 +49,12 @@ HttpRemoteConfig::HttpRemoteConfig(HttpRemoteConfigSettings settings)
             badAddress_ = "the file address names no file";
         else
             file_ = p;
-    } else if (auto url = ParseHttpUrl(address_, &badAddress_)) {
-        http_ = std::make_unique<httplib::Client>(url->schemeHostPort);
-        path_ = url->path;
-        http_->set_connection_timeout(settings_.timeout);
-        http_->set_read_timeout(settings_.timeout);
-        http_->set_write_timeout(settings_.timeout);
+    } else if (ParseHttpUrl(address_, &badAddress_)) {
+        http_ = std::make_unique<HttpClient>();
     }
     if (!badAddress_.empty())
         Debug::LogErrorf("Remote config: address '{}' is not usable ({}); every fetch will fail",
-                         address_, badAddress_);
+                         Excerpt(address_, 200), badAddress_);
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -184,46 +184,44 @@ void HttpRemoteConfig::Finish(Job& job, Result r) {
 
 HttpRemoteConfig::Result HttpRemoteConfig::Fetch() {
     if (!badAddress_.empty())
-        return Result::Fail(FetchFailureReason::Error,
-                            "address '" + address_ + "' is not usable (" + badAddress_ + ")");
+        return Result::Fail(FetchFailureReason::Error, "address '" + Excerpt(address_, 200) +
+                                                           "' is not usable (" + badAddress_ + ")");
     return http_ ? FetchHttp() : FetchFile();
 }
 
 HttpRemoteConfig::Result HttpRemoteConfig::FetchHttp() {
     Result r;
-    bool tooBig = false;
-    httplib::Result res = http_->Get(path_, httplib::Headers{{"Accept", "application/json"}},
-                                     [&](uint64_t current, uint64_t) {
-                                         tooBig = current > kMaxBodyBytes;
-                                         return !tooBig;
-                                     });
-    const std::string where = address_;
-    if (tooBig) {
+    HttpRequest req;
+    req.url = address_;
+    req.accept = "application/json";
+    req.maxBodyBytes = kMaxBodyBytes;
+    req.connectTimeout = settings_.timeout;
+    req.idleTimeout = settings_.timeout;
+    req.deadline = settings_.deadline;
+    HttpResponse res = http_->Send(req);
+    const std::string where = Excerpt(address_, 200);
+    if (res.failure == HttpResponse::Failure::TooLarge) {
         r.reason = FetchFailureReason::Invalid;
-        r.error = fmt::format("answer of {} is larger than {} bytes", where, kMaxBodyBytes);
+        r.error = fmt::format("answer of {}: {}", where, res.error);
         return r;
     }
-    if (!res) {
-        r.error = fmt::format("cannot fetch {}: {}", where, httplib::to_string(res.error()));
+    if (!res.ok()) {
+        r.error = fmt::format("cannot fetch {}: {}", where, res.error);
         return r;
     }
-    if (res->status == 429) {
+    if (res.status == 429) {
         const SystemTime now = std::chrono::system_clock::now();
+        auto h = res.headers.find("retry-after");
         r.reason = FetchFailureReason::Throttled;
-        r.throttledEnd = RetryAfter(res->get_header_value("Retry-After"), now)
+        r.throttledEnd = RetryAfterTime(h == res.headers.end() ? "" : h->second, now)
                              .value_or(now + settings_.defaultThrottle);
         return r;
     }
-    if (res->status < 200 || res->status > 299) {
-        r.error = fmt::format("{} answered HTTP {}", where, res->status);
+    if (res.status < 200 || res.status > 299) {
+        r.error = fmt::format("{} answered HTTP {}", where, res.status);
         return r;
     }
-    if (res->body.size() > kMaxBodyBytes) {
-        r.reason = FetchFailureReason::Invalid;
-        r.error = fmt::format("answer of {} is larger than {} bytes", where, kMaxBodyBytes);
-        return r;
-    }
-    return Parse(res->body);
+    return Parse(res.body);
 }
 
 HttpRemoteConfig::Result HttpRemoteConfig::FetchFile() {
@@ -231,20 +229,21 @@ HttpRemoteConfig::Result HttpRemoteConfig::FetchFile() {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file_, ec)) {
         r.error = fmt::format("{} is missing (or not a file); no remote values until it exists",
-                              file_.string());
+                              Excerpt(file_.string(), 200));
         return r;
     }
     auto size = std::filesystem::file_size(file_, ec);
     if (!ec && size > kMaxBodyBytes) {
         r.reason = FetchFailureReason::Invalid;
-        r.error = fmt::format("{} is larger than {} bytes", file_.string(), kMaxBodyBytes);
+        r.error =
+            fmt::format("{} is larger than {} bytes", Excerpt(file_.string(), 200), kMaxBodyBytes);
         return r;
     }
     std::ifstream in(file_, std::ios::binary);
     std::ostringstream body;
     if (in.is_open()) body << in.rdbuf();
     if (ec || !in.is_open() || in.bad()) {
-        r.error = fmt::format("cannot read {}", file_.string());
+        r.error = fmt::format("cannot read {}", Excerpt(file_.string(), 200));
         return r;
     }
     return Parse(body.str());
@@ -252,23 +251,41 @@ HttpRemoteConfig::Result HttpRemoteConfig::FetchFile() {
 
 HttpRemoteConfig::Result HttpRemoteConfig::Parse(const std::string& body) {
     Result r = Result::Fail(FetchFailureReason::Invalid, "");
-    nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        r.error = fmt::format("answer of {} is not a JSON object", address_);
+    std::string error;
+    std::optional<ConfigValues> values = ParseRemoteAnswer(body, address_, &error);
+    if (!values) {
+        r.error = error;
         return r;
     }
     r.status = LastFetchStatus::Success;
+    r.values = std::move(*values);
+    return r;
+}
+
+std::optional<ConfigValues> ParseRemoteAnswer(const std::string& body, const std::string& where,
+                                              std::string* error) {
+    // Nesting is refused before parsing: the values are flat, and a deep document costs stack.
+    if (JsonNestingDepth(body) > 16) {
+        *error = fmt::format("answer of {} nests deeper than 16 levels", Excerpt(where, 200));
+        return std::nullopt;
+    }
+    nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        *error = fmt::format("answer of {} is not a JSON object", Excerpt(where, 200));
+        return std::nullopt;
+    }
+    ConfigValues values;
     for (auto& [key, value] : doc.items()) {
         if (value.is_string()) {
-            r.values[key] = value.get<std::string>();
+            values[key] = value.get<std::string>();
         } else if (value.is_number() || value.is_boolean()) {
-            r.values[key] = value.dump();
+            values[key] = value.dump();
         } else {
-            Debug::LogWarningf("Remote config: value of '{}' from {} is not a text; ignored", key,
-                               address_);
+            Debug::LogWarningf("Remote config: value of '{}' from {} is not a text; ignored",
+                               Excerpt(key, 64), Excerpt(where, 200));
         }
     }
-    return r;
+    return values;
 }
 
 }  // namespace wm

@@ -3,12 +3,12 @@
 // thread, and never blocks the caller.
 //
 // Source answers: 2xx with a JSON object -> success; 429 -> failure Throttled until the time of
-// its Retry-After (seconds or an HTTP date; 60 s when absent or unreadable), and fetches before
-// then fail as Throttled without asking; other statuses, connection errors, timeouts, a missing
-// or unreadable file -> failure Error; a body that is not a JSON object -> failure Invalid.
-// Values: strings are kept as they are; numbers and booleans are kept as their JSON text
-// (3 -> "3", true -> "true"); null, arrays and objects are skipped with a warning, so their key
-// reads as undefined.
+// its Retry-After (seconds or an HTTP date, at most a day; 60 s when absent or unreadable), and
+// fetches before then fail as Throttled without asking; other statuses, connection errors,
+// timeouts, a missing or unreadable file -> failure Error; a body that is not a JSON object ->
+// failure Invalid. Values: strings are kept as they are; numbers and booleans are kept as their
+// JSON text (3 -> "3", true -> "true"); null, arrays and objects are skipped with a warning, so
+// their key reads as undefined.
 #pragma once
 
 #include <condition_variable>
@@ -19,19 +19,27 @@
 
 #include "engine/sdk/remote_config/RemoteConfig.h"
 
-namespace httplib {
-class Client;
-}
-
 namespace wm {
+
+class HttpClient;
+
+// The values of a source's answer (a JSON object of texts); nullopt with *error when it is not
+// one. `where` names the source in messages.
+std::optional<ConfigValues> ParseRemoteAnswer(const std::string& body, const std::string& where,
+                                              std::string* error);
+// The end of a throttle from a Retry-After value (seconds or an HTTP date), at most a day after
+// `now`; nullopt when unreadable.
+std::optional<SystemTime> RetryAfterTime(const std::string& value, SystemTime now);
 
 struct HttpRemoteConfigSettings {
     // "http://127.0.0.1:8080/config" or "file:/path/to/values.json".
     // Empty: "file:<dataDir>/remote_config.json".
     std::string address;
     std::filesystem::path dataDir;
-    std::chrono::milliseconds timeout{5000};   // connect and read timeout of one request
-    std::chrono::seconds defaultThrottle{60};  // a 429 without a usable Retry-After
+    std::chrono::milliseconds timeout{
+        5000};  // connect timeout, and longest silence, of one request
+    std::chrono::milliseconds deadline{10000};  // one request from start to its last byte
+    std::chrono::seconds defaultThrottle{60};   // a 429 without a usable Retry-After
 };
 
 class HttpRemoteConfig final : public IRemoteConfig {
@@ -82,10 +90,9 @@ class HttpRemoteConfig final : public IRemoteConfig {
 
     HttpRemoteConfigSettings settings_;
     std::string address_;
-    std::filesystem::path file_;             // set for a file: source
-    std::unique_ptr<httplib::Client> http_;  // set for an http(s) source
-    std::string path_;
-    std::string badAddress_;  // why the address is unusable, if it is
+    std::filesystem::path file_;        // set for a file: source
+    std::unique_ptr<HttpClient> http_;  // set for an http(s) source
+    std::string badAddress_;            // why the address is unusable, if it is
 
     std::mutex mu_;
     std::condition_variable cv_;

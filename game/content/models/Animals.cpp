@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 #include "engine/core/Log.h"
@@ -1144,10 +1143,8 @@ int CheckKind(int kind) {
 }
 
 const Entry& Get(int kind) {
-    static std::mutex mutex;
-    static std::array<std::optional<Entry>, 29> cache;
+    static std::array<std::optional<Entry>, 29> cache;  // main thread only
     auto k = static_cast<size_t>(CheckKind(kind));
-    std::lock_guard lock(mutex);
     if (!cache[k]) cache[k] = kKinds[k].build();
     return *cache[k];
 }

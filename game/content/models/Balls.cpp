@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 #include "engine/core/Log.h"
@@ -345,12 +344,10 @@ int CheckIndex(int index, int count, const char* what) {
     return 0;
 }
 
-// Built on first use, then shared; guarded so a loader thread may ask too.
+// Built on first use, then shared. Main thread only.
 ModelDef Cached(const std::array<BallSpec, 12>& descs, int index, bool premium) {
-    static std::mutex mutex;
     static std::array<std::optional<ModelDef>, 24> cache;
     size_t slot = static_cast<size_t>(index) + (premium ? 12 : 0);
-    std::lock_guard lock(mutex);
     if (!cache[slot]) cache[slot] = descs[static_cast<size_t>(index)].build();
     return *cache[slot];
 }

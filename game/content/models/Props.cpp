@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -436,15 +435,13 @@ const std::vector<Named>& Catalogue() {
 std::optional<ModelDef> PropModel(std::string_view name, Vec3 size) {
     for (auto& n : Catalogue()) {
         if (name != n.name) continue;
-        static std::mutex mutex;
-        static std::map<std::string, ModelDef> cache;
+        static std::map<std::string, ModelDef> cache;  // main thread only
         // Sizes are quantised to millimetres so near-equal floats share one model.
         auto q = [](float v) {
             return std::isfinite(v) ? std::lround(std::clamp(v, -1e6f, 1e6f) * 1000.f) : 0L;
         };
         std::string key = std::string(name) + "/" + std::to_string(q(size.x)) + "/" +
                           std::to_string(q(size.y)) + "/" + std::to_string(q(size.z));
-        std::lock_guard lock(mutex);
         auto it = cache.find(key);
         if (it == cache.end()) it = cache.emplace(key, n.build(size)).first;
         return it->second;

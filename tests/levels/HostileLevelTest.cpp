@@ -1,0 +1,79 @@
+// Level files written to hurt: nesting deep enough to blow a stack, more objects than a frame can
+// carry, huge names and keys. Each gets short errors naming the file and the place.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "game/content/LevelLoader.h"
+
+using namespace wm;
+
+namespace {
+
+struct HostileLevel {
+    const char* name;
+    std::string (*text)();
+    const char* message;  // part of the first error
+};
+
+std::string DeepArrays() {
+    return R"({"objects": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}";
+}
+
+std::string ManyObjects() {
+    std::string t = R"({"objects": [)";
+    for (int i = 0; i < 9097; ++i) {
+        if (i) t += ',';
+        t += R"({"name": "o)";
+        t += std::to_string(i);
+        t += R"(", "shape": "box"})";
+    }
+    return t + "]}";
+}
+
+std::string LongShapeName() {
+    return R"({"objects": [{"name": "a", "shape": ")" + std::string(100000, 'q') + R"("}]})";
+}
+
+std::string LongKey() {
+    return R"({"objects": [{"name": "a", ")" + std::string(100000, 'k') + R"(": 1}]})";
+}
+
+std::string LongBadToken() {
+    return R"({"objects": [{"name": ")" + std::string(100000, 'n') + "\x01" + R"("}]})";
+}
+
+const HostileLevel kLevels[] = {
+    {"nested_arrays", DeepArrays, "nests deeper than 512 levels"},
+    {"nine_thousand_objects", ManyObjects, "more than 1000 objects"},
+    {"long_shape_name", LongShapeName, "unknown shape"},
+    {"long_key", LongKey, ""},
+    {"long_bad_token", LongBadToken, "bad JSON"},
+};
+
+class HostileLevelFile : public ::testing::TestWithParam<HostileLevel> {};
+
+TEST_P(HostileLevelFile, IsRefusedWithShortErrorsNamingTheFileAndPlace) {
+    Debug::SetEcho(false);
+    const std::string text = GetParam().text();
+    std::vector<LevelError> errors;
+    EXPECT_FALSE(ParseLevel(text, "Level 99.json", errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].message.find(GetParam().message), std::string::npos)
+        << errors[0].Text().substr(0, 400);
+    EXPECT_LE(errors.size(), 3u);
+    for (const LevelError& e : errors) {
+        EXPECT_EQ(e.file, "Level 99.json");
+        EXPECT_FALSE(e.place.empty());
+        // No more than 200 characters of the file in any message.
+        EXPECT_LE(e.place.size(), 210u) << e.place.substr(0, 300);
+        EXPECT_LE(e.message.size(), 400u) << e.message.substr(0, 500);
+        EXPECT_EQ(e.message.find(std::string(201, text[text.size() / 2])), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileLevelFile, ::testing::ValuesIn(kLevels),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
