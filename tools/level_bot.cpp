@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
             "natural shots (pulls of 0.3 to 1 ring radius, up to 30 degrees off the way ahead) "
             "and fired with a finger's error of up to 0.05 ring radius in each axis. Shots and "
             "time are medians of the won tries; \"stuck\" is a try that stopped making progress "
-            "or had not won after {} shots.",
+            "or had not won after {} shots. All levels from above: [levels.png](levels.png) "
+            "(`level_view --sheet docs/levels.png`).",
             tries, tries, options.maxShots);
         std::ofstream md(markdown);
         md << MarkdownTable(rows, rel, note);

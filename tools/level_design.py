@@ -24,7 +24,7 @@ PROPS = {
     'meadow': (['Tree0', 'Tree1', 'Tree2', 'Bush0', 'Bush1', 'Rock0', 'Rock1'], ['Flower0', 'Flower1', 'Flower2', 'Flower3']),
     'beach': (['Palm0', 'Palm1', 'Umbrella0', 'Umbrella1', 'Lifebuoy', 'Rock2'], ['Shell']),
     'snow': (['SnowPine0', 'SnowPine1', 'Snowman', 'IceBlock', 'Rock1'], []),
-    'autumn': (['AutumnTree0', 'AutumnTree1', 'AutumnTree2', 'Pumpkin', 'Hay', 'Bush0'], ['Pumpkin']),
+    'autumn': (['AutumnTree0', 'AutumnTree1', 'AutumnTree2', 'Pumpkin', 'Hay', 'Bush0'], []),
 }
 
 
