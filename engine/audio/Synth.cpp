@@ -33,9 +33,20 @@ const AudioClipPtr& Cached(Slot& slot, Make&& make) {
     return slot.clip;
 }
 
+// The music is made on a thread of its own while the game runs; leaving the process stops it.
+struct MusicJob {
+    std::atomic<bool> cancel{false};
+    std::thread thread;
+    ~MusicJob() {
+        cancel = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
 struct Cache {
     Slot click, win, loss, gift, brk, pop, music;
     std::array<Slot, Synth::kAnimalKinds> animals;
+    MusicJob musicJob;  // last: stopped before the clips go
 };
 Cache& C() {
     static Cache c;
@@ -84,7 +95,15 @@ AudioClipPtr Pop() { return Effect(C().pop, synth::RenderPop, "pop", 1, synth::k
 
 AudioClipPtr MusicLoop() {
     return Cached(C().music, [] {
-        if (gAudible) return synth::RenderMusicLoop(MusicThreads());
+        if (gAudible) {
+            // Returned at once; the frames arrive while the scene is built and first drawn.
+            AudioClipPtr clip = synth::MakeMusicClip();
+            MusicJob& job = C().musicJob;
+            job.thread = std::thread([stream = clip->stream, &job] {
+                synth::RenderMusicInto(*stream, MusicThreads(), job.cancel);
+            });
+            return clip;
+        }
         auto clip = std::make_shared<AudioClip>();
         clip->name = "music_loop";
         clip->channels = 2;
@@ -118,7 +137,7 @@ double WarmUp() {
             for (int k = j; k < kAnimalKinds; k += kAnimalJobs) AnimalVoice(k);
         }));
     }
-    MusicLoop();
+    if (const AudioClipPtr& music = MusicLoop(); music->stream) music->stream->Wait();
     for (auto& job : jobs) job.get();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
