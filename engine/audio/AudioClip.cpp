@@ -12,7 +12,14 @@ PcmStream::PcmStream(int channels, size_t frames)
       frames_(frames),
       pcm_(new int16_t[frames * size_t(channels == 2 ? 2 : 1)]) {}
 
+void PcmStream::Start() const {
+    std::call_once(started_, [this] {
+        if (starter_) starter_();
+    });
+}
+
 void PcmStream::Wait() const {
+    Start();
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return finished_; });
 }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -19,16 +20,21 @@ inline constexpr int kAudioSampleRate = 44100;
 
 // 16-bit frames of a long track (the music) that one thread writes while others read it: the
 // first Ready() frames may be read, the rest is still being made. The storage is allocated
-// untouched, so a track costs memory only as it is written.
+// untouched, so a track costs memory only as it is written, and the writing starts only when
+// something asks for the frames (Start, or Wait): a track nothing can hear is never made.
 class PcmStream {
   public:
     PcmStream(int channels, size_t frames);
+    // What Start runs once (it starts the writer). Set before the stream is shared.
+    void SetStarter(std::function<void()> starter) { starter_ = std::move(starter); }
+    // Starts the writer if nobody has yet. Any thread.
+    void Start() const;
     int channels() const { return channels_; }
     size_t frames() const { return frames_; }
     // Frames from the start that are written and may be read (from any thread).
     size_t Ready() const { return ready_.load(std::memory_order_acquire); }
     const int16_t* data() const { return pcm_.get(); }
-    // Blocks until the writer has finished (or given up).
+    // Starts the writer and blocks until it has finished (or given up).
     void Wait() const;
     bool Finished() const;
 
@@ -45,6 +51,8 @@ class PcmStream {
     mutable std::mutex mutex_;
     mutable std::condition_variable done_;
     bool finished_ = false;
+    std::function<void()> starter_;
+    mutable std::once_flag started_;
 };
 
 struct AudioClip {

@@ -96,11 +96,16 @@ AudioClipPtr Pop() { return Effect(C().pop, synth::RenderPop, "pop", 1, synth::k
 AudioClipPtr MusicLoop() {
     return Cached(C().music, [] {
         if (gAudible) {
-            // Returned at once; the frames arrive while the scene is built and first drawn.
+            // Returned at once; the frames are made on a thread of their own once a sound
+            // card first plays the track (or someone waits for it).
             AudioClipPtr clip = synth::MakeMusicClip();
             MusicJob& job = C().musicJob;
-            job.thread = std::thread([stream = clip->stream, &job] {
-                synth::RenderMusicInto(*stream, MusicThreads(), job.cancel);
+            std::weak_ptr<PcmStream> weak = clip->stream;
+            clip->stream->SetStarter([&job, weak] {
+                if (std::shared_ptr<PcmStream> stream = weak.lock())
+                    job.thread = std::thread([stream, &job] {
+                        synth::RenderMusicInto(*stream, MusicThreads(), job.cancel);
+                    });
             });
             return clip;
         }
@@ -126,8 +131,7 @@ AudioClipPtr AnimalVoice(int kind) {
 
 double WarmUp() {
     const auto t0 = std::chrono::steady_clock::now();
-    // The music splits itself into slices; the short clips are shared out over a few more
-    // threads meanwhile.
+    // The short clips are shared out over a few threads; the music is only set up here.
     std::vector<std::future<void>> jobs;
     jobs.push_back(
         std::async(std::launch::async, [] { Click(), Win(), Loss(), GiftOpen(), Break(), Pop(); }));
@@ -137,7 +141,7 @@ double WarmUp() {
             for (int k = j; k < kAnimalKinds; k += kAnimalJobs) AnimalVoice(k);
         }));
     }
-    if (const AudioClipPtr& music = MusicLoop(); music->stream) music->stream->Wait();
+    MusicLoop();  // made when first played
     for (auto& job : jobs) job.get();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }

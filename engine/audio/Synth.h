@@ -57,7 +57,8 @@ AudioClipPtr Break();     // wood crack of a breaking obstacle
 AudioClipPtr Pop();       // soft pop
 // Light looping track: 32 bars at 100 bpm in C (76.8 s, stereo), about -23 dBFS RMS and
 // peaking at 0.5, well under the effects (which peak near 0.8). A streamed clip, returned at
-// once: its 16-bit frames are made on a thread of its own and arrive within a second or so.
+// once: its 16-bit frames are made on a thread of its own when a sound card first plays it
+// (or something waits for them), and arrive within a fraction of a second.
 AudioClipPtr MusicLoop();
 
 // The cached voice of an animal kind; out-of-range kinds are logged and get Pop().
@@ -74,8 +75,8 @@ std::string_view AnimalVoiceLabel(int kind);
 // played). Set before the first use; a clip already made stays as it is.
 void SetAudible(bool audible);
 
-// Synthesizes every clip above (in parallel) and caches them, the music finished too. Returns
-// the seconds it took.
+// Synthesizes every clip above (in parallel) and caches them; the music is only set up (it is
+// made when first played). Returns the seconds it took.
 double WarmUp();
 
 }  // namespace Synth

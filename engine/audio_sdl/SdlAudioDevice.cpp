@@ -105,6 +105,7 @@ void SdlAudioDevice::StopFeed() {
 }
 
 Mix_Chunk* SdlAudioDevice::ChunkFor(const AudioClipPtr& clip) {
+    if (clip && clip->stream) clip->stream->Start();
     if (!clip || Streams(clip)) return nullptr;
     if (auto it = chunks_.find(clip.get()); it != chunks_.end()) return it->second.chunk;
 
@@ -243,6 +244,7 @@ void SdlAudioDevice::PlayMusic(const AudioClipPtr& clip, float volume) {
     StopFeed();
     if (Streams(clip)) {
         Mix_HaltChannel(kMusicChannel);
+        clip->stream->Start();
         feed_.stream = clip->stream;
         feed_.pos = 0;
         feed_.volume = MixVolume(book_.MusicClipVolume() * MusicVolume());
