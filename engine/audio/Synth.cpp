@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -131,18 +130,10 @@ AudioClipPtr AnimalVoice(int kind) {
 
 double WarmUp() {
     const auto t0 = std::chrono::steady_clock::now();
-    // The short clips are shared out over a few threads; the music is only set up here.
-    std::vector<std::future<void>> jobs;
-    jobs.push_back(
-        std::async(std::launch::async, [] { Click(), Win(), Loss(), GiftOpen(), Break(), Pop(); }));
-    constexpr int kAnimalJobs = 3;
-    for (int j = 0; j < kAnimalJobs; ++j) {
-        jobs.push_back(std::async(std::launch::async, [j] {
-            for (int k = j; k < kAnimalKinds; k += kAnimalJobs) AnimalVoice(k);
-        }));
-    }
-    MusicLoop();  // made when first played
-    for (auto& job : jobs) job.get();
+    // The effects only: an animal's voice (under a millisecond) is made when first heard, so
+    // the kinds a level has no animal of cost nothing, and the music when first played.
+    Click(), Win(), Loss(), GiftOpen(), Break(), Pop();
+    MusicLoop();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

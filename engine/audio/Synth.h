@@ -1,6 +1,6 @@
 // The game's sounds, made by code at start-up: interface effects, one voice per animal kind,
-// obstacle sounds and a looping music track. Every clip is synthesized once, on first use (or
-// all at once by WarmUp), and cached for the life of the process. Output is deterministic.
+// obstacle sounds and a looping music track. Every clip is synthesized once, on first use (the
+// effects all at once by WarmUp), and cached for the life of the process. Output is deterministic.
 // Safe to call from any thread.
 #pragma once
 
@@ -75,8 +75,8 @@ std::string_view AnimalVoiceLabel(int kind);
 // played). Set before the first use; a clip already made stays as it is.
 void SetAudible(bool audible);
 
-// Synthesizes every clip above (in parallel) and caches them; the music is only set up (it is
-// made when first played). Returns the seconds it took.
+// Synthesizes the effects and caches them; the music is only set up (made when first played)
+// and the animal voices are made when first heard. Returns the seconds it took.
 double WarmUp();
 
 }  // namespace Synth
