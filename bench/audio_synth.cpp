@@ -39,7 +39,8 @@ void BM_MusicLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_MusicLoop)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same split of work as Synth::WarmUp.
+// Everything synthesized at once, split over threads as the boot once did (the game now
+// makes only the effects at boot, the voices when first heard and the music when played).
 void BM_EverythingAsAtStartUp(benchmark::State& state) {
     const int musicThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     for (auto _ : state) {

@@ -7,13 +7,67 @@
 
 namespace wm {
 
+PcmStream::PcmStream(int channels, size_t frames)
+    : channels_(channels == 2 ? 2 : 1),
+      frames_(frames),
+      pcm_(new int16_t[frames * size_t(channels == 2 ? 2 : 1)]) {}
+
+void PcmStream::Start() const {
+    std::call_once(started_, [this] {
+        if (starter_) starter_();
+    });
+}
+
+void PcmStream::Wait() const {
+    Start();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return finished_; });
+}
+
+bool PcmStream::Finished() const {
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+void PcmStream::Publish(size_t frames) {
+    ready_.store(std::min(frames, frames_), std::memory_order_release);
+}
+
+void PcmStream::Finish() {
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    done_.notify_all();
+}
+
+namespace {
+// The written part of a streamed clip, after waiting for it.
+std::span<const int16_t> StreamSamples(const PcmStream& s) {
+    s.Wait();
+    return {s.data(), s.Ready() * size_t(s.channels())};
+}
+}  // namespace
+
 float AudioClip::Peak() const {
     float peak = 0.f;
+    if (stream) {
+        for (int16_t v : StreamSamples(*stream))
+            peak = std::max(peak, std::fabs(float(v) / 32768.f));
+        return peak;
+    }
     for (float s : samples) peak = std::max(peak, std::fabs(s));
     return peak;
 }
 
 float AudioClip::Rms() const {
+    if (stream) {
+        const auto pcm = StreamSamples(*stream);
+        if (pcm.empty()) return 0.f;
+        double sum = 0.0;
+        for (int16_t v : pcm) sum += double(v) * v;
+        return float(std::sqrt(sum / double(pcm.size())) / 32768.0);
+    }
     if (samples.empty()) return 0.f;
     double sum = 0.0;
     for (float s : samples) sum += double(s) * s;
@@ -21,6 +75,10 @@ float AudioClip::Rms() const {
 }
 
 std::vector<int16_t> AudioClip::ToInt16() const {
+    if (stream) {
+        const auto pcm = StreamSamples(*stream);
+        return {pcm.begin(), pcm.end()};
+    }
     std::vector<int16_t> out(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
         float s = samples[i];

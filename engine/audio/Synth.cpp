@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,9 +32,20 @@ const AudioClipPtr& Cached(Slot& slot, Make&& make) {
     return slot.clip;
 }
 
+// The music is made on a thread of its own while the game runs; leaving the process stops it.
+struct MusicJob {
+    std::atomic<bool> cancel{false};
+    std::thread thread;
+    ~MusicJob() {
+        cancel = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
 struct Cache {
     Slot click, win, loss, gift, brk, pop, music;
     std::array<Slot, Synth::kAnimalKinds> animals;
+    MusicJob musicJob;  // last: stopped before the clips go
 };
 Cache& C() {
     static Cache c;
@@ -84,7 +94,20 @@ AudioClipPtr Pop() { return Effect(C().pop, synth::RenderPop, "pop", 1, synth::k
 
 AudioClipPtr MusicLoop() {
     return Cached(C().music, [] {
-        if (gAudible) return synth::RenderMusicLoop(MusicThreads());
+        if (gAudible) {
+            // Returned at once; the frames are made on a thread of their own once a sound
+            // card first plays the track (or someone waits for it).
+            AudioClipPtr clip = synth::MakeMusicClip();
+            MusicJob& job = C().musicJob;
+            std::weak_ptr<PcmStream> weak = clip->stream;
+            clip->stream->SetStarter([&job, weak] {
+                if (std::shared_ptr<PcmStream> stream = weak.lock())
+                    job.thread = std::thread([stream, &job] {
+                        synth::RenderMusicInto(*stream, MusicThreads(), job.cancel);
+                    });
+            });
+            return clip;
+        }
         auto clip = std::make_shared<AudioClip>();
         clip->name = "music_loop";
         clip->channels = 2;
@@ -107,19 +130,10 @@ AudioClipPtr AnimalVoice(int kind) {
 
 double WarmUp() {
     const auto t0 = std::chrono::steady_clock::now();
-    // The music splits itself into slices; the short clips are shared out over a few more
-    // threads meanwhile.
-    std::vector<std::future<void>> jobs;
-    jobs.push_back(
-        std::async(std::launch::async, [] { Click(), Win(), Loss(), GiftOpen(), Break(), Pop(); }));
-    constexpr int kAnimalJobs = 3;
-    for (int j = 0; j < kAnimalJobs; ++j) {
-        jobs.push_back(std::async(std::launch::async, [j] {
-            for (int k = j; k < kAnimalKinds; k += kAnimalJobs) AnimalVoice(k);
-        }));
-    }
+    // The effects only: an animal's voice (under a millisecond) is made when first heard, so
+    // the kinds a level has no animal of cost nothing, and the music when first played.
+    Click(), Win(), Loss(), GiftOpen(), Break(), Pop();
     MusicLoop();
-    for (auto& job : jobs) job.get();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -1,6 +1,6 @@
 // The game's sounds, made by code at start-up: interface effects, one voice per animal kind,
-// obstacle sounds and a looping music track. Every clip is synthesized once, on first use (or
-// all at once by WarmUp), and cached for the life of the process. Output is deterministic.
+// obstacle sounds and a looping music track. Every clip is synthesized once, on first use (the
+// effects all at once by WarmUp), and cached for the life of the process. Output is deterministic.
 // Safe to call from any thread.
 #pragma once
 
@@ -56,7 +56,9 @@ AudioClipPtr GiftOpen();  // sparkle glissando (stereo)
 AudioClipPtr Break();     // wood crack of a breaking obstacle
 AudioClipPtr Pop();       // soft pop
 // Light looping track: 32 bars at 100 bpm in C (76.8 s, stereo), about -23 dBFS RMS and
-// peaking at 0.5, well under the effects (which peak near 0.8).
+// peaking at 0.5, well under the effects (which peak near 0.8). A streamed clip, returned at
+// once: its 16-bit frames are made on a thread of its own when a sound card first plays it
+// (or something waits for them), and arrive within a fraction of a second.
 AudioClipPtr MusicLoop();
 
 // The cached voice of an animal kind; out-of-range kinds are logged and get Pop().
@@ -73,7 +75,8 @@ std::string_view AnimalVoiceLabel(int kind);
 // played). Set before the first use; a clip already made stays as it is.
 void SetAudible(bool audible);
 
-// Synthesizes every clip above (in parallel) and caches them. Returns the seconds it took.
+// Synthesizes the effects and caches them; the music is only set up (made when first played)
+// and the animal voices are made when first heard. Returns the seconds it took.
 double WarmUp();
 
 }  // namespace Synth

@@ -1,6 +1,7 @@
 // Renderers behind the Synth cache, one per clip. Internal to engine/audio.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "engine/audio/AudioClip.h"
@@ -17,7 +18,13 @@ AudioClipPtr RenderLoss();
 AudioClipPtr RenderGiftOpen();
 AudioClipPtr RenderBreak();
 AudioClipPtr RenderPop();
-// `threads` >= 1: the track is cut into that many time slices rendered side by side.
+// The music as a streamed clip whose frames are not made yet.
+AudioClipPtr MakeMusicClip();
+// Makes the music into `out` (made by MakeMusicClip) with `threads` >= 1 side by side,
+// publishing frames as they are written; stops early when `cancel` turns true. Always ends
+// with out.Finish().
+void RenderMusicInto(PcmStream& out, int threads, const std::atomic<bool>& cancel);
+// The music made at once (MakeMusicClip + RenderMusicInto).
 AudioClipPtr RenderMusicLoop(int threads);
 // Frames of the music loop (what RenderMusicLoop makes), without making it.
 size_t MusicLoopFrames();

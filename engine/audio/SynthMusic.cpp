@@ -3,8 +3,10 @@
 // track can be cut into time slices rendered side by side, and tails that run past the end
 // wrap round to the start: the loop joins without a seam.
 #include <array>
+#include <atomic>
 #include <future>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -359,7 +361,7 @@ struct Score {
     std::vector<std::vector<float>> sounds;  // mono renderings
 };
 
-Score Prepare(int threads) {
+Score Prepare(int threads, const std::atomic<bool>& cancel) {
     Score sc;
     sc.notes = BuildSong();
     std::map<SoundKey, int> index;
@@ -371,7 +373,7 @@ Score Prepare(int threads) {
     }
     sc.sounds.resize(firsts.size());
     auto renderRange = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) RenderNote(*firsts[i], sc.sounds[i]);
+        for (size_t i = from; i < to && !cancel; ++i) RenderNote(*firsts[i], sc.sounds[i]);
     };
     if (threads <= 1) {
         renderRange(0, firsts.size());
@@ -381,7 +383,7 @@ Score Prepare(int threads) {
         for (int t = 0; t < threads; ++t) {
             jobs.push_back(std::async(std::launch::async, [&, t] {
                 DenormalGuard flush;
-                for (size_t i = size_t(t); i < firsts.size(); i += size_t(threads))
+                for (size_t i = size_t(t); i < firsts.size() && !cancel; i += size_t(threads))
                     RenderNote(*firsts[i], sc.sounds[i]);
             }));
         }
@@ -390,8 +392,8 @@ Score Prepare(int threads) {
     return sc;
 }
 
-// Adds every note that sounds in frames [a, b) of the loop into out (stereo, whole loop).
-void MixSlice(const Score& sc, std::vector<float>& out, int total, int a, int b) {
+// Adds every note that sounds in frames [a, b) of the loop into out (stereo, frame a first).
+void MixSlice(const Score& sc, float* out, int total, int a, int b) {
     for (size_t ni = 0; ni < sc.notes.size(); ++ni) {
         const Note& n = sc.notes[ni];
         const std::vector<float>& sound = sc.sounds[size_t(sc.sound[ni])];
@@ -410,7 +412,7 @@ void MixSlice(const Score& sc, std::vector<float>& out, int total, int a, int b)
             for (int shift : {0, -total, -2 * total}) {
                 const int s0 = start + offset + shift;
                 const int lo = std::max(a, s0), hi = std::min(b, s0 + frames);
-                float* dst = out.data();
+                float* dst = out - size_t(a) * 2;
                 for (int f = lo; f < hi; ++f) {
                     const float s = sound[size_t(f - s0)];
                     dst[size_t(f) * 2] += s * gl;
@@ -425,73 +427,91 @@ void MixSlice(const Score& sc, std::vector<float>& out, int total, int a, int b)
 
 size_t MusicLoopFrames() { return size_t(Frames(kLoopSeconds)); }
 
-AudioClipPtr RenderMusicLoop(int threads) {
+void RenderMusicInto(PcmStream& out, int threads, const std::atomic<bool>& cancel) {
     DenormalGuard flush;
     threads = std::clamp(threads, 1, 16);
-    const Score score = Prepare(threads);
     const int total = Frames(kLoopSeconds);
-    std::vector<float> out(size_t(total) * 2, 0.f);
+    if (out.frames() != size_t(total) || out.channels() != 2) {
+        out.Finish();
+        return;
+    }
+    const Score score = Prepare(threads, cancel);
 
-    // Runs job(a, b) over `threads` slices of the loop side by side.
-    auto slices = [&](auto job) {
-        using R = decltype(job(0, 0));
-        std::vector<R> results;
-        if (threads == 1) {
-            results.push_back(job(0, total));
-            return results;
-        }
-        std::vector<std::future<R>> jobs;
-        for (int t = 0; t < threads; ++t) {
-            const int a = int(int64_t(total) * t / threads);
-            const int b = int(int64_t(total) * (t + 1) / threads);
-            jobs.push_back(std::async(std::launch::async, [&job, a, b] {
-                DenormalGuard flushHere;
-                return job(a, b);
-            }));
-        }
-        for (auto& j : jobs) results.push_back(j.get());
-        return results;
-    };
-
-    slices([&](int a, int b) {
-        MixSlice(score, out, total, a, b);
-        return 0;
-    });
-    // Level over fixed blocks summed in order, so the result does not depend on the slicing.
+    // The loop is mixed twice in fixed blocks, never held whole as floats: once for its level
+    // (block sums added in order, so the result does not depend on the threads), once more to
+    // write it out in 16 bits. Blocks are shared out over the threads.
     constexpr int kBlock = 1 << 16;
     const int blocks = (total + kBlock - 1) / kBlock;
+    auto blockFrames = [&](int k) { return std::min(total, (k + 1) * kBlock) - k * kBlock; };
+    auto overBlocks = [&](auto job) {
+        auto worker = [&, job](int t) {
+            DenormalGuard flushHere;
+            std::vector<float> mix(size_t(kBlock) * 2);
+            for (int k = t; k < blocks && !cancel; k += threads) {
+                const int n = blockFrames(k);
+                std::fill(mix.begin(), mix.begin() + ptrdiff_t(n) * 2, 0.f);
+                MixSlice(score, mix.data(), total, k * kBlock, k * kBlock + n);
+                job(k, mix.data(), n);
+            }
+        };
+        std::vector<std::future<void>> jobs;
+        for (int t = 1; t < threads; ++t) jobs.push_back(std::async(std::launch::async, worker, t));
+        worker(0);
+        for (auto& j : jobs) j.get();
+    };
+
     std::vector<double> sums(size_t(blocks), 0.0);
     std::vector<float> peaks(size_t(blocks), 0.f);
-    slices([&](int a, int b) {
-        for (int k = 0; k < blocks; ++k) {
-            const int from = k * kBlock;
-            if (from < a || from >= b) continue;  // each block belongs to the slice it starts in
-            const size_t end = size_t(std::min(total, from + kBlock)) * 2;
-            for (size_t i = size_t(from) * 2; i < end; ++i) {
-                sums[size_t(k)] += double(out[i]) * out[i];
-                peaks[size_t(k)] = std::max(peaks[size_t(k)], std::fabs(out[i]));
-            }
+    overBlocks([&](int k, const float* mix, int n) {
+        for (size_t i = 0; i < size_t(n) * 2; ++i) {
+            sums[size_t(k)] += double(mix[i]) * mix[i];
+            peaks[size_t(k)] = std::max(peaks[size_t(k)], std::fabs(mix[i]));
         }
-        return 0;
     });
-    struct {
-        double sumSquares = 0.0;
-        float peak = 0.f;
-    } all;
+    double sumSquares = 0.0;
+    float peak = 0.f;
     for (int k = 0; k < blocks; ++k) {
-        all.sumSquares += sums[size_t(k)];
-        all.peak = std::max(all.peak, peaks[size_t(k)]);
+        sumSquares += sums[size_t(k)];
+        peak = std::max(peak, peaks[size_t(k)]);
     }
     // Quiet under the effects: about -23 dBFS RMS, peaks at most 0.5.
-    const float rms = float(std::sqrt(all.sumSquares / double(out.size())));
-    if (rms > 0.f && all.peak > 0.f) {
-        const float g = std::min(0.07f / rms, 0.5f / all.peak);
-        slices([&](int a, int b) {
-            for (size_t i = size_t(a) * 2; i < size_t(b) * 2; ++i) out[i] *= g;
-            return 0;
-        });
-    }
-    return MakeAudioClip("music_loop", 2, std::move(out));
+    const float rms = float(std::sqrt(sumSquares / (double(total) * 2.0)));
+    const float g = rms > 0.f && peak > 0.f ? std::min(0.07f / rms, 0.5f / peak) : 1.f;
+
+    // Blocks finish in any order; the frames from the start that are all written are published
+    // as they grow, so playing can begin before the end is made.
+    std::mutex publishMutex;
+    std::vector<bool> written(size_t(blocks), false);
+    int prefix = 0;
+    int16_t* pcm = out.writable();
+    overBlocks([&](int k, const float* mix, int n) {
+        int16_t* dst = pcm + size_t(k) * kBlock * 2;
+        for (size_t i = 0; i < size_t(n) * 2; ++i) {
+            float v = mix[i] * g;
+            if (!(v == v)) v = 0.f;  // NaN would make the cast undefined
+            dst[i] = int16_t(std::lround(std::clamp(v, -1.f, 1.f) * 32767.f));
+        }
+        std::lock_guard lock(publishMutex);
+        written[size_t(k)] = true;
+        while (prefix < blocks && written[size_t(prefix)]) ++prefix;
+        out.Publish(size_t(std::min(total, prefix * kBlock)));
+    });
+    out.Finish();
+}
+
+AudioClipPtr MakeMusicClip() {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = "music_loop";
+    clip->channels = 2;
+    clip->stream = std::make_shared<PcmStream>(2, MusicLoopFrames());
+    return clip;
+}
+
+AudioClipPtr RenderMusicLoop(int threads) {
+    AudioClipPtr clip = MakeMusicClip();
+    const std::atomic<bool> never{false};
+    RenderMusicInto(*clip->stream, threads, never);
+    return clip;
 }
 
 }  // namespace wm::synth

@@ -61,6 +61,7 @@ SdlAudioDevice::SdlAudioDevice(const SdlAudioConfig& config, int frequency, int 
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
+    StopFeed();
     Mix_HaltChannel(-1);
     for (auto& [clip, c] : chunks_) Mix_FreeChunk(c.chunk);
     chunks_.clear();
@@ -69,8 +70,43 @@ SdlAudioDevice::~SdlAudioDevice() {
     g_open = false;
 }
 
+bool SdlAudioDevice::Streams(const AudioClipPtr& clip) const {
+    return clip && clip->stream && frequency_ == kAudioSampleRate && format_ == AUDIO_S16SYS &&
+           outChannels_ == 2;
+}
+
+void SdlAudioDevice::FeedMusic(void* feed, uint8_t* bytes, int len) {
+    auto& f = *static_cast<MusicFeed*>(feed);
+    auto* out = reinterpret_cast<int16_t*>(bytes);
+    const size_t want = len > 0 ? size_t(len) / 4 : 0;  // stereo 16-bit frames
+    const PcmStream* s = f.stream.get();
+    const size_t total = s ? s->frames() : 0, ready = s ? s->Ready() : 0;
+    const int volume = f.volume.load(std::memory_order_relaxed);
+    const int ch = s ? s->channels() : 1;
+    for (size_t i = 0; i < want; ++i) {
+        if (f.pos >= total && ready == total) f.pos = 0;  // the loop starts again
+        if (f.pos < ready) {
+            const int16_t* at = s->data() + f.pos * size_t(ch);
+            out[2 * i] = int16_t(at[0] * volume / MIX_MAX_VOLUME);
+            out[2 * i + 1] = int16_t(at[ch - 1] * volume / MIX_MAX_VOLUME);
+            ++f.pos;
+        } else {
+            out[2 * i] = out[2 * i + 1] = 0;  // not made yet: waits where it is
+        }
+    }
+}
+
+void SdlAudioDevice::StopFeed() {
+    if (!feeding_) return;
+    Mix_HookMusic(nullptr, nullptr);  // waits for the audio thread to leave the hook
+    feeding_ = false;
+    feed_.stream.reset();
+    feed_.pos = 0;
+}
+
 Mix_Chunk* SdlAudioDevice::ChunkFor(const AudioClipPtr& clip) {
-    if (!clip) return nullptr;
+    if (clip && clip->stream) clip->stream->Start();
+    if (!clip || Streams(clip)) return nullptr;
     if (auto it = chunks_.find(clip.get()); it != chunks_.end()) return it->second.chunk;
 
     Chunk c;
@@ -205,12 +241,24 @@ void SdlAudioDevice::PlayMusic(const AudioClipPtr& clip, float volume) {
     book_.PlayMusic(clip, volume);
     if (!book_.IsMusicPlaying()) return;
     uses_[kMusicChannel] = {.music = true};
+    StopFeed();
+    if (Streams(clip)) {
+        Mix_HaltChannel(kMusicChannel);
+        clip->stream->Start();
+        feed_.stream = clip->stream;
+        feed_.pos = 0;
+        feed_.volume = MixVolume(book_.MusicClipVolume() * MusicVolume());
+        Mix_HookMusic(&SdlAudioDevice::FeedMusic, &feed_);
+        feeding_ = true;
+        return;
+    }
     // Playing on the channel replaces what it played: the track restarts from its beginning.
     StartOn(kMusicChannel, ChunkFor(clip), true, book_.MusicClipVolume() * MusicVolume());
 }
 
 void SdlAudioDevice::StopMusic() {
     book_.StopMusic();
+    StopFeed();
     Release(kMusicChannel, true);
 }
 
@@ -229,6 +277,7 @@ void SdlAudioDevice::SetEffectsVolume(float volume) {
 
 void SdlAudioDevice::SetMusicVolume(float volume) {
     book_.SetMusicVolume(volume);
+    feed_.volume = MixVolume(book_.MusicClipVolume() * MusicVolume());
     SetChannelVolume(kMusicChannel, book_.MusicClipVolume() * MusicVolume());
 }
 

@@ -2,9 +2,12 @@
 // of its own (channel 0 is kept for the music; more channels are allocated when one-shots
 // pile up, so none cuts another off). Clips are handed to the mixer from memory. Handles,
 // states and play positions are kept by an inner NullAudioDevice, so the real and the silent
-// device answer alike. Main thread only; one open device per process.
+// device answer alike. A streamed clip (the music) is fed to the mixer's music hook straight
+// from its 16-bit frames, silence until they are made. Main thread only; one open device per
+// process.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -75,7 +78,17 @@ class SdlAudioDevice final : public IAudioDevice {
         bool Free() const { return source.IsNull() && voice.IsNull() && !music; }
     };
 
+    // What the music hook reads on the audio thread; changed only while the hook is off.
+    struct MusicFeed {
+        std::shared_ptr<const PcmStream> stream;
+        size_t pos = 0;                // next frame
+        std::atomic<int> volume{128};  // 0..128
+    };
+    static void FeedMusic(void* feed, uint8_t* bytes, int len);
+
     SdlAudioDevice(const SdlAudioConfig& config, int frequency, int channels, uint16_t format);
+    bool Streams(const AudioClipPtr& clip) const;
+    void StopFeed();
     Mix_Chunk* ChunkFor(const AudioClipPtr& clip);
     // A channel no live sound uses; grows the mixer when all are taken. -1 when full.
     int FreeChannel();
@@ -93,6 +106,8 @@ class SdlAudioDevice final : public IAudioDevice {
     std::unordered_map<const AudioClip*, Chunk> chunks_;
     std::vector<Use> uses_;  // per mixer channel; 0 is the music's
     bool warnedFull_ = false;
+    MusicFeed feed_;
+    bool feeding_ = false;
 };
 
 }  // namespace wm

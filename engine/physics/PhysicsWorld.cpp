@@ -236,7 +236,12 @@ struct PhysicsWorld::Impl {
     // --- Bullet pipeline -----------------------------------------------------------------
 
     void CreatePipeline() {
-        config = std::make_unique<btDefaultCollisionConfiguration>();
+        // Bullet's default pools hold 4096 contact manifolds and pair algorithms (4.4 MB); a
+        // level touches a few hundred pairs at most, and past the pool Bullet uses the heap.
+        btDefaultCollisionConstructionInfo pools;
+        pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+        pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        config = std::make_unique<btDefaultCollisionConfiguration>(pools);
         dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
         pairCache = std::make_unique<btSortedOverlappingPairCache>();
         pairCache->setOverlapFilterCallback(&filter);

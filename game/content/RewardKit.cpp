@@ -60,7 +60,7 @@ SkinPreview& SkinPicture(Scene& scene, GameObject& parent, std::string name, Vec
     preview.spinDegreesPerSecond = spin;
     if (spin == 0) preview.yaw = 180.f + 32.f;
     if (tmpl)
-        preview.CaptureFrom(*tmpl);
+        preview.CaptureWhenShown(*tmpl);
     else
         Debug::LogErrorf("reward screens: '{}' has no skin template to show", go.name());
     return preview;

@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
@@ -15,6 +17,7 @@
 #include "game/gameplay/Animator.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
+#include "game/shop/SkinPreview.h"
 
 namespace wm {
 
@@ -32,8 +35,9 @@ Ref<GameObject> MakeTemplate(Engine& engine, PrefabFactory factory) {
     return root;
 }
 
-// A skin's model with what is derived from it. Made once per process and shared by every
-// scene load afterwards (the meshes in it are immutable, so the renderer keeps their copies).
+// A skin's model with what is derived from it. Made when an instance or a picture of the skin
+// first needs it, then shared by every scene load afterwards (the meshes in it are immutable,
+// so the renderer keeps their copies). Skins nobody plays or looks at cost no meshes.
 struct SkinModel {
     models::ModelDef model;
     models::Bounds bounds;
@@ -64,6 +68,30 @@ const SkinModel& AnimalModel(int k) {
     return CachedModel(cache, k, [&] { return models::Animal(k); });
 }
 
+// The templates are slim: the skin's root and its components, no parts. Instances are built
+// whole by the same factory; a template gets its parts only when a picture first copies them.
+bool ForTemplate(const Transform* parent) { return parent == &Engine::Current().templateRoot(); }
+
+// Templates still without their parts: root id -> how to add them.
+using AddParts = std::function<void(GameObject& root)>;
+std::unordered_map<uint64_t, AddParts>& Waiting() {
+    static std::unordered_map<uint64_t, AddParts> waiting;
+    return waiting;
+}
+uint64_t KeyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
+
+// Gives a slim template its parts (before a picture copies its meshes).
+void AddTemplateParts(const GameObject& source) {
+    auto it = Waiting().find(KeyOf(source.id()));
+    if (it == Waiting().end()) return;
+    AddParts add = std::move(it->second);
+    Waiting().erase(it);
+    if (auto* root = dynamic_cast<GameObject*>(ObjectTable::Find(source.id()))) {
+        ConstructionScope scope;
+        add(*root);
+    }
+}
+
 // An inactive child that bursts in the model's own colours when shown.
 GameObject& AddBurst(Scene& s, Transform& parent, const SkinModel& skin, Vec3 at, int count,
                      uint32_t seed) {
@@ -80,14 +108,20 @@ GameObject& AddBurst(Scene& s, Transform& parent, const SkinModel& skin, Vec3 at
 // Ball skin: Ball at the root with its sphere collider (it joins the ball's body), the
 // model below, and the burst.
 GameObject* BuildBall(Scene& s, Transform* parent, bool premium, int n) {
-    const SkinModel& skin = BallModel(premium, n);
-    const models::ModelDef& model = skin.model;
     auto& go =
         s.CreateGameObject(fmt::format("{} Ball {}", premium ? "Premium" : "Regular", n), parent);
     auto& ball = go.AddComponent<Ball>();
     auto& col = go.AddComponent<SphereCollider>();
     col.radius = models::kBallRadius;
     ball.Collider = &col;
+    if (ForTemplate(parent)) {
+        Waiting()[KeyOf(go.id())] = [premium, n](GameObject& root) {
+            BuildPartObjects(*root.scene(), BallModel(premium, n).model, &root.transform());
+        };
+        return &go;
+    }
+    const SkinModel& skin = BallModel(premium, n);
+    const models::ModelDef& model = skin.model;
     PartObjects mo = BuildPartObjects(s, model, &go.transform());
     for (size_t i = 0; i < mo.renderers.size(); ++i) {
         if (i == 0)
@@ -102,8 +136,6 @@ GameObject* BuildBall(Scene& s, Transform* parent, bool premium, int n) {
 // Animal skin: Animal, its voice and its animator at the root; the model, the collider tagged
 // "Animals" one level below the root, and the burst.
 GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
-    const SkinModel& skin = AnimalModel(k);
-    const models::ModelDef& model = skin.model;
     auto kind = static_cast<AnimalEnum>(k);
     auto& go = s.CreateGameObject(std::string(Name(kind)), parent);
     auto& animal = go.AddComponent<Animal>();
@@ -114,7 +146,15 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
     auto& animator = go.AddComponent<Animator>();
     animator.kind = kind;
     animal.Animator = &animator;
+    if (ForTemplate(parent)) {
+        Waiting()[KeyOf(go.id())] = [k](GameObject& root) {
+            BuildPartObjects(*root.scene(), AnimalModel(k).model, &root.transform());
+        };
+        return &go;
+    }
 
+    const SkinModel& skin = AnimalModel(k);
+    const models::ModelDef& model = skin.model;
     PartObjects mo = BuildPartObjects(s, model, &go.transform());
     animator.parts = mo.parts;
 
@@ -138,6 +178,8 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
 
 void BuildSkinTemplates(Scene&, GameManager& gm) {
     Engine& engine = Engine::Current();
+    Waiting().clear();  // the last scene's templates are gone
+    SkinPreview::beforeCapture = AddTemplateParts;
     for (int premium = 0; premium < 2; ++premium) {
         int count = premium ? models::PremiumBallCount() : models::RegularBallCount();
         for (int n = 0; n < count; ++n) {

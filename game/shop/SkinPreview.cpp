@@ -47,7 +47,21 @@ void SkinPreview::Update() {
     if (!std::isfinite(yaw)) yaw = 180.f;
 }
 
+void SkinPreview::CaptureWhenShown(const GameObject& source) {
+    parts.clear();
+    pending_ = source.id();
+}
+
+void SkinPreview::CapturePending() {
+    if (pending_.IsNull()) return;
+    const auto* source = dynamic_cast<const GameObject*>(ObjectTable::Find(pending_));
+    pending_ = {};
+    if (source) CaptureFrom(*source);
+}
+
 size_t SkinPreview::CaptureFrom(const GameObject& source) {
+    pending_ = {};
+    if (beforeCapture) beforeCapture(source);
     parts.clear();
     Capture(source.transform(), Mat4::Identity(), parts);
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
@@ -100,7 +114,7 @@ void CollectSkinPreviews(RenderFrame& frame) {
         SceneViewImage* img = p.image.Get();
         if (!img) continue;
         img->view = -1;
-        if (!p.isActiveAndEnabled() || !img->isActiveAndEnabled() || p.parts.empty()) continue;
+        if (!p.isActiveAndEnabled() || !img->isActiveAndEnabled()) continue;
         RectTransform* rt = img->rectTransform();
         if (!rt) continue;
         Vec2 c[4];
@@ -112,6 +126,8 @@ void CollectSkinPreviews(RenderFrame& frame) {
         bool onCanvas = x1 > 0 && x0 < kUiCanvasWidth && y1 > 0 && y0 < kUiCanvasHeight &&
                         x1 - x0 >= 1.f && y1 - y0 >= 1.f;
         if (!onCanvas) continue;
+        p.CapturePending();
+        if (p.parts.empty()) continue;
         img->view = static_cast<int>(frame.views.size());
         frame.views.push_back(p.MakeView());
     }

@@ -5,6 +5,7 @@
 // pictures of those on screen into the frame's 3D views.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -39,8 +40,20 @@ class SkinPreview : public Behaviour {
     // Copies every enabled mesh renderer under `source` (its inactive branches left out),
     // placed relative to `source` itself, and frames them. Returns the part count.
     size_t CaptureFrom(const GameObject& source);
+    // The same, put off until the picture is first on screen (a skin nobody looks at costs
+    // neither the copy nor, through beforeCapture, its meshes).
+    void CaptureWhenShown(const GameObject& source);
+    // Makes the capture CaptureWhenShown put off, if any (the source may be gone by now).
+    void CapturePending();
     // The 3D view of this preview for the current pose.
     SceneView MakeView() const;
+
+    // Called with the source of every capture first: lets a skin template whose meshes are
+    // made on demand make them now. Main thread.
+    static inline std::function<void(const GameObject&)> beforeCapture;
+
+  private:
+    ObjectId pending_;  // the source CaptureWhenShown waits to copy
 };
 
 // Gives every preview whose picture is on the canvas a view of `frame` (its SceneViewImage's

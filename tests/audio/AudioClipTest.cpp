@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Wav.h"
@@ -70,6 +71,34 @@ TEST(Wav, UnwritablePathIsLoggedNotFatal) {
     AudioClipPtr c = MakeAudioClip("w", 1, std::vector<float>(8, 0.f));
     EXPECT_FALSE(WriteWav(*c, "/nonexistent-dir/x.wav"));
     EXPECT_TRUE(Debug::Contains("could not write 'w'"));
+}
+
+// A streamed clip is made only when asked for, once, and reads back as it was written.
+TEST(AudioClip, StreamIsMadeOnceWhenFirstAskedFor) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->channels = 2;
+    clip->stream = std::make_shared<PcmStream>(2, 3);
+    int starts = 0;
+    std::thread writer;
+    clip->stream->SetStarter([&] {
+        ++starts;
+        writer = std::thread([s = clip->stream] {
+            const int16_t frames[6] = {0, 16384, -32768, 32767, 100, -100};
+            std::copy(frames, frames + 6, s->writable());
+            s->Publish(1);
+            s->Publish(3);
+            s->Finish();
+        });
+    });
+    EXPECT_EQ(clip->frames(), 3u);
+    EXPECT_EQ(clip->stream->Ready(), 0u);
+    EXPECT_EQ(starts, 0);  // nothing asked yet: nothing made
+
+    EXPECT_EQ(clip->ToInt16(), (std::vector<int16_t>{0, 16384, -32768, 32767, 100, -100}));
+    clip->stream->Start();
+    EXPECT_NEAR(clip->Peak(), 1.f, 1e-6f);
+    EXPECT_EQ(starts, 1);
+    writer.join();
 }
 
 }  // namespace

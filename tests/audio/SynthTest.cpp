@@ -110,14 +110,16 @@ TEST(Synth, MusicSitsWellUnderTheEffects) {
 
 TEST(Synth, MusicLoopJoinsWithoutASeam) {
     const AudioClip& m = *Synth::MusicLoop();
+    const std::vector<int16_t> pcm = m.ToInt16();  // waits for the streamed track
     const size_t frames = m.frames();
+    ASSERT_EQ(pcm.size(), frames * 2);
     for (int ch = 0; ch < 2; ++ch) {
         // The step from the last frame to the first is no bigger than steps inside the track.
         double sumStep = 0.0;
         for (size_t i = 1; i < frames; ++i)
-            sumStep += std::fabs(m.samples[i * 2 + ch] - m.samples[(i - 1) * 2 + ch]);
+            sumStep += std::abs(pcm[i * 2 + ch] - pcm[(i - 1) * 2 + ch]);
         const double meanStep = sumStep / double(frames - 1);
-        const float join = std::fabs(m.samples[ch] - m.samples[(frames - 1) * 2 + ch]);
+        const int join = std::abs(pcm[size_t(ch)] - pcm[(frames - 1) * 2 + ch]);
         EXPECT_LT(join, 4.0 * meanStep) << "channel " << ch;
     }
 }
@@ -126,8 +128,8 @@ TEST(Synth, OutputIsDeterministicAndCached) {
     // The music comes out bit for bit the same however many threads render it.
     AudioClipPtr one = synth::RenderMusicLoop(1);
     AudioClipPtr four = synth::RenderMusicLoop(4);
-    EXPECT_EQ(one->samples, four->samples);
-    EXPECT_EQ(one->samples, Synth::MusicLoop()->samples);
+    EXPECT_EQ(one->ToInt16(), four->ToInt16());
+    EXPECT_EQ(one->ToInt16(), Synth::MusicLoop()->ToInt16());
 
     const VoiceParams p = Synth::AnimalPreset(20);
     EXPECT_EQ(Synth::AnimalVoice(p, "a", 7)->samples, Synth::AnimalVoice(p, "b", 7)->samples);
