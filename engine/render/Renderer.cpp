@@ -195,7 +195,11 @@ bool Renderer::Impl::Init(std::string* error) {
         shadowFbo = 0;
     }
     // The static casters' own map, copied under the moving ones each frame they move.
+#ifdef __EMSCRIPTEN__
+    copyImage = false;  // WebGL 2 has no image copy: every caster is drawn each time
+#else
     copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+#endif
     if (shadowFbo && copyImage) {
         glGenTextures(1, &staticShadowTex);
         glBindTexture(GL_TEXTURE_2D, staticShadowTex);
@@ -750,8 +754,10 @@ void Renderer::Impl::UpdateShadowMap(const LightingState& ls) {
     } else {
         stats.shadowMapReused = true;  // the static part
     }
+#ifndef __EMSCRIPTEN__
     glCopyImageSubData(staticShadowTex, GL_TEXTURE_2D, 0, 0, 0, 0, shadowTex, GL_TEXTURE_2D, 0, 0,
                        0, 0, shadowSize, shadowSize, 1);
+#endif
     if (!movingCasters.empty()) RenderCasters(ls, movingCasters, shadowFbo, false);
 }
 
