@@ -204,6 +204,7 @@ try {
   // ---- level 1 with its recorded script
   const lines = readFileSync(scriptFile, 'utf8').split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
   const playStart = Date.now();
+  const playFrame0 = (await stateOf()).frame;
   for (const line of lines) {
     const s = (await drive(line + '\nstate')).at(-1);
     if (!check(s.IsGameOver === false, `not lost after: ${line}`)) break;
@@ -217,10 +218,14 @@ try {
     state = (await drive((state.ads && state.ads.onScreen ? 'ad close\n' : '') + 'wait 0.25\nstate')).at(-1);
   }
   figures.levelSeconds = +((Date.now() - playStart) / 1000).toFixed(1);
+  // The driver's frames run and draw back to back: the rate a whole level plays at.
+  figures.levelFrames = state.frame - playFrame0;
+  figures.levelFps = +(figures.levelFrames / ((Date.now() - playStart) / 1000)).toFixed(1);
   check(state.IsGameWin === true, 'level 1 is won');
   check(state.screens.includes('GameWinPanel'), 'the level-complete screen is up');
   const afterWin = state.helper;
-  console.log(`     level played in ${figures.levelSeconds} s; progress: CurrentLevel ${afterWin.CurrentLevel}`);
+  console.log(`     level played in ${figures.levelSeconds} s (${figures.levelFrames} frames drawn, ${figures.levelFps} frames/s); ` +
+              `progress: CurrentLevel ${afterWin.CurrentLevel}`);
 
   // ---- the screenshot at phone size, the level-complete screen up (an advert that came
   // up over it closed first)
@@ -291,9 +296,17 @@ try {
   const soundAfter = await audioState();
   // Headless Chromium lets sound start without a gesture, so only "on after the touch" is seen.
   check(soundAfter === 'running', `the sound plays after the first touch (audio ${soundBefore} -> ${soundAfter})`);
+  // Frames the browser's frame callback delivers on its own with a level on screen.
+  const g0 = (await stateOf()).frame;
+  await sleep(3000);
+  figures.playScreenFps = +(((await stateOf()).frame - g0) / 3).toFixed(1);
+  console.log(`     level on screen: ${figures.playScreenFps} frames/s on the frame callback`);
   const shot2 = await page('Page.captureScreenshot', { format: 'png' });
   writeFileSync(join(outDir, 'web-phone-level2.png'), Buffer.from(shot2.data, 'base64'));
 
+  // The browser runs on SwiftShader here: the renderer must see it through WebGL's name.
+  check(consoleLines.some((l) => l.includes('software rasterizer draws WebGL')),
+    'the renderer sees the software rasterizer (scene scaled, not multisampled)');
   const errors = errorsIn(state);
   if (errors.length) console.log('     errors in the game log:\n       ' + errors.join('\n       '));
   const bad = consoleLines.filter((l) => /exception|abort|RuntimeError/i.test(l));
