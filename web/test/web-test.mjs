@@ -304,6 +304,18 @@ try {
   const shot2 = await page('Page.captureScreenshot', { format: 'png' });
   writeFileSync(join(outDir, 'web-phone-level2.png'), Buffer.from(shot2.data, 'base64'));
 
+  // The caps hold through fetch too: "remote values" larger than a configuration may be (the
+  // 1.8 MB packed assets) are refused with an error in the log, and the game goes on.
+  await evaluate('window.wmOld = true');
+  await page('Page.navigate', { url: url.replace('remote_config.json', 'wobblemoor.data') });
+  await waitFor('!window.wmOld && !!(window.wobblemoor && wobblemoor.ready)', 30000, 'oversized remote values: the first frame');
+  let refused = [];
+  for (let i = 0; i < 40 && !refused.length; ++i) {
+    await sleep(250);
+    refused = errorsIn(await stateOf()).filter((l) => /Remote config:.*larger than/.test(l));
+  }
+  check(refused.length > 0, `remote values over the size cap are refused (${refused[0] ?? 'no error logged'})`);
+
   // The browser runs on SwiftShader here: the renderer must see it through WebGL's name.
   check(consoleLines.some((l) => l.includes('software rasterizer draws WebGL')),
     'the renderer sees the software rasterizer (scene scaled, not multisampled)');
