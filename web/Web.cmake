@@ -42,5 +42,5 @@ wm_web_target(PkgConfig::BULLET INCLUDES ${_inc}/bullet
   LIBS ${_lib}/libBulletDynamics.a ${_lib}/libBulletCollision.a ${_lib}/libLinearMath.a)
 # WebGL 2 through emscripten's GLES3 headers instead of libepoxy.
 wm_web_target(PkgConfig::EPOXY)
-# HTTP through the browser's fetch (engine/sdk/web/HttpFetch.cpp) instead of libcurl.
-wm_web_target(WebFetch OPTIONS -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0)
+# HTTP: the browser's XMLHttpRequest (engine/sdk/web/HttpWeb.cpp) instead of libcurl.
+wm_web_target(WebHttp)

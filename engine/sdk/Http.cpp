@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#ifndef __EMSCRIPTEN__  // the browser build sends through fetch (engine/sdk/web/HttpFetch.cpp)
+#ifndef __EMSCRIPTEN__  // the browser build sends through the browser (engine/sdk/web/HttpWeb.cpp)
 #include <curl/curl.h>
 #endif
 

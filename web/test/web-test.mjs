@@ -316,6 +316,22 @@ try {
   }
   check(refused.length > 0, `remote values over the size cap are refused (${refused[0] ?? 'no error logged'})`);
 
+  // And the deadline: a server that stalls after its first byte is given up on in time.
+  await evaluate('window.wmOld = true');
+  const stallStart = Date.now();
+  await page('Page.navigate', { url: url.replace('remote_config.json', 'remote_config_slow.json') });
+  await waitFor('!window.wmOld && !!(window.wobblemoor && wobblemoor.ready)', 30000, 'stalled remote values: the first frame');
+  let late = [];
+  for (let i = 0; i < 80 && !late.length; ++i) {
+    await sleep(250);
+    late = errorsIn(await stateOf()).filter((l) => /Remote config:.*within \d+ ms/.test(l));
+  }
+  const stallSeconds = ((Date.now() - stallStart) / 1000).toFixed(1);
+  check(late.length > 0, `a stalled answer ends at the deadline (${late[0] ?? 'no error logged'}; after ${stallSeconds} s)`);
+  const frameNow = (await stateOf()).frame;
+  await sleep(500);
+  check((await stateOf()).frame > frameNow, 'the game kept running while the request waited');
+
   // The browser runs on SwiftShader here: the renderer must see it through WebGL's name.
   check(consoleLines.some((l) => l.includes('software rasterizer draws WebGL')),
     'the renderer sees the software rasterizer (scene scaled, not multisampled)');
