@@ -4,14 +4,15 @@
 #   tools/web-serve.sh [PORT] [DIR]      (default 8080, build/web)
 # Extras for tests: POST /analytics is answered 200 and its bodies are kept in memory
 # (GET /analytics lists them as JSON lines); GET /remote_config.json answers with the file
-# named by WEB_SERVE_REMOTE_CONFIG when that is set.
+# named by WEB_SERVE_REMOTE_CONFIG when that is set, and GET /remote_config_slow.json then
+# stalls after its first byte.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 port="${1:-8080}"
 dir="${2:-$root/build/web}"
 [[ -f "$dir/index.html" ]] || { echo "web-serve.sh: no build in $dir (run tools/web.sh)" >&2; exit 1; }
 exec python3 -u - "$dir" "$port" <<'PY'
-import functools, http.server, os, sys
+import functools, http.server, os, sys, time
 
 directory, port = sys.argv[1], int(sys.argv[2])
 posted = []
@@ -56,6 +57,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header('Content-Length', str(len(out)))
             self.end_headers()
             self.wfile.write(out)
+            return
+        if remote and self.path.split('?')[0] == '/remote_config_slow.json':
+            # A server that starts answering and then stalls past any client's deadline.
+            self.send_response(200)
+            self.send_header('Content-Type', 'application/json')
+            self.send_header('Content-Length', '1000')
+            self.end_headers()
+            try:
+                self.wfile.write(b'{')
+                self.wfile.flush()
+                time.sleep(30)
+            except OSError:
+                pass
             return
         super().do_GET()
 

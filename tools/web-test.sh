@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests the browser build (build/web/, from tools/web.sh) in headless Chromium: serves it on
 # 127.0.0.1, plays level 1 to a win with its recorded script through the page's driver call,
-# takes phone-size screenshots, reloads and checks that the progress was kept. Prints the
-# figures (first frame, CPU per frame, download size) at the end.
+# takes phone-size screenshots, reloads and checks that the progress was kept and that fetch
+# keeps the size cap on answers. Prints the figures (first frame, CPU per frame, frame rate,
+# download size) at the end.
 #   tools/web-test.sh [SHOTS_DIR]     (default build/web-test)
 #   WEB_TEST_QUERY=seed=1&msaa=0 tools/web-test.sh     (the page address's query)
 set -euo pipefail

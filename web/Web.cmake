@@ -10,7 +10,7 @@ set(_lib "${WM_WEB_DEPS}/lib")
 
 # Every library was built with -pthread: the stand-in services keep their worker threads.
 add_compile_options(-pthread -fexceptions -Wno-deprecated-experimental-coroutine)
-# Stand-ins for what this emscripten lacks (<coroutine>) or what the browser does (HTTP).
+# Stand-ins for what this emscripten's libc++ lacks (<coroutine>, <charconv>).
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/web/include)
 add_link_options(-pthread -fexceptions)
 
@@ -42,5 +42,5 @@ wm_web_target(PkgConfig::BULLET INCLUDES ${_inc}/bullet
   LIBS ${_lib}/libBulletDynamics.a ${_lib}/libBulletCollision.a ${_lib}/libLinearMath.a)
 # WebGL 2 through emscripten's GLES3 headers instead of libepoxy.
 wm_web_target(PkgConfig::EPOXY)
-# HTTP through the browser's fetch: a small client with cpp-httplib's interface.
-wm_web_target(PkgConfig::HTTPLIB INCLUDES ${CMAKE_SOURCE_DIR}/web/include OPTIONS -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0)
+# HTTP: the browser's XMLHttpRequest (engine/sdk/web/HttpWeb.cpp) instead of libcurl.
+wm_web_target(WebHttp)

@@ -144,7 +144,9 @@ namespace wm {
 namespace {
 
 GameOptions g_options;
-int g_msaa = 4;  // samples per pixel; a phone's GPU does 4 cheaply, a software one does not
+// Samples per pixel of the 3D scene; -1: the renderer's choice (4 on a phone's GPU, none on a
+// software one, which draws a scaled-down scene instead).
+int g_msaa = -1;
 std::atomic<bool> g_warm{false};
 
 // Boots the game once the sounds are made (see main).
@@ -153,17 +155,22 @@ void StartGame() {
     WindowDesc desc;
     desc.width = kCanvasWidth;
     desc.height = kCanvasHeight;
-    desc.msaaSamples = g_msaa;
+    desc.msaaSamples = 0;  // the renderer multisamples or scales its own picture of the scene
     auto window = Window::Create(desc, &error);
     if (!window) {
         Debug::LogError(error);
         return;
     }
-    auto renderer = Renderer::Create({}, &error);
+    RendererSettings rs;
+    rs.msaaSamples = g_msaa;
+    auto renderer = Renderer::Create(rs, &error);
     if (!renderer) {
         Debug::LogError(error);
         return;
     }
+    if (renderer->softwareRasterizer())
+        Debug::Log(
+            "page: a software rasterizer draws WebGL; the scene is scaled, not multisampled");
     GameOptions options = g_options;
     auto configure = options.configureServices;
     options.configureServices = [configure](Services& s) {

@@ -11,6 +11,10 @@
 #include "engine/render/RendererImpl.h"
 #include "engine/render/Shaders.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -133,6 +137,20 @@ bool Renderer::Impl::Init(std::string* error) {
     fonts = settings.fonts ? settings.fonts : std::make_shared<FontAtlas>();
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::string rendererName = name ? name : "";
+#ifdef __EMSCRIPTEN__
+    // WebGL names itself only ("WebKit WebGL"); the device behind it (SwiftShader in a browser
+    // without a GPU) comes from the debug extension where the browser offers it.
+    char unmasked[256] = {};
+    EM_ASM(
+        {
+            const gl = GL.currentContext && GL.currentContext.GLctx;
+            const ext = gl && gl.getExtension('WEBGL_debug_renderer_info');
+            const n = ext ? gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) : '';
+            if (n) stringToUTF8(String(n), $0, $1);
+        },
+        unmasked, sizeof(unmasked));
+    if (unmasked[0]) rendererName += std::string(" / ") + unmasked;
+#endif
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software"})
         if (rendererName.find(soft) != std::string::npos) software = true;
 
@@ -195,7 +213,11 @@ bool Renderer::Impl::Init(std::string* error) {
         shadowFbo = 0;
     }
     // The static casters' own map, copied under the moving ones each frame they move.
+#ifdef __EMSCRIPTEN__
+    copyImage = false;  // WebGL 2 has no image copy: every caster is drawn each time
+#else
     copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+#endif
     if (shadowFbo && copyImage) {
         glGenTextures(1, &staticShadowTex);
         glBindTexture(GL_TEXTURE_2D, staticShadowTex);
@@ -750,8 +772,10 @@ void Renderer::Impl::UpdateShadowMap(const LightingState& ls) {
     } else {
         stats.shadowMapReused = true;  // the static part
     }
+#ifndef __EMSCRIPTEN__
     glCopyImageSubData(staticShadowTex, GL_TEXTURE_2D, 0, 0, 0, 0, shadowTex, GL_TEXTURE_2D, 0, 0,
                        0, 0, shadowSize, shadowSize, 1);
+#endif
     if (!movingCasters.empty()) RenderCasters(ls, movingCasters, shadowFbo, false);
 }
 

@@ -1,7 +1,10 @@
 #include "engine/sdk/Http.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
+
+#ifndef __EMSCRIPTEN__  // the browser build sends through the browser (engine/sdk/web/HttpWeb.cpp)
+#include <curl/curl.h>
+#endif
 
 #include <cctype>
 
@@ -71,6 +74,7 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url, std::string* error) {
     return HttpUrl{scheme + std::string(hostPort), std::string(path)};
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 struct CurlInit {
     CurlInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -258,6 +262,7 @@ HttpResponse HttpClient::Send(const HttpRequest& req) {
     }
     return res;
 }
+#endif  // __EMSCRIPTEN__
 
 void StopHttpWorker(const HttpWorkerState& s, std::thread& worker, HttpClient* http) {
     {

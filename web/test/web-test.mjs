@@ -204,6 +204,7 @@ try {
   // ---- level 1 with its recorded script
   const lines = readFileSync(scriptFile, 'utf8').split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
   const playStart = Date.now();
+  const playFrame0 = (await stateOf()).frame;
   for (const line of lines) {
     const s = (await drive(line + '\nstate')).at(-1);
     if (!check(s.IsGameOver === false, `not lost after: ${line}`)) break;
@@ -217,10 +218,14 @@ try {
     state = (await drive((state.ads && state.ads.onScreen ? 'ad close\n' : '') + 'wait 0.25\nstate')).at(-1);
   }
   figures.levelSeconds = +((Date.now() - playStart) / 1000).toFixed(1);
+  // The driver's frames run and draw back to back: the rate a whole level plays at.
+  figures.levelFrames = state.frame - playFrame0;
+  figures.levelFps = +(figures.levelFrames / ((Date.now() - playStart) / 1000)).toFixed(1);
   check(state.IsGameWin === true, 'level 1 is won');
   check(state.screens.includes('GameWinPanel'), 'the level-complete screen is up');
   const afterWin = state.helper;
-  console.log(`     level played in ${figures.levelSeconds} s; progress: CurrentLevel ${afterWin.CurrentLevel}`);
+  console.log(`     level played in ${figures.levelSeconds} s (${figures.levelFrames} frames drawn, ${figures.levelFps} frames/s); ` +
+              `progress: CurrentLevel ${afterWin.CurrentLevel}`);
 
   // ---- the screenshot at phone size, the level-complete screen up (an advert that came
   // up over it closed first)
@@ -291,9 +296,45 @@ try {
   const soundAfter = await audioState();
   // Headless Chromium lets sound start without a gesture, so only "on after the touch" is seen.
   check(soundAfter === 'running', `the sound plays after the first touch (audio ${soundBefore} -> ${soundAfter})`);
+  // Frames the browser's frame callback delivers on its own with a level on screen.
+  const g0 = (await stateOf()).frame;
+  await sleep(3000);
+  figures.playScreenFps = +(((await stateOf()).frame - g0) / 3).toFixed(1);
+  console.log(`     level on screen: ${figures.playScreenFps} frames/s on the frame callback`);
   const shot2 = await page('Page.captureScreenshot', { format: 'png' });
   writeFileSync(join(outDir, 'web-phone-level2.png'), Buffer.from(shot2.data, 'base64'));
 
+  // The caps hold through fetch too: "remote values" larger than a configuration may be (the
+  // 1.8 MB packed assets) are refused with an error in the log, and the game goes on.
+  await evaluate('window.wmOld = true');
+  await page('Page.navigate', { url: url.replace('remote_config.json', 'wobblemoor.data') });
+  await waitFor('!window.wmOld && !!(window.wobblemoor && wobblemoor.ready)', 30000, 'oversized remote values: the first frame');
+  let refused = [];
+  for (let i = 0; i < 40 && !refused.length; ++i) {
+    await sleep(250);
+    refused = errorsIn(await stateOf()).filter((l) => /Remote config:.*larger than/.test(l));
+  }
+  check(refused.length > 0, `remote values over the size cap are refused (${refused[0] ?? 'no error logged'})`);
+
+  // And the deadline: a server that stalls after its first byte is given up on in time.
+  await evaluate('window.wmOld = true');
+  const stallStart = Date.now();
+  await page('Page.navigate', { url: url.replace('remote_config.json', 'remote_config_slow.json') });
+  await waitFor('!window.wmOld && !!(window.wobblemoor && wobblemoor.ready)', 30000, 'stalled remote values: the first frame');
+  let late = [];
+  for (let i = 0; i < 80 && !late.length; ++i) {
+    await sleep(250);
+    late = errorsIn(await stateOf()).filter((l) => /Remote config:.*within \d+ ms/.test(l));
+  }
+  const stallSeconds = ((Date.now() - stallStart) / 1000).toFixed(1);
+  check(late.length > 0, `a stalled answer ends at the deadline (${late[0] ?? 'no error logged'}; after ${stallSeconds} s)`);
+  const frameNow = (await stateOf()).frame;
+  await sleep(500);
+  check((await stateOf()).frame > frameNow, 'the game kept running while the request waited');
+
+  // The browser runs on SwiftShader here: the renderer must see it through WebGL's name.
+  check(consoleLines.some((l) => l.includes('software rasterizer draws WebGL')),
+    'the renderer sees the software rasterizer (scene scaled, not multisampled)');
   const errors = errorsIn(state);
   if (errors.length) console.log('     errors in the game log:\n       ' + errors.join('\n       '));
   const bad = consoleLines.filter((l) => /exception|abort|RuntimeError/i.test(l));
