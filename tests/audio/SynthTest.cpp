@@ -102,8 +102,7 @@ TEST(Synth, AnimalVoicesAreAudibleUnclippedAndShort) {
 TEST(Synth, MusicSitsWellUnderTheEffects) {
     AudioClipPtr music = Synth::MusicLoop();
     EXPECT_LE(music->Peak(), 0.5f);
-    for (const AudioClipPtr& fx :
-         {Synth::Win(), Synth::Loss(), Synth::GiftOpen(), Synth::Break()}) {
+    for (const auto& fx : {Synth::Win(), Synth::Loss(), Synth::GiftOpen(), Synth::Break()}) {
         SCOPED_TRACE(fx->name);
         EXPECT_GT(fx->Peak(), music->Peak() * 1.2f);
     }
@@ -166,10 +165,9 @@ std::vector<double> Bands(const AudioClip& clip) {
             for (int i = 0; i < kN; i += len) {
                 std::complex<double> w = 1.0;
                 for (int k = 0; k < len / 2; ++k, w *= wl) {
-                    auto u = a[size_t(i) + size_t(k)],
-                         v = a[size_t(i) + size_t(k) + size_t(len / 2)] * w;
-                    a[size_t(i) + size_t(k)] = u + v;
-                    a[size_t(i) + size_t(k) + size_t(len / 2)] = u - v;
+                    auto u = a[unsigned(i + k)], v = a[unsigned(i + k + len / 2)] * w;
+                    a[unsigned(i + k)] = u + v;
+                    a[unsigned(i + k + len / 2)] = u - v;
                 }
             }
         }
