@@ -15,7 +15,7 @@ namespace wm {
 void InstallAdServices(Services& s, const GameOptions& o) {
     std::vector<std::string> sets;
     for (auto& [key, value] : SettingsWithPrefix(o, "ads."))
-        sets.push_back("ads." + key + "=" + value);
+        sets.push_back(std::string("ads.").append(key).append("=").append(value));
     // File, then the game's seed (unless the file names one), then --set.
     sdk::AdSettings settings = sdk::LoadAdSettings(o.dataDir / "ads.json");
     if (settings.seed == sdk::AdSettings{}.seed) settings.seed = o.seed;

@@ -260,6 +260,8 @@ int main(int argc, char** argv) {
         if (i == 0) first = r;
         same = same && r.triggerEntries == first.triggerEntries &&
                r.ballAnimalContacts == first.ballAnimalContacts &&
+               // Deterministic means bit-identical, so the bytes are compared.
+               // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
                std::memcmp(&r.ballEnd, &first.ballEnd, sizeof(Vec3)) == 0;
         times.push_back(r.usPerFrame);
     }

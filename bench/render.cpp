@@ -118,7 +118,9 @@ std::unique_ptr<Scene> BuildScene() {
     }
     ui.PushClip({32, 350, 656, 700});
     for (int c = 0; c < 6; ++c) {
-        Rect2D cell{80.f + (c % 2) * 290, 370.f + (c / 2) * 225, 270, 205};
+        const int col = c % 2, row = c / 2;
+        Rect2D cell{80.f + static_cast<float>(col * 290), 370.f + static_cast<float>(row * 225),
+                    270, 205};
         ui.Add(UiRect{.rect = cell,
                       .color = Color::Hex(0xF8F9FA),
                       .radius = 28,

@@ -46,7 +46,8 @@ void BM_RunningTweens(benchmark::State& state) {
     if (parent) parent->SetPosition({0, 0, 50});
     for (int i = 0; i < n; ++i) {
         Transform& t = engine.CreateGameObject("Mover", parent).transform();
-        const float x = static_cast<float>(i % 100), z = static_cast<float>(i / 100);
+        const int row = i / 100;
+        const float x = static_cast<float>(i % 100), z = static_cast<float>(row);
         t.SetPosition({x, 0, z});
         const float duration = 0.5f + static_cast<float>(i % 7) * 0.1f;
         TweenHandle h;
@@ -88,6 +89,7 @@ void BM_StartAndFinish(benchmark::State& state) {
     Engine engine;
     TweenSystem tweens;
     std::vector<Transform*> targets;
+    targets.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) targets.push_back(&engine.CreateGameObject("T").transform());
     int64_t done = 0;
     PassClock clock;

@@ -145,7 +145,8 @@ TrackMap TrackMap::FromLevel(GameObject& root) {
                 Vec3 l = f.box->transform().InverseTransformPoint({x, f.y, z}) - f.box->center;
                 Vec3 h = f.box->size * 0.5f;
                 if (std::fabs(l.x) <= h.x && std::fabs(l.z) <= h.z) {
-                    m.ground_[static_cast<size_t>(iz * m.nx_ + ix)] = 1;
+                    m.ground_[static_cast<size_t>(iz) * static_cast<size_t>(m.nx_) +
+                              static_cast<size_t>(ix)] = 1;
                     break;
                 }
             }
@@ -217,7 +218,8 @@ float TrackMap::DistanceToFinish(Vec3 p) const {
         for (int dx = -3; dx <= 3; ++dx) {
             int jx = ix + dx, jz = iz + dz;
             if (jx < 0 || jz < 0 || jx >= nx_ || jz >= nz_) continue;
-            float v = cells_[static_cast<size_t>(jz * nx_ + jx)];
+            float v = cells_[static_cast<size_t>(jz) * static_cast<size_t>(nx_) +
+                             static_cast<size_t>(jx)];
             if (v < 1e8f) best = std::min(best, v + std::hypot(float(dx), float(dz)) * cell_);
         }
     return best;
@@ -245,8 +247,9 @@ float TrackMap::WayAhead(Vec3 p) const {
         if (next == at) break;
         at = next;
     }
-    float tx = x0_ + (static_cast<float>(at % nx_) + 0.5f) * cell_;
-    float tz = z0_ + (static_cast<float>(at / nx_) + 0.5f) * cell_;
+    const auto col = at % nx_, row = at / nx_;
+    float tx = x0_ + (static_cast<float>(col) + 0.5f) * cell_;
+    float tz = z0_ + (static_cast<float>(row) + 0.5f) * cell_;
     if (std::hypot(tx - p.x, tz - p.z) < 0.5f) return 0.f;
     return std::atan2(tx - p.x, tz - p.z) / kDeg2Rad;
 }

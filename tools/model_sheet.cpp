@@ -100,8 +100,9 @@ bool RenderPage(Window& window, Renderer& renderer, const std::vector<Item>& ite
     float cw = kCanvasWidth / static_cast<float>(cols);
     float ch = (kCanvasHeight - 60) / static_cast<float>(std::max(rows, 1));
     for (size_t i = 0; i < items.size(); ++i) {
-        float x = cw * static_cast<float>(i % static_cast<size_t>(cols));
-        float y = 60 + ch * static_cast<float>(i / static_cast<size_t>(cols));
+        const size_t col = i % static_cast<size_t>(cols), row = i / static_cast<size_t>(cols);
+        float x = cw * static_cast<float>(col);
+        float y = 60 + ch * static_cast<float>(row);
         frame.ui.Add(
             Panel({x + 4, y + 4, cw - 8, ch - 8}, Color::white(), Color::Hex(0xC9E7C0), 16));
         frame.views.push_back(ViewOf(items[i], walkTime));
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     std::vector<Item> balls;
+    balls.reserve(static_cast<size_t>(RegularBallCount()) +
+                  static_cast<size_t>(PremiumBallCount()));
     for (int i = 0; i < RegularBallCount(); ++i)
         balls.push_back({RegularBallName(i), RegularBall(i)});
     for (int i = 0; i < PremiumBallCount(); ++i)
@@ -154,8 +157,10 @@ int main(int argc, char** argv) {
                      out + "/balls.png", -1);
 
     std::vector<AnimalAnimation> anims;
+    anims.reserve(static_cast<size_t>(AnimalKindCount()));
     for (int k = 0; k < AnimalKindCount(); ++k) anims.push_back(AnimalAnim(k));
     std::vector<Item> animals;
+    animals.reserve(static_cast<size_t>(AnimalKindCount()));
     for (int k = 0; k < AnimalKindCount(); ++k)
         animals.push_back({std::to_string(k) + " " + AnimalName(k), Animal(k), &anims[k]});
     int pages = (static_cast<int>(animals.size()) + perPage - 1) / perPage;

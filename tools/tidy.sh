@@ -8,7 +8,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=${TIDY_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
 paths=("$@")
 [ ${#paths[@]} -gt 0 ] || paths=(engine game app tests tools bench)
-mapfile -t files < <(git ls-files -- "${paths[@]}" | grep -E '\.cpp$')
+# Only files the dev build compiles (the browser-only sources need emscripten's headers).
+mapfile -t files < <(git ls-files -- "${paths[@]}" | grep -E '\.cpp$' |
+  grep -Fxf <(grep -o '"file": "[^"]*"' build/dev/compile_commands.json |
+    sed -E "s|^\"file\": \"$PWD/||; s|\"$||"))
 log=build/dev/tidy.log
 printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 4 clang-tidy -p build/dev --quiet 2>/dev/null \
   >"$log" || true

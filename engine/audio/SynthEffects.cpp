@@ -91,7 +91,7 @@ AudioClipPtr RenderLoss() {
             float ph = p.Tick(hz);
             float x = 0.6f * Pulse(ph, hz / kFs, 0.4f) + 0.5f * Triangle(sub.Tick(hz * 0.5f));
             lp.Tick(x);
-            buf[size_t(start + i)] += lp.lp * NoteEnv(t, n.len, 0.012f, 0.3f, 0.75f, 0.15f);
+            buf[size_t(start) + size_t(i)] += lp.lp * NoteEnv(t, n.len, 0.012f, 0.3f, 0.75f, 0.15f);
         }
     }
     // The narrow pulse carries a DC offset; take it out.
@@ -157,7 +157,7 @@ AudioClipPtr RenderBreak() {
         for (int i = 0; i < n; ++i) {
             float t = float(i) / kFs;
             b.Tick(rng.Signed());
-            buf[size_t(at + i)] += s[1] * b.bp * std::exp(-t / 0.006f);
+            buf[size_t(at) + size_t(i)] += s[1] * b.bp * std::exp(-t / 0.006f);
         }
     }
     FadeEdges(buf, 1);

@@ -380,6 +380,7 @@ Score Prepare(int threads, const std::atomic<bool>& cancel) {
     } else {
         // Interleaved so that long and short sounds spread over the workers.
         std::vector<std::future<void>> jobs;
+        jobs.reserve(static_cast<size_t>(threads));
         for (int t = 0; t < threads; ++t) {
             jobs.push_back(std::async(std::launch::async, [&, t] {
                 DenormalGuard flush;

@@ -181,7 +181,7 @@ AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed)
             float env = 1.f;
             if (i < attackN) env = SmoothStep(float(i) * invAttack);
             if (callFrames - i < releaseN) env *= SmoothStep(float(callFrames - i) * invRelease);
-            buf[size_t(start + i)] = y * env;
+            buf[size_t(start) + size_t(i)] = y * env;
         }
     }
     FadeEdges(buf, 1);

@@ -15,7 +15,7 @@ constexpr int kMaxSide = 8192;
 uint8_t ToByte(float v) {
     if (!(v > 0.f)) return 0;
     if (v >= 1.f) return 255;
-    return static_cast<uint8_t>(v * 255.f + 0.5f);
+    return static_cast<uint8_t>(std::lround(v * 255.f));
 }
 
 // Pixel index for a float coordinate, clamped to 0..limit before conversion.

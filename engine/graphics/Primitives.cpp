@@ -74,6 +74,7 @@ std::vector<Vec3> SortAround(std::vector<Vec3> pts, Vec3 normal) {
 void EmitPlanarPolygon(Emitter& e, std::vector<Vec3> pts, Vec3 outward, Vec3 size) {
     pts = SortAround(std::move(pts), outward);
     std::vector<Vec2> uv;
+    uv.reserve(pts.size());
     for (auto& p : pts) uv.push_back(PlanarUV(p, outward, size));
     e.Fan(pts, uv, outward);
 }

@@ -212,7 +212,7 @@ using UiCommand = std::variant<UiRect, UiImage, UiText, UiClipPush, UiClipPop, U
 // Interface commands in painter's order (later on top).
 struct UiDrawList {
     std::vector<UiCommand> commands{};
-    UiRect& Add(UiRect r) { return std::get<UiRect>(commands.emplace_back(std::move(r))); }
+    UiRect& Add(UiRect r) { return std::get<UiRect>(commands.emplace_back(r)); }
     UiImage& Add(UiImage i) { return std::get<UiImage>(commands.emplace_back(std::move(i))); }
     UiText& Add(UiText t) { return std::get<UiText>(commands.emplace_back(std::move(t))); }
     void PushClip(Rect2D r) { commands.emplace_back(UiClipPush{r}); }

@@ -268,7 +268,7 @@ std::string FormatNotificationList(const NotificationSnapshot& s, SystemTime now
 
 // ---- DesktopNotificationService ----
 
-DesktopNotificationService::DesktopNotificationService(fs::path dataDir)
+DesktopNotificationService::DesktopNotificationService(const fs::path& dataDir)
     : file_(dataDir / "notifications.json") {
     std::error_code ec;
     fs::create_directories(dataDir, ec);

@@ -75,7 +75,7 @@ std::string FormatLocalTime(SystemTime t);
 // notifications.json.corrupt-<timestamp> with an error line, and the service starts empty.
 class DesktopNotificationService final : public INotificationService {
   public:
-    explicit DesktopNotificationService(std::filesystem::path dataDir);
+    explicit DesktopNotificationService(const std::filesystem::path& dataDir);
 
     void RegisterChannel(const NotificationChannel& channel) override;
     int SendNotification(const Notification& n, std::string_view channelId) override;

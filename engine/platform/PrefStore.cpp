@@ -226,6 +226,8 @@ void SqlitePrefStore::Put(std::string_view key, std::optional<Value> v) {
     Save(std::move(one));
 }
 
+// By value: the values are moved out into waiting_ when the write fails.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void SqlitePrefStore::Save(Changes changes) {
     if (changes.empty()) return;
     std::string why;

@@ -265,10 +265,10 @@ bool Renderer::Impl::Init(std::string* error) {
                  GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+                          GlOffset(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
+                          GlOffset(offsetof(Vertex, normal)));
     glGenBuffers(1, &cubeIbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cubeIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, cube.indices.size() * sizeof(uint32_t),
@@ -280,9 +280,8 @@ bool Renderer::Impl::Init(std::string* error) {
     for (int i = 0; i < 4; ++i) {
         GLuint loc = 4 + i;
         glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(
-            loc, i == 3 ? 1 : 4, GL_FLOAT, GL_FALSE, kStride,
-            reinterpret_cast<void*>(static_cast<uintptr_t>(i * 4 * sizeof(float))));
+        glVertexAttribPointer(loc, i == 3 ? 1 : 4, GL_FLOAT, GL_FALSE, kStride,
+                              GlOffset(static_cast<uintptr_t>(i * 4 * sizeof(float))));
         glVertexAttribDivisor(loc, 1);
     }
 
@@ -302,8 +301,7 @@ bool Renderer::Impl::Init(std::string* error) {
                  {4, 4, offsetof(UiVertex, p1)}, {5, 4, offsetof(UiVertex, c2)}};
     for (auto& a : attrs) {
         glEnableVertexAttribArray(a.loc);
-        glVertexAttribPointer(a.loc, a.n, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
-                              reinterpret_cast<void*>(a.off));
+        glVertexAttribPointer(a.loc, a.n, GL_FLOAT, GL_FALSE, sizeof(UiVertex), GlOffset(a.off));
     }
     glBindVertexArray(0);
 
@@ -426,8 +424,7 @@ GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
                  {3, 2, offsetof(Vertex, uv)}};
     for (auto& a : attrs) {
         glEnableVertexAttribArray(a.loc);
-        glVertexAttribPointer(a.loc, a.n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<void*>(a.off));
+        glVertexAttribPointer(a.loc, a.n, GL_FLOAT, GL_FALSE, sizeof(Vertex), GlOffset(a.off));
     }
     g.indexCount = static_cast<GLsizei>(mesh->indices.size());
 
@@ -442,6 +439,8 @@ GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
     };
     struct PosEq {
         bool operator()(const Vec3& a, const Vec3& b) const {
+            // Bit-exact on purpose: it pairs with a hash of the same bytes.
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
             return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
         }
     };
@@ -742,7 +741,8 @@ void Renderer::Impl::UpdateShadowMap(const LightingState& ls) {
     uint64_t staticKey = key, movingKey = 0;
     for (const DrawItem& it : casters) {
         const GpuMesh* g = it.gpu;
-        uint64_t h = HashBytes(kHashSeed, &g, sizeof g);
+        const auto addr = reinterpret_cast<uintptr_t>(g);
+        uint64_t h = HashBytes(kHashSeed, &addr, sizeof addr);
         h = HashBytes(h, &g->shadowVao, sizeof g->shadowVao);
         h = HashBytes(h, it.draw->transform.m, sizeof it.draw->transform.m);
         casterHashes.insert(h);

@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 #endif
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +17,11 @@
 #include "engine/render/Renderer.h"
 
 namespace wm {
+
+// GL takes byte offsets into the bound buffer as pointers.
+inline const void* GlOffset(uintptr_t bytes) {
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
+}
 
 // GPU copy of one MeshData, alive while the MeshData is.
 struct GpuMesh {

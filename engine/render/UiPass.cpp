@@ -276,9 +276,8 @@ void Renderer::Impl::RenderUi(const RenderFrame& frame) {
         glScissor(b.clipX, b.clipY, b.clipW, b.clipH);
         uiPrograms[std::clamp(b.mode, 0, kUiModes - 1)].Use();
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTex);
-        glDrawElements(
-            GL_TRIANGLES, b.quadCount * 6, GL_UNSIGNED_INT,
-            reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
+        glDrawElements(GL_TRIANGLES, b.quadCount * 6, GL_UNSIGNED_INT,
+                       GlOffset(static_cast<uintptr_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
         ++stats.drawCalls;
     }
     glDisable(GL_BLEND);

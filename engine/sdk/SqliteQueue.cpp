@@ -35,6 +35,7 @@ std::vector<Row> ReadRows(sqlite3* db, bool salvage) {
                                                   : "";
         });
     std::vector<Row> out;
+    out.reserve(rows.size());
     for (auto& [id, body] : rows) out.push_back({id, std::move(body)});
     return out;
 }

@@ -119,7 +119,7 @@ std::vector<Button*> FindButtons(std::string_view name, bool& sawInert) {
 std::string HierarchyPath(const GameObject& go) {
     std::string path = go.name();
     for (Transform* t = go.transform().parent(); t; t = t->parent())
-        path = t->gameObject().name() + "/" + path;
+        path = std::string(t->gameObject().name()).append("/").append(path);
     return path;
 }
 

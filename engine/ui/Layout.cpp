@@ -19,7 +19,8 @@ void PlaceTopLeft(RectTransform& c, Vec2 topLeft, Vec2 size) {
 // Horizontal and vertical share of the free space for an alignment.
 Vec2 AlignFactors(TextAnchor a) {
     int i = static_cast<int>(a);
-    return {(i % 3) * 0.5f, (i / 3) * 0.5f};
+    const int col = i % 3, row = i / 3;
+    return {static_cast<float>(col) * 0.5f, static_cast<float>(row) * 0.5f};
 }
 }  // namespace
 

@@ -80,7 +80,7 @@ void EmitImage(const Image& img, Rect r, const UiAffine& w, float alpha, UiDrawL
     cmd.outlineColor = Fade(img.outlineColor, alpha);
     cmd.shadow = img.shadow;
     cmd.shadow.color = Fade(img.shadow.color, alpha);
-    out.Add(std::move(cmd));
+    out.Add(cmd);
 }
 
 void EmitText(const Text& t, const Rect& r, const UiAffine& w, float alpha, UiDrawList& out) {

@@ -71,7 +71,7 @@ void AdMob::LoadIntertitialAds() {
     Ref<AdMob> self(this);
     admob::InterstitialAd::Load(*sdk, InterstitialId, admob::AdRequest{},
                                 [self, request](std::shared_ptr<admob::InterstitialAd> ad,
-                                                std::optional<admob::AdError> error) {
+                                                const std::optional<admob::AdError>& error) {
                                     OnMainThread(
                                         self, [ad = std::move(ad), error, request](AdMob& a) {
                                             if (error)
@@ -96,7 +96,7 @@ void AdMob::LoadRewardAds() {
     Ref<AdMob> self(this);
     admob::RewardedAd::Load(*sdk, RewardId, admob::AdRequest{},
                             [self, request](std::shared_ptr<admob::RewardedAd> ad,
-                                            std::optional<admob::AdError> error) {
+                                            const std::optional<admob::AdError>& error) {
                                 OnMainThread(self, [ad = std::move(ad), error, request](AdMob& a) {
                                     if (error) return a.HandleRewardedAdFailedToLoad(*error);
                                     // A request that was replaced still reports its load.

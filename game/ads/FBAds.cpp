@@ -43,7 +43,7 @@ void FBAds::ShowBannerAds() {
         Debug::Log("Banner loaded.");
         if (self->adView) self->adView->Show(fb::AdPosition::Top);
     };
-    adView->onError = [self](const std::string& error) {
+    adView->onError = [](const std::string& error) {
         Debug::Log("Banner failed to load with error: " + error);
         AdsManager::I->FailToLoadBanner();
     };
@@ -72,7 +72,7 @@ void FBAds::LoadIntertitialAds() {
         Debug::Log("Interstitial ad loaded.");
         self->isInterstitialLoaded = true;
     };
-    interstitialAd->onError = [self](const std::string& error) {
+    interstitialAd->onError = [](const std::string& error) {
         Debug::Log("Interstitial ad failed to load with error: " + error);
         AdsManager::I->FailToLoadInterstitial();
     };
@@ -113,7 +113,7 @@ void FBAds::LoadRewardAds() {
         self->isRewardedLoaded = true;
         Helper::AdsIsLoaded = true;
     };
-    rewardedVideoAd->onError = [self](const std::string& error) {
+    rewardedVideoAd->onError = [](const std::string& error) {
         Debug::Log("RewardedVideo ad failed to load with error: " + error);
         AdsManager::I->FailToLoadReward();
     };

@@ -24,6 +24,7 @@ namespace {
 
 std::vector<std::string> AnimalNames() {
     std::vector<std::string> names;
+    names.reserve(kAnimalKindCount);
     for (int i = 0; i < kAnimalKindCount; ++i) names.emplace_back(Name(static_cast<AnimalEnum>(i)));
     return names;
 }

@@ -70,7 +70,10 @@ namespace {
 std::string PathOf(const Transform& t, const Transform& root) {
     std::string p;
     for (const Transform* at = &t; at && at != &root; at = at->parent())
-        p = p.empty() ? at->gameObject().name() : at->gameObject().name() + "/" + p;
+        if (p.empty())
+            p = at->gameObject().name();
+        else
+            p = std::string(at->gameObject().name()).append("/").append(p);
     return p;
 }
 

@@ -180,7 +180,7 @@ class Parser {
     Parser(std::string file, std::vector<LevelError>& errors)
         : file_(std::move(file)), errors_(errors) {}
 
-    void Error(const std::string& pointer, const ObjectDef* at, std::string message) {
+    void Error(const std::string& pointer, const ObjectDef* at, const std::string& message) {
         std::string place = pointer.empty() ? "/" : pointer;
         if (at && !at->path.empty()) place += " [" + at->path + "]";
         errors_.push_back({file_, Excerpt(place, 200), ClipQuotes(message)});
@@ -1000,7 +1000,7 @@ std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::s
         }
     }
     ResolveReferences(root, [&](const std::string& pointer, const ObjectDef* at,
-                                std::string message) { p.Error(pointer, at, std::move(message)); });
+                                const std::string& message) { p.Error(pointer, at, message); });
     if (errors.size() != before) return nullptr;
     return level;
 }

@@ -1,6 +1,7 @@
 #include "game/content/PartObjects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/core/Scene.h"
@@ -62,7 +63,9 @@ PartObjects BuildPartObjects(Scene& scene, const models::ModelDef& model, Transf
 }
 
 std::vector<Color> ModelColors(const models::ModelDef& model, size_t max) {
-    auto q = [](float c) { return static_cast<uint32_t>(std::clamp(c, 0.f, 1.f) * 255.f + 0.5f); };
+    auto q = [](float c) {
+        return static_cast<uint32_t>(std::lround(std::clamp(c, 0.f, 1.f) * 255.f));
+    };
     std::map<uint32_t, size_t> counts;
     for (const auto& p : model.parts) {
         if (!p.mesh) continue;
@@ -70,6 +73,7 @@ std::vector<Color> ModelColors(const models::ModelDef& model, size_t max) {
             counts[(q(v.color.r) << 16) | (q(v.color.g) << 8) | q(v.color.b)]++;
     }
     std::vector<std::pair<size_t, uint32_t>> order;
+    order.reserve(counts.size());
     for (auto& [rgb, n] : counts) order.emplace_back(n, rgb);
     std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
     std::vector<Color> out;

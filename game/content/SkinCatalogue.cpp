@@ -25,7 +25,7 @@ namespace {
 // Animal kinds below this are the regular range (item numbers 0..15); the rest are premium.
 constexpr int kRegularAnimals = 16;
 
-Ref<GameObject> MakeTemplate(Engine& engine, PrefabFactory factory) {
+Ref<GameObject> MakeTemplate(Engine& engine, const PrefabFactory& factory) {
     GameObject* root = nullptr;
     {
         ConstructionScope scope;

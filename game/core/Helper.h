@@ -43,7 +43,10 @@ class StoredInt {
     constexpr StoredInt(const char* key, int def) : key_(key), def_(def) {}
     operator int() const;
     StoredInt& operator=(int v);
-    StoredInt& operator=(const StoredInt& o) { return *this = static_cast<int>(o); }
+    StoredInt& operator=(const StoredInt& o) {
+        if (this != &o) *this = static_cast<int>(o);
+        return *this;
+    }
     // Adds without overflowing (the sum saturates at the integer limits).
     StoredInt& operator+=(int d);
     const char* key() const { return key_; }
@@ -59,7 +62,10 @@ class StoredSwitch {
     constexpr explicit StoredSwitch(const char* key) : key_(key) {}
     operator bool() const;
     StoredSwitch& operator=(bool on);
-    StoredSwitch& operator=(const StoredSwitch& o) { return *this = static_cast<bool>(o); }
+    StoredSwitch& operator=(const StoredSwitch& o) {
+        if (this != &o) *this = static_cast<bool>(o);
+        return *this;
+    }
     const char* key() const { return key_; }
 
   private:
@@ -72,7 +78,10 @@ class StoredText {
     operator std::string() const;
     std::string value() const { return *this; }
     StoredText& operator=(std::string_view v);
-    StoredText& operator=(const StoredText& o) { return *this = std::string_view(o.value()); }
+    StoredText& operator=(const StoredText& o) {
+        if (this != &o) *this = std::string_view(o.value());
+        return *this;
+    }
     bool operator==(std::string_view v) const { return value() == v; }
 
   private:

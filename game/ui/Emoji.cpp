@@ -176,6 +176,7 @@ ImageRGBA DrawEmoji(EmojiFace face, int pixels) {
 const std::vector<Sprite>& EmojiSprites() {
     static const std::vector<Sprite> sprites = [] {
         std::vector<Sprite> out;
+        out.reserve(std::size(kEmojiFaces));
         for (EmojiFace face : kEmojiFaces)
             out.push_back(Sprite::Whole(Texture::CreateLazy(
                 theme::kEmojiPixels, theme::kEmojiPixels,

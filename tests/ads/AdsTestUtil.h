@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,11 +44,12 @@ class AdGame {
     // `script` runs on the fresh ad services before the scene is built.
     explicit AdGame(std::vector<std::string> settings = {},
                     std::function<void(AdServices&)> script = {})
-        : g(dir.path(), 1, [settings, script](Services& s) {
-              s.ads =
-                  std::make_shared<AdServices>(AdTestSettings(settings), AdServices::Clock::Manual);
-              if (script) script(*s.ads);
-          }) {}
+        : g(dir.path(), 1,
+            [settings = std::move(settings), script = std::move(script)](Services& s) {
+                s.ads = std::make_shared<AdServices>(AdTestSettings(settings),
+                                                     AdServices::Clock::Manual);
+                if (script) script(*s.ads);
+            }) {}
 
     AdsManager& m() { return *AdsManager::I; }
     AdServices& ads() { return *g.engine().services().ads; }
@@ -55,7 +57,7 @@ class AdGame {
 
     // Runs frames until `pred` holds (true) or `seconds` have passed (false).
     bool RunUntil(const std::function<bool()>& pred, float seconds) {
-        int frames = static_cast<int>(seconds * 60.f + 0.5f);
+        int frames = static_cast<int>(std::lround(seconds * 60.f));
         for (int i = 0; i < frames; ++i) {
             if (pred()) return true;
             g.Frames(1);

@@ -28,6 +28,7 @@ TEST_F(NullAudioDeviceTest, OneShotsOverlapAndNoneCutsAnotherOff) {
     VoiceHandle long1 = dev.PlayOneShot(win);
     dev.Advance(0.1);
     std::vector<VoiceHandle> clicks;
+    clicks.reserve(10);
     for (int i = 0; i < 10; ++i) clicks.push_back(dev.PlayOneShot(click, 0.5f));
 
     EXPECT_EQ(dev.ActiveOneShots(), 11);

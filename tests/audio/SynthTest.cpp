@@ -102,7 +102,7 @@ TEST(Synth, AnimalVoicesAreAudibleUnclippedAndShort) {
 TEST(Synth, MusicSitsWellUnderTheEffects) {
     AudioClipPtr music = Synth::MusicLoop();
     EXPECT_LE(music->Peak(), 0.5f);
-    for (AudioClipPtr fx : {Synth::Win(), Synth::Loss(), Synth::GiftOpen(), Synth::Break()}) {
+    for (const auto& fx : {Synth::Win(), Synth::Loss(), Synth::GiftOpen(), Synth::Break()}) {
         SCOPED_TRACE(fx->name);
         EXPECT_GT(fx->Peak(), music->Peak() * 1.2f);
     }
@@ -167,9 +167,9 @@ std::vector<double> Bands(const AudioClip& clip) {
             for (int i = 0; i < kN; i += len) {
                 std::complex<double> w = 1.0;
                 for (int k = 0; k < len / 2; ++k, w *= wl) {
-                    auto u = a[size_t(i + k)], v = a[size_t(i + k + len / 2)] * w;
-                    a[size_t(i + k)] = u + v;
-                    a[size_t(i + k + len / 2)] = u - v;
+                    auto u = a[unsigned(i + k)], v = a[unsigned(i + k + len / 2)] * w;
+                    a[unsigned(i + k)] = u + v;
+                    a[unsigned(i + k + len / 2)] = u - v;
                 }
             }
         }
@@ -196,6 +196,7 @@ double SpectralDistance(const std::vector<double>& a, const std::vector<double>&
 
 TEST(Synth, EveryAnimalKindSoundsDifferent) {
     std::vector<std::vector<double>> bands;
+    bands.reserve(Synth::kAnimalKinds);
     for (int k = 0; k < Synth::kAnimalKinds; ++k) bands.push_back(Bands(*Synth::AnimalVoice(k)));
     // The same voice with other breath noise and wobble is "the same animal"...
     const double same =

@@ -52,6 +52,7 @@ TEST(SdlAudioDevice, OverlappingOneShotsEachGetAChannel) {
 
     VoiceHandle win = dev->PlayOneShot(Synth::Win());
     std::vector<VoiceHandle> clicks;
+    clicks.reserve(2 * static_cast<size_t>(before));
     for (int i = 0; i < 2 * before; ++i) clicks.push_back(dev->PlayOneShot(Synth::Click(), 0.1f));
     EXPECT_GT(sdl->MixerChannels(), 2 * before);
     EXPECT_TRUE(dev->IsPlaying(win));

@@ -1,5 +1,7 @@
 #include "tests/gameplay/PlayFixture.h"
 
+#include <cmath>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/graphics/SceneComponents.h"
@@ -98,8 +100,9 @@ GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& desc) {
     auto slots = models::ParadeSlotPositions();
     for (int i = 0; i < desc.slots; ++i) {
         GameObject& slot = s.CreateGameObject("Slot" + std::to_string(i), &ground.transform());
+        const int row = i / 5;
         slot.transform().SetLocalPosition(slots[static_cast<size_t>(i) % slots.size()] +
-                                          Vec3{0, 0, static_cast<float>(i / 5)});
+                                          Vec3{0, 0, static_cast<float>(row)});
     }
     root.AddComponent<LevelManager>().LastPlace = &ground;
     if (desc.extra) desc.extra(s, r);
@@ -127,7 +130,7 @@ Play::Play(LevelSpec desc, const std::function<void()>& beforeLoad) : g(dir.path
 void Play::StartLevel() { g.Do("tap StartButton"); }
 
 bool Play::RunUntil(const std::function<bool()>& done, float seconds) {
-    int frames = static_cast<int>(seconds * 60.f + 0.5f);
+    int frames = static_cast<int>(std::lround(seconds * 60.f));
     for (int i = 0; i < frames; ++i) {
         if (done()) return true;
         g.Frames(1);

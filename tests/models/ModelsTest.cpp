@@ -333,6 +333,7 @@ TEST(PoseAnimal, BadInputFallsBackToTheRestPose) {
 
 TEST(Animals, AllTwentyNineLookDifferent) {
     std::vector<ModelDef> all;
+    all.reserve(static_cast<size_t>(AnimalKindCount()));
     for (int k = 0; k < AnimalKindCount(); ++k) all.push_back(Animal(k));
     for (size_t a = 0; a < all.size(); ++a)
         for (size_t b = a + 1; b < all.size(); ++b) {

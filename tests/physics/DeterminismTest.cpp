@@ -41,7 +41,8 @@ Snapshot RunPile(PhysicsWorld& w, int steps, std::chrono::microseconds pause = {
     const std::vector<Vec3> hull = {
         {-0.3f, 0, -0.3f}, {0.3f, 0, -0.3f}, {0, 0, 0.4f}, {0, 0.5f, 0}};
     for (int i = 0; i < 30; ++i) {
-        Vec3 pos{float(i % 3) - 1.f + 0.07f * float(i % 5), 0.6f + 0.9f * float(i / 6),
+        const int layer = i / 6;
+        Vec3 pos{float(i % 3) - 1.f + 0.07f * float(i % 5), 0.6f + 0.9f * float(layer),
                  float((i / 3) % 2) - 0.5f + 0.05f * float(i % 7)};
         BodyId b = w.CreateBody({.mass = 0.5f + 0.1f * float(i % 4),
                                  .position = pos,

@@ -204,6 +204,7 @@ TEST(PhysicsEvents, OrderIsByColliderPairWhateverTheCreationHistory) {
     auto run = [] {
         PhysicsWorld w;
         std::vector<BodyId> tmp;
+        tmp.reserve(6);
         for (int i = 0; i < 6; ++i) tmp.push_back(AddBall(w, {float(i) * 3, 30, 0}));
         AddFloor(w);
         for (int i : {4, 1, 2}) w.DestroyBody(tmp[size_t(i)]);

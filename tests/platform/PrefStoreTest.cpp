@@ -70,7 +70,8 @@ TEST_P(PrefStoreContract, ValuesRoundTrip) {
         store_->SetInt("n", v);
         EXPECT_EQ(store_->GetInt("n", 42), v);
     }
-    for (std::string s : {std::string(), std::string("Primimum_Ball"), std::string("ünï ✓"), nul}) {
+    for (const std::string& s :
+         {std::string(), std::string("Primimum_Ball"), std::string("ünï ✓"), nul}) {
         store_->SetString("t", s);
         EXPECT_EQ(store_->GetString("t", "def"), s);
     }

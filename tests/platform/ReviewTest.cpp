@@ -30,7 +30,7 @@ class ReviewTest : public ::testing::Test {
 TEST_F(ReviewTest, WithoutAStoreTheRequestFailsAndNothingIsLaunched) {
     DesktopReviewService s;
     int shown = 0;
-    s.SetPresenter([&](std::function<void()>) { ++shown; });
+    s.SetPresenter([&](const std::function<void()>&) { ++shown; });
     Flow f;
     Start(s, f);
     EXPECT_FALSE(f.requestCode) << "completions wait for the main thread";

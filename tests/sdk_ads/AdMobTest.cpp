@@ -74,7 +74,7 @@ TEST_F(AdMobTest, EventsComeOnTheSdkThreadAndReachTheMainThreadByPosting) {
     std::atomic<int> offMain{0};
     int handled = 0;  // game state: touched on the main thread only
     std::shared_ptr<RewardedAd> held;
-    RewardedAd::Load(sdk, kUnit, AdRequest{}, [&](std::shared_ptr<RewardedAd> ad, auto) {
+    RewardedAd::Load(sdk, kUnit, AdRequest{}, [&](const std::shared_ptr<RewardedAd>& ad, auto) {
         offMain += std::this_thread::get_id() != mainId;
         MainThread::Post([&, ad] {
             EXPECT_EQ(std::this_thread::get_id(), mainId);

@@ -26,7 +26,7 @@ class FbAdsTest : public AdTest {
     template <class T>
     void Listen(const std::shared_ptr<T>& ad) {
         ad->RegisterWithHost(Host());
-        auto rec = [this](std::string what) {
+        auto rec = [this](const std::string& what) {
             return [this, what] {
                 EXPECT_TRUE(MainThread::IsMainThread());
                 heard_.push_back(what);

@@ -298,6 +298,7 @@ TEST(EventIds, AfterAKillTheResentBatchCarriesTheSameIds) {
                                     "WM_TEST_CHILD_ENDPOINT=" + c.endpoint};
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string filter = "--gtest_filter=EventIds.ChildThatIsKilledDuringAnUpload";

@@ -293,7 +293,7 @@ TEST_F(RemoteConfigTest, DefaultSourceIsAFileInTheDataDirectory) {
 TEST_F(RemoteConfigTest, ExplicitFileAndUnusableAddresses) {
     const auto file = dir_.path() / "other.json";
     std::ofstream(file) << R"({"k": "v"})";
-    for (std::string addr : {"file:" + file.string(), "file://" + file.string()}) {
+    for (const std::string& addr : {"file:" + file.string(), "file://" + file.string()}) {
         HttpRemoteConfig rc(Settings(addr));
         EXPECT_EQ(FetchAndWait(rc), TaskOutcome::Completed) << addr;
     }

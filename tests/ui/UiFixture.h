@@ -53,7 +53,8 @@ class UiTest : public ::testing::Test {
         go.AddComponent<Image>();
         return go;
     }
-    Button& ButtonAt(std::string name, Vec2 centre, Vec2 size, GameObject* parent = nullptr) {
+    Button& ButtonAt(const std::string& name, Vec2 centre, Vec2 size,
+                     GameObject* parent = nullptr) {
         GameObject& go = Box(name, centre, size, parent);
         Button& b = go.AddComponent<Button>();
         b.onClick.Subscribe([this, name] { clicks.push_back(name); });

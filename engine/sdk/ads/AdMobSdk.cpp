@@ -280,7 +280,7 @@ void FullScreenAdBase::Post(std::function<void()> fn) {
     });
 }
 
-void FullScreenAdBase::ShowImpl(std::function<void(const Reward&)> onReward) {
+void FullScreenAdBase::ShowImpl(const std::function<void(const Reward&)>& onReward) {
     auto core = core_.lock();
     if (!core) return;
     auto self = shared_from_this();
@@ -319,7 +319,7 @@ void FullScreenAdBase::ShowImpl(std::function<void(const Reward&)> onReward) {
     Post([self] { self->OnAdFullScreenContentOpened.Raise(); });
 }
 
-void InterstitialAd::Load(MobileAds& sdk, std::string adUnitId, const AdRequest&,
+void InterstitialAd::Load(MobileAds& sdk, const std::string& adUnitId, const AdRequest&,
                           LoadCallback callback) {
     std::weak_ptr<Core> weak = sdk.core_;
     LoadFullScreen<InterstitialAd>(
@@ -330,7 +330,7 @@ void InterstitialAd::Load(MobileAds& sdk, std::string adUnitId, const AdRequest&
 
 void InterstitialAd::Show() { ShowImpl(nullptr); }
 
-void RewardedAd::Load(MobileAds& sdk, std::string adUnitId, const AdRequest&,
+void RewardedAd::Load(MobileAds& sdk, const std::string& adUnitId, const AdRequest&,
                       LoadCallback callback) {
     std::weak_ptr<Core> weak = sdk.core_;
     LoadFullScreen<RewardedAd>(
@@ -338,8 +338,8 @@ void RewardedAd::Load(MobileAds& sdk, std::string adUnitId, const AdRequest&,
         [weak, adUnitId] { return std::shared_ptr<RewardedAd>(new RewardedAd(weak, adUnitId)); });
 }
 
-void RewardedAd::Show(std::function<void(const Reward&)> onUserEarnedReward) {
-    ShowImpl(std::move(onUserEarnedReward));
+void RewardedAd::Show(const std::function<void(const Reward&)>& onUserEarnedReward) {
+    ShowImpl(onUserEarnedReward);
 }
 
 }  // namespace wm::sdk::admob

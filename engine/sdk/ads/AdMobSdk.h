@@ -131,7 +131,7 @@ class FullScreenAdBase : public std::enable_shared_from_this<FullScreenAdBase> {
   protected:
     FullScreenAdBase(std::weak_ptr<detail::Core> core, std::string unitId, AdKind kind);
     // Main thread. `onReward` is called on the SDK thread when the video was watched to the end.
-    void ShowImpl(std::function<void(const Reward&)> onReward);
+    void ShowImpl(const std::function<void(const Reward&)>& onReward);
 
   private:
     void Post(std::function<void()> fn);
@@ -148,7 +148,7 @@ class InterstitialAd final : public FullScreenAdBase {
     // On the SDK thread: `ad` set and `error` empty when loaded, else `ad` null.
     using LoadCallback =
         std::function<void(std::shared_ptr<InterstitialAd> ad, std::optional<AdError> error)>;
-    static void Load(MobileAds& sdk, std::string adUnitId, const AdRequest& request,
+    static void Load(MobileAds& sdk, const std::string& adUnitId, const AdRequest& request,
                      LoadCallback callback);
     // Main thread. Raises Opened, then Closed when the user closes it, or Failed.
     void Show();
@@ -162,11 +162,11 @@ class RewardedAd final : public FullScreenAdBase {
   public:
     using LoadCallback =
         std::function<void(std::shared_ptr<RewardedAd> ad, std::optional<AdError> error)>;
-    static void Load(MobileAds& sdk, std::string adUnitId, const AdRequest& request,
+    static void Load(MobileAds& sdk, const std::string& adUnitId, const AdRequest& request,
                      LoadCallback callback);
     // Main thread. `onUserEarnedReward` runs on the SDK thread when the video was watched to
     // the end (before Closed); a skipped video gives no reward.
-    void Show(std::function<void(const Reward&)> onUserEarnedReward);
+    void Show(const std::function<void(const Reward&)>& onUserEarnedReward);
 
   private:
     RewardedAd(std::weak_ptr<detail::Core> core, std::string unitId)

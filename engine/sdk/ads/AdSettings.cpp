@@ -251,9 +251,16 @@ AdSettings ParseAdSettings(std::string_view text, std::string_view source) {
             }
             if (v2.is_object()) {
                 for (auto& [k3, v3] : v2.items())
-                    entries.emplace_back("ads." + netKey + "." + k2 + "." + k3, &v3);
+                    entries.emplace_back(std::string("ads.")
+                                             .append(netKey)
+                                             .append(".")
+                                             .append(k2)
+                                             .append(".")
+                                             .append(k3),
+                                         &v3);
             } else {
-                entries.emplace_back("ads." + netKey + "." + k2, &v2);
+                entries.emplace_back(std::string("ads.").append(netKey).append(".").append(k2),
+                                     &v2);
             }
         }
     }

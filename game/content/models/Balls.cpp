@@ -50,7 +50,7 @@ struct BallSpec {
 };
 
 // One-part ball: a sphere painted by `painter`.
-ModelDef PaintedBall(const char* name, MeshData sphere, FacetPainter painter,
+ModelDef PaintedBall(const char* name, MeshData sphere, const FacetPainter& painter,
                      MaterialHint material) {
     if (painter) Paint(sphere, painter);
     kit::ModelBuilder b(name);
@@ -68,8 +68,8 @@ ModelDef Solid(const char* name, Color c, MaterialHint m = MaterialHint::Glossy)
 
 // Ball whose facets are split between the main part and an emissive "Glow" child.
 ModelDef GlowingBall(const char* name, MeshData sphere, MaterialHint baseMaterial,
-                     const std::function<bool(Vec3, Vec3)>& glows, FacetPainter baseColor,
-                     FacetPainter glowColor) {
+                     const std::function<bool(Vec3, Vec3)>& glows, const FacetPainter& baseColor,
+                     const FacetPainter& glowColor) {
     Paint(sphere, baseColor);
     MeshData base, glow;
     for (size_t t = 0; t + 2 < sphere.indices.size(); t += 3) {
@@ -98,7 +98,7 @@ ModelDef GlowingBall(const char* name, MeshData sphere, MaterialHint baseMateria
 
 // --- regular range ---------------------------------------------------------------------------
 
-ModelDef HorizontalBands(const char* name, std::vector<Color> bands, int rings = 10) {
+ModelDef HorizontalBands(const char* name, const std::vector<Color>& bands, int rings = 10) {
     auto sphere = UVSphere(kBallRadius, 16, rings);
     float step = 180.f / static_cast<float>(rings);
     return PaintedBall(
