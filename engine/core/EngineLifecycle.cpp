@@ -69,12 +69,20 @@ void Engine::CallAwakeEnable(GameObject& go) {
     }
 }
 
-void Engine::ActivateTree(GameObject& root) {
+namespace {
+// Ids, not pointers: a lifecycle call may destroy objects of the walked tree.
+std::vector<ObjectId> SubtreeIds(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     std::vector<ObjectId> ids;
     ids.reserve(all.size());
     for (auto* g : all) ids.push_back(g->id());
+    return ids;
+}
+}  // namespace
+
+void Engine::ActivateTree(GameObject& root) {
+    std::vector<ObjectId> ids = SubtreeIds(root);
     for (ObjectId id : ids) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
         if (go && go->built_ && !go->dying_ && go->activeInHierarchy()) CallAwakeEnable(*go);
@@ -82,11 +90,7 @@ void Engine::ActivateTree(GameObject& root) {
 }
 
 void Engine::DeactivateTree(GameObject& root) {
-    std::vector<GameObject*> all;
-    CollectSubtree(root, all);
-    std::vector<ObjectId> ids;
-    ids.reserve(all.size());
-    for (auto* g : all) ids.push_back(g->id());
+    std::vector<ObjectId> ids = SubtreeIds(root);
     for (ObjectId id : ids) {
         auto* go = static_cast<GameObject*>(ObjectTable::Find(id));
         if (!go) continue;

@@ -59,8 +59,8 @@ std::string Excerpt(std::string_view text, size_t maxChars) {
     return out;
 }
 
-int JsonNestingDepth(std::string_view json) {
-    int depth = 0, deepest = 0;
+size_t JsonTooDeepAt(std::string_view json, int maxDepth) {
+    int depth = 0;
     bool inString = false;
     for (size_t i = 0; i < json.size(); ++i) {
         char c = json[i];
@@ -72,13 +72,12 @@ int JsonNestingDepth(std::string_view json) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest >= 100000) return deepest;
-        } else if (c == ']' || c == '}') {
-            if (depth > 0) --depth;
+            if (++depth > maxDepth) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
         }
     }
-    return deepest;
+    return std::string_view::npos;
 }
 
 namespace Debug {

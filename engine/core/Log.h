@@ -23,9 +23,10 @@ std::string EscapeNonUtf8(std::string_view text);
 // At most `maxChars` characters of `text` (escaped as above), with "..." when cut. For quoting
 // outside input in messages.
 std::string Excerpt(std::string_view text, size_t maxChars);
-// How deeply a JSON text nests arrays and objects (strings skipped), without parsing it; stops
-// counting at 100000. For refusing deep documents before a recursive reader sees them.
-int JsonNestingDepth(std::string_view json);
+// Where a JSON text first nests arrays and objects deeper than `maxDepth` (strings skipped),
+// without parsing it; npos when it never does. For refusing deep documents before a recursive
+// reader sees them.
+size_t JsonTooDeepAt(std::string_view json, int maxDepth);
 
 namespace Debug {
 void Log(std::string_view message);

@@ -904,28 +904,6 @@ class Parser {
     int objects_ = 0;
 };
 
-// Where the text first nests deeper than kMaxJsonDepth (strings skipped), or npos.
-size_t TooDeepAt(const std::string& text) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) return i;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return std::string::npos;
-}
-
 std::string LineColumn(const std::string& text, size_t byte) {
     size_t line = 1, col = 1;
     for (size_t i = 0; i < byte && i < text.size(); ++i) {
@@ -945,7 +923,7 @@ std::string LineColumn(const std::string& text, size_t byte) {
 
 std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::string& file,
                                            std::vector<LevelError>& errors) {
-    if (size_t at = TooDeepAt(text); at != std::string::npos) {
+    if (size_t at = JsonTooDeepAt(text, kMaxJsonDepth); at != std::string::npos) {
         errors.push_back({file, LineColumn(text, at),
                           fmt::format("bad JSON: nests deeper than {} levels", kMaxJsonDepth)});
         return nullptr;

@@ -265,7 +265,7 @@ HttpRemoteConfig::Result HttpRemoteConfig::Parse(const std::string& body) {
 std::optional<ConfigValues> ParseRemoteAnswer(const std::string& body, const std::string& where,
                                               std::string* error) {
     // Nesting is refused before parsing: the values are flat, and a deep document costs stack.
-    if (JsonNestingDepth(body) > 16) {
+    if (JsonTooDeepAt(body, 16) != std::string_view::npos) {
         *error = fmt::format("answer of {} nests deeper than 16 levels", Excerpt(where, 200));
         return std::nullopt;
     }

@@ -17,12 +17,12 @@ using namespace Primitives;
 using kit::AlongY;
 using kit::Hash01;
 using kit::Mix;
+using kit::Rx;
+using kit::Ry;
+using kit::Rz;
 using kit::Shade;
 
 constexpr Color C(uint32_t rgb) { return Color::Hex(rgb); }
-Quat Rx(float d) { return Quat::AngleAxis(d, {1, 0, 0}); }  // + pitches forward/down
-Quat Ry(float d) { return Quat::AngleAxis(d, {0, 1, 0}); }  // + turns to the right (+x)
-Quat Rz(float d) { return Quat::AngleAxis(d, {0, 0, 1}); }  // + tips up towards -x
 
 constexpr Color kWhite = C(0xFFFFFF);
 constexpr Color kBlack = C(0x23232B);

@@ -57,6 +57,12 @@ inline Color Shade(Color c, float f) {
 }
 
 // Rotation that turns +y onto `dir` (for cylinders, cones and legs that point somewhere).
+// Turns by `d` degrees about one axis: Rx + pitches forward/down, Ry + turns to the right (+x),
+// Rz + tips up towards -x.
+inline Quat Rx(float d) { return Quat::AngleAxis(d, {1, 0, 0}); }
+inline Quat Ry(float d) { return Quat::AngleAxis(d, {0, 1, 0}); }
+inline Quat Rz(float d) { return Quat::AngleAxis(d, {0, 0, 1}); }
+
 inline Quat AlongY(Vec3 dir) {
     Vec3 d = dir.normalized();
     Vec3 up{0, 1, 0};

@@ -16,12 +16,11 @@ using namespace Primitives;
 using kit::AlongY;
 using kit::Hash01;
 using kit::Mix;
+using kit::Rx;
+using kit::Ry;
+using kit::Rz;
 using kit::Shade;
 namespace pal = palette;
-
-Quat Rx(float d) { return Quat::AngleAxis(d, {1, 0, 0}); }
-Quat Ry(float d) { return Quat::AngleAxis(d, {0, 1, 0}); }
-Quat Rz(float d) { return Quat::AngleAxis(d, {0, 0, 1}); }
 
 float Positive(float v, float fallback) { return std::isfinite(v) && v > 0.01f ? v : fallback; }
 Vec3 Positive(Vec3 v, Vec3 fallback) {

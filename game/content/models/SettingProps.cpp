@@ -16,12 +16,11 @@ namespace {
 using namespace Primitives;
 using kit::Hash01;
 using kit::Mix;
+using kit::Rx;
+using kit::Ry;
+using kit::Rz;
 using kit::Shade;
 namespace pal = palette;
-
-Quat Rx(float d) { return Quat::AngleAxis(d, {1, 0, 0}); }
-Quat Ry(float d) { return Quat::AngleAxis(d, {0, 1, 0}); }
-Quat Rz(float d) { return Quat::AngleAxis(d, {0, 0, 1}); }
 
 float Distance(Color a, Color b) {
     return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
