@@ -731,30 +731,58 @@ bool Renderer::Impl::FitShadow(const RenderFrame& frame, const CameraMatrices& c
     return true;
 }
 
+Renderer::Impl::TexelRect Renderer::Impl::CasterRect(const LightingState& ls,
+                                                     const DrawItem& it) const {
+    Vec3 c = ls.shadowMatrix.MultiplyPoint(it.center);
+    float k =
+        std::max(Vec3{ls.shadowMatrix.at(0, 0), ls.shadowMatrix.at(0, 1), ls.shadowMatrix.at(0, 2)}
+                     .magnitude(),
+                 Vec3{ls.shadowMatrix.at(1, 0), ls.shadowMatrix.at(1, 1), ls.shadowMatrix.at(1, 2)}
+                     .magnitude());
+    float rr = it.radius * k;
+    auto size = static_cast<float>(shadowSize);
+    // Clip units to texels, two texels of margin for the slope bias and filtering.
+    auto lo = [&](float v) {
+        return static_cast<int>(std::clamp(std::floor((v + 1.f) * 0.5f * size) - 2.f, 0.f, size));
+    };
+    auto hi = [&](float v) {
+        return static_cast<int>(std::clamp(std::ceil((v + 1.f) * 0.5f * size) + 2.f, 0.f, size));
+    };
+    TexelRect r;
+    r.x = lo(c.x - rr), r.y = lo(c.y - rr);
+    r.w = std::max(0, hi(c.x + rr) - r.x), r.h = std::max(0, hi(c.y + rr) - r.y);
+    return r;
+}
+
 void Renderer::Impl::UpdateShadowMap(const LightingState& ls) {
+    constexpr uint32_t kStillFrames = 8;
     uint64_t key = HashBytes(kHashSeed, ls.shadowMatrix.m, sizeof ls.shadowMatrix.m);
-    // A caster is static when it stands exactly where it stood last frame.
     staticCasters.clear();
     movingCasters.clear();
-    std::swap(casterHashes, lastCasterHashes);
-    casterHashes.clear();
-    uint64_t staticKey = key, movingKey = 0;
+    std::swap(casterStreaks, lastCasterStreaks);
+    casterStreaks.clear();
+    // Order-free sums: the same casters give the same key whatever order they come in.
+    uint64_t staticSum = 0, movingSum = 0;
     for (const DrawItem& it : casters) {
         const GpuMesh* g = it.gpu;
         const auto addr = reinterpret_cast<uintptr_t>(g);
         uint64_t h = HashBytes(kHashSeed, &addr, sizeof addr);
         h = HashBytes(h, &g->shadowVao, sizeof g->shadowVao);
         h = HashBytes(h, it.draw->transform.m, sizeof it.draw->transform.m);
-        casterHashes.insert(h);
-        if (lastCasterHashes.count(h)) {
+        auto last = lastCasterStreaks.find(h);
+        uint32_t streak = last == lastCasterStreaks.end() ? 1 : last->second + 1;
+        uint32_t& slot = casterStreaks[h];
+        slot = std::max(slot, streak);
+        if (slot >= kStillFrames) {
             staticCasters.push_back(it);
-            staticKey = HashBytes(staticKey, &h, sizeof h);
+            staticSum += h * 0x9E3779B97F4A7C15ull + 1;
         } else {
             movingCasters.push_back(it);
-            movingKey = HashBytes(movingKey ? movingKey : kHashSeed, &h, sizeof h);
+            movingSum += h * 0x9E3779B97F4A7C15ull + 1;
         }
     }
-    uint64_t fullKey = HashBytes(staticKey, &movingKey, sizeof movingKey);
+    uint64_t staticKey = HashBytes(key, &staticSum, sizeof staticSum);
+    uint64_t fullKey = HashBytes(staticKey, &movingSum, sizeof movingSum);
     if (shadowValid && fullKey == shadowKey) {
         stats.shadowMapReused = true;
         return;
@@ -765,17 +793,34 @@ void Renderer::Impl::UpdateShadowMap(const LightingState& ls) {
         RenderCasters(ls, casters, shadowFbo);
         return;
     }
-    if (!staticShadowValid || staticKey != staticShadowKey) {
+    bool staticRedrawn = !staticShadowValid || staticKey != staticShadowKey;
+    if (staticRedrawn) {
         RenderCasters(ls, staticCasters, staticShadowFbo);
         staticShadowKey = staticKey;
         staticShadowValid = true;
     } else {
         stats.shadowMapReused = true;  // the static part
     }
+    moverRects.clear();
+    for (const DrawItem& it : movingCasters) {
+        TexelRect r = CasterRect(ls, it);
+        if (r.w > 0 && r.h > 0) moverRects.push_back(r);
+    }
 #ifndef __EMSCRIPTEN__
-    glCopyImageSubData(staticShadowTex, GL_TEXTURE_2D, 0, 0, 0, 0, shadowTex, GL_TEXTURE_2D, 0, 0,
-                       0, 0, shadowSize, shadowSize, 1);
+    auto copy = [&](const TexelRect& r) {
+        glCopyImageSubData(staticShadowTex, GL_TEXTURE_2D, 0, r.x, r.y, 0, shadowTex, GL_TEXTURE_2D,
+                           0, r.x, r.y, 0, r.w, r.h, 1);
+    };
+    // A new static map (the light box moved too then) replaces the whole map; otherwise only
+    // where movers were drawn last frame and are drawn now.
+    if (staticRedrawn) {
+        copy({0, 0, shadowSize, shadowSize});
+    } else {
+        for (const TexelRect& r : lastMoverRects) copy(r);
+        for (const TexelRect& r : moverRects) copy(r);
+    }
 #endif
+    std::swap(moverRects, lastMoverRects);
     if (!movingCasters.empty()) RenderCasters(ls, movingCasters, shadowFbo, false);
 }
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/render/GlUtil.h"
@@ -138,7 +137,17 @@ struct Renderer::Impl {
     GLuint staticShadowFbo = 0, staticShadowTex = 0;
     uint64_t staticShadowKey = 0;
     bool staticShadowValid = false;
-    std::unordered_set<uint64_t> casterHashes, lastCasterHashes;
+    // Frames each caster (mesh and transform) has stood still; a caster counts as static
+    // after a few, so one that stalls for a frame (a physics step skipped) does not force
+    // the static map to be redrawn twice.
+    std::unordered_map<uint64_t, uint32_t> casterStreaks, lastCasterStreaks;
+    // Shadow-map texels the moving casters covered last frame: only these are restored from
+    // the static map (a whole-map copy costs a software rasteriser a pass of its own).
+    struct TexelRect {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    std::vector<TexelRect> moverRects, lastMoverRects;
+    TexelRect CasterRect(const LightingState& ls, const DrawItem& it) const;
     std::vector<DrawItem> staticCasters, movingCasters;
     std::unordered_map<int, std::unique_ptr<MeshVariant>> meshVariants, particleVariants;
     uint64_t passCounter = 0;

@@ -179,5 +179,43 @@ TEST_F(RenderXvfb, BrokenFrameDataIsSkippedAndLogged) {
     EXPECT_EQ(lines, 2) << "each problem is reported once, not every frame";
 }
 
+// Casters that stand still are drawn into the shadow map once; a moving one (here the ball,
+// stalling every fifth frame the way a skipped physics step does) is redrawn over a restored
+// patch. Whatever that saves, the picture must be the one a fresh renderer draws: no stale
+// shadow left where the ball was.
+TEST_F(RenderXvfb, MovingCastersLeaveNoTrailInTheKeptShadows) {
+    Viewport vp = window_->GetViewport();
+    auto frameAt = [](int i) {
+        RenderFrame f = testing::MakeSampleFrame(1.f);  // fixed time: the gems stand still
+        f.ui.Clear();
+        int step = i - i / 5;  // no step on every fifth frame
+        f.meshes[4].transform = Mat4::TRS({0.4f * step - 3.f, 0.5f, 2.f + 0.3f * step},
+                                          Quat::Euler(20, 30, 0), Vec3::one());
+        return f;
+    };
+    constexpr int kFrames = 24;
+    int reused = 0;
+    ImageRGBA kept;
+    for (int i = 0; i < kFrames; ++i) {
+        renderer_->Render(frameAt(i), vp);
+        if (i >= kFrames / 2) reused += renderer_->stats().shadowMapReused;
+        if (i == kFrames - 1) kept = renderer_->ReadPixels();
+        window_->SwapBuffers();
+    }
+    EXPECT_EQ(reused, kFrames / 2) << "the still casters' map is kept while the ball rolls";
+
+    std::string error;
+    auto fresh = Renderer::Create({}, &error);
+    ASSERT_TRUE(fresh) << error;
+    fresh->Render(frameAt(kFrames - 1), vp);
+    ImageRGBA once = fresh->ReadPixels();
+    window_->SwapBuffers();
+    ASSERT_EQ(once.pixels.size(), kept.pixels.size());
+    int differ = 0;
+    for (size_t i = 0; i < once.pixels.size(); ++i)
+        differ += std::abs(once.pixels[i] - kept.pixels[i]) > 2;
+    EXPECT_EQ(differ, 0) << "pixels that differ from a freshly drawn frame";
+}
+
 }  // namespace
 }  // namespace wm
