@@ -188,8 +188,10 @@ TEST_F(RenderXvfb, MovingCastersLeaveNoTrailInTheKeptShadows) {
     auto frameAt = [](int i) {
         RenderFrame f = testing::MakeSampleFrame(1.f);  // fixed time: the gems stand still
         f.ui.Clear();
-        int step = i - i / 5;  // no step on every fifth frame
-        f.meshes[4].transform = Mat4::TRS({0.4f * step - 3.f, 0.5f, 2.f + 0.3f * step},
+        // A fast ball, a metre a frame (its patch is larger than itself), that stalls on
+        // every fifth frame.
+        int step = (i - i / 5) % 7;
+        f.meshes[4].transform = Mat4::TRS({-0.5f, 0.5f, 1.f + 1.f * static_cast<float>(step)},
                                           Quat::Euler(20, 30, 0), Vec3::one());
         return f;
     };
