@@ -176,10 +176,6 @@ bool Renderer::Impl::Init(std::string* error) {
         fxaaProgram.Use();
         fxaaProgram.Set("uScene", 0);
     }
-    if (!copyProgram.Build("copy", kPostVS, kCopyFS))
-        return fail("wobblemoor: the renderer's shaders do not build (see the log)");
-    copyProgram.Use();
-    copyProgram.Set("uScene", 0);
     for (gl::Program& p : uiPrograms) {
         p.Use();
         p.Set("uImage", 0);
@@ -984,18 +980,25 @@ void Renderer::Impl::PresentScene() {
     const Viewport& v = viewport;
     int glY = v.height - (v.canvasY + v.canvasH);
     glDisable(GL_SCISSOR_TEST);
-    if (sceneSamples > 0) {
-        // Resolved 1:1 onto the window, or into the picture that is scaled up below.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
-        if (resolveFbo)
+    if (!edgeFilter) {
+        // A blit: a software rasteriser scales with its own copy loop, far cheaper than a
+        // textured pass over every window pixel. Multisampled and scaled: resolve first.
+        GLuint source = sceneFbo;
+        if (sceneSamples > 0 && resolveFbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
             glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, sceneW, sceneH, GL_COLOR_BUFFER_BIT,
                               GL_NEAREST);
-        else
-            glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
-                              glY + v.canvasH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            source = resolveFbo;
+        }
+        bool scaled = sceneW != v.canvasW || sceneH != v.canvasH;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
+                          glY + v.canvasH, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!resolveFbo) return;
+        ++stats.drawCalls;
+        return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
@@ -1003,11 +1006,9 @@ void Renderer::Impl::PresentScene() {
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    gl::Program& program = edgeFilter ? fxaaProgram : copyProgram;
-    program.Use();
-    if (edgeFilter)
-        glUniform2f(fxaaProgram.Loc("uTexel"), 1.f / static_cast<float>(sceneW),
-                    1.f / static_cast<float>(sceneH));
+    fxaaProgram.Use();
+    glUniform2f(fxaaProgram.Loc("uTexel"), 1.f / static_cast<float>(sceneW),
+                1.f / static_cast<float>(sceneH));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColorTex);
     glBindVertexArray(emptyVao);

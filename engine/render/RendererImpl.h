@@ -111,7 +111,7 @@ struct UiBatch {
 struct Renderer::Impl {
     RendererSettings settings;
     std::shared_ptr<FontAtlas> fonts;
-    gl::Program shadowProgram, skyProgram, fxaaProgram, copyProgram;
+    gl::Program shadowProgram, skyProgram, fxaaProgram;
     // The interface shader, one program per vertex mode (shaders::kUi*).
     static constexpr int kUiModes = 4;
     gl::Program uiPrograms[kUiModes];

@@ -4,9 +4,27 @@
 
 namespace wm::shaders {
 
+// Lit per vertex (vAmbient, vDirect, vFogDistance) unless a material needs the light per
+// fragment (highlights, derivative normals); the linker drops what a variant does not read.
 #define WM_MESH_VARYINGS(dir)                                                                 \
     dir " vec3 vWorld;\n" dir " vec3 vNormal;\n" dir " vec4 vColor;\n" dir " vec2 vUv;\n" dir \
-        " vec3 vShadow;\n"
+        " vec3 vShadow;\n" dir " vec3 vAmbient;\n" dir " vec3 vDirect;\n" dir                 \
+        " float vFogDistance;\n"
+
+// Light of a facet at one corner. Faceted meshes carry one normal per facet, so this equals
+// what the fragment stage would compute, at a fraction of the cost on a CPU rasteriser.
+#define WM_VERTEX_LIGHT                                                   \
+    "uniform vec3 uLightColor;\n"                                         \
+    "uniform vec3 uAmbientSky;\n"                                         \
+    "uniform vec3 uAmbientGround;\n"                                      \
+    "uniform vec3 uCameraPos;\n"                                          \
+    "void VertexLight(vec3 world, vec3 n) {\n"                            \
+    "    vec3 toCam = uCameraPos - world;\n"                              \
+    "    vFogDistance = length(toCam);\n"                                 \
+    "    if (dot(n, toCam) < 0.0) n = -n;\n"                              \
+    "    vAmbient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);\n" \
+    "    vDirect = uLightColor * max(dot(n, uLightDir), 0.0);\n"          \
+    "}\n"
 
 std::string MeshDefines(int key) {
     static const struct {
@@ -34,6 +52,7 @@ uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
 uniform vec3 uLightDir;
 uniform float uTime;
+)glsl" WM_VERTEX_LIGHT R"glsl(
 
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
@@ -56,6 +75,7 @@ void main() {
 #else
     vShadow = vec3(0.5);
 #endif
+    VertexLight(world.xyz, n);
     gl_Position = uViewProj * world;
 }
 )glsl";
@@ -69,6 +89,8 @@ layout(location = 6) in vec4 iColor;
 layout(location = 7) in float iFlat;
 
 uniform mat4 uViewProj;
+uniform vec3 uLightDir;
+)glsl" WM_VERTEX_LIGHT R"glsl(
 
 vec3 Rotate(vec4 q, vec3 v) {
     vec3 t = 2.0 * cross(q.xyz, v);
@@ -83,6 +105,7 @@ void main() {
     vColor = iColor;
     vUv = vec2(0.0);
     vShadow = vec3(0.5);
+    VertexLight(world, vNormal);
     gl_Position = uViewProj * vec4(world, 1.0);
 }
 )glsl";
@@ -160,7 +183,12 @@ float PatternMask(vec2 uv) {
 }
 #endif
 
+#if defined(WATER) || defined(METALLIC) || defined(SPARKLE)
+#define FRAGMENT_LIGHT 1
+#endif
+
 void main() {
+#ifdef FRAGMENT_LIGHT
     vec3 toCam = uCameraPos - vWorld;
     float dist = length(toCam);
     vec3 V = toCam / max(dist, 1e-4);
@@ -171,6 +199,9 @@ void main() {
 #endif
     // Back faces (double-sided meshes) and derivative normals face the viewer.
     if (dot(n, V) < 0.0) n = -n;
+#else
+    float dist = vFogDistance;
+#endif
 
     vec4 base = uColor * vColor;
 #if defined(TEXTURED) || defined(PATTERN)
@@ -196,15 +227,19 @@ void main() {
 #ifdef UNLIT
     vec3 color = base.rgb;
 #else
-    float ndl = max(dot(n, uLightDir), 0.0);
 #ifdef SHADOWS
     float shadow = mix(1.0, ShadowLight(), uShadowParams.z);
 #else
     float shadow = 1.0;
 #endif
+#ifdef FRAGMENT_LIGHT
+    float ndl = max(dot(n, uLightDir), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 color = base.rgb * (ambient + uLightColor * (ndl * shadow));
-#if defined(WATER) || defined(METALLIC) || defined(SPARKLE)
+#else
+    vec3 color = base.rgb * (vAmbient + vDirect * shadow);
+#endif
+#ifdef FRAGMENT_LIGHT
     vec3 H = normalize(uLightDir + V);
     float nh = max(dot(n, H), 0.0);
     float facing = max(dot(n, V), 0.0);
@@ -399,14 +434,6 @@ void main() {
     float lB = Luma(b);
     oColor = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
 }
-)glsl";
-
-// The scene picture scaled to the screen, bilinear.
-const std::string_view kCopyFS = R"glsl(
-in vec2 vUv;
-layout(location = 0) out vec4 oColor;
-uniform sampler2D uScene;
-void main() { oColor = texture(uScene, vUv); }
 )glsl";
 
 #undef WM_MESH_VARYINGS
