@@ -11,6 +11,16 @@ namespace wm::shaders {
         " vec3 vShadow;\n" dir " vec3 vAmbient;\n" dir " vec3 vDirect;\n" dir                 \
         " float vFogDistance;\n"
 
+// Water is lit per vertex too, from the swell's own slope, and flat: each facet keeps the
+// light of one corner, which keeps the faceted glints without derivatives per fragment.
+#define WM_WATER_VARYINGS(dir)                                                \
+    "flat " dir                                                               \
+    " vec3 vWaterAmbient;\n"                                                  \
+    "flat " dir                                                               \
+    " vec3 vWaterDirect;\n"                                                   \
+    "flat " dir " vec3 vWaterGlint;\n" /* the reflected sky, and how much: */ \
+        dir " vec4 vWaterSky;\n"
+
 // Light of a facet at one corner. Faceted meshes carry one normal per facet, so this equals
 // what the fragment stage would compute, at a fraction of the cost on a CPU rasteriser.
 #define WM_VERTEX_LIGHT                                                   \
@@ -39,7 +49,7 @@ std::string MeshDefines(int key) {
     return out;
 }
 
-const std::string_view kMeshVS = WM_MESH_VARYINGS("out") R"glsl(
+const std::string_view kMeshVS = WM_MESH_VARYINGS("out") WM_WATER_VARYINGS("out") R"glsl(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -52,17 +62,36 @@ uniform mat4 uShadowMatrix;
 uniform float uShadowNormalOffset;
 uniform vec3 uLightDir;
 uniform float uTime;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
 )glsl" WM_VERTEX_LIGHT R"glsl(
+
+vec3 SkyColor(vec3 dir) {
+    float t = clamp(dir.y / 0.3, 0.0, 1.0);
+    return mix(uSkyHorizon, uSkyTop, pow(t, 0.7));
+}
 
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
-#ifdef WATER
-    // A gentle swell; the fragment stage takes facet normals from the moved surface.
-    float t = uTime;
-    world.y += 0.045 * sin(world.x * 1.3 + t * 1.1) + 0.035 * sin(world.z * 1.9 - t * 0.9) +
-               0.02 * sin((world.x + world.z) * 3.1 + t * 1.7);
-#endif
     vec3 n = normalize(uNormalMatrix * aNormal);
+#ifdef WATER
+    // A gentle swell, and its slope for the light.
+    float t = uTime;
+    float a1 = world.x * 1.3 + t * 1.1, a2 = world.z * 1.9 - t * 0.9;
+    float a3 = (world.x + world.z) * 3.1 + t * 1.7;
+    world.y += 0.045 * sin(a1) + 0.035 * sin(a2) + 0.02 * sin(a3);
+    // The mesh's cells are too coarse to show the shortest wave's slope: light leaves it out.
+    vec3 wn = normalize(vec3(-0.0585 * cos(a1), 1.0, -0.0665 * cos(a2)));
+    vec3 V = normalize(uCameraPos - world.xyz);
+    if (dot(wn, V) < 0.0) wn = -wn;
+    float facing = max(dot(wn, V), 0.0);
+    float nh = max(dot(wn, normalize(uLightDir + V)), 0.0);
+    float rim = 1.0 - facing;
+    vWaterAmbient = mix(uAmbientGround, uAmbientSky, wn.y * 0.5 + 0.5);
+    vWaterDirect = uLightColor * max(dot(wn, uLightDir), 0.0);
+    vWaterSky = vec4(SkyColor(reflect(-V, wn)), rim * rim * rim * rim * 0.45);
+    vWaterGlint = uLightColor * (pow(nh, 90.0) * 0.9);
+#endif
     vWorld = world.xyz;
     vNormal = n;
     vColor = aColor;
@@ -80,7 +109,7 @@ void main() {
 }
 )glsl";
 
-const std::string_view kParticleVS = WM_MESH_VARYINGS("out") R"glsl(
+const std::string_view kParticleVS = WM_MESH_VARYINGS("out") WM_WATER_VARYINGS("out") R"glsl(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 4) in vec4 iPosSize;
@@ -112,7 +141,7 @@ void main() {
 
 // One source, compiled per feature set: a software rasteriser runs every branch of a shader,
 // so each material only pays for what it uses.
-const std::string_view kMeshFS = WM_MESH_VARYINGS("in") R"glsl(
+const std::string_view kMeshFS = WM_MESH_VARYINGS("in") WM_WATER_VARYINGS("in") R"glsl(
 layout(location = 0) out vec4 oColor;
 
 uniform vec4 uColor;
@@ -183,7 +212,7 @@ float PatternMask(vec2 uv) {
 }
 #endif
 
-#if defined(WATER) || defined(METALLIC) || defined(SPARKLE)
+#if defined(METALLIC) || defined(SPARKLE)
 #define FRAGMENT_LIGHT 1
 #endif
 
@@ -192,12 +221,8 @@ void main() {
     vec3 toCam = uCameraPos - vWorld;
     float dist = length(toCam);
     vec3 V = toCam / max(dist, 1e-4);
-#ifdef WATER
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-#else
     vec3 n = normalize(vNormal);
-#endif
-    // Back faces (double-sided meshes) and derivative normals face the viewer.
+    // Back faces (double-sided meshes) face the viewer.
     if (dot(n, V) < 0.0) n = -n;
 #else
     float dist = vFogDistance;
@@ -232,7 +257,10 @@ void main() {
 #else
     float shadow = 1.0;
 #endif
-#ifdef FRAGMENT_LIGHT
+#if defined(WATER)
+    vec3 color = base.rgb * (vWaterAmbient + vWaterDirect * shadow);
+    color = mix(color, vWaterSky.rgb, vWaterSky.a) + vWaterGlint * shadow;
+#elif defined(FRAGMENT_LIGHT)
     float ndl = max(dot(n, uLightDir), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 color = base.rgb * (ambient + uLightColor * (ndl * shadow));
@@ -243,11 +271,6 @@ void main() {
     vec3 H = normalize(uLightDir + V);
     float nh = max(dot(n, H), 0.0);
     float facing = max(dot(n, V), 0.0);
-#endif
-#ifdef WATER
-    float fres = pow(1.0 - facing, 4.0);
-    color = mix(color, SkyColor(reflect(-V, n)), fres * 0.45);
-    color += uLightColor * (pow(nh, 90.0) * 0.9 * shadow);
 #endif
 #ifdef METALLIC
     vec3 env = SkyColor(reflect(-V, n));
