@@ -173,13 +173,10 @@ float ShadowLight() {
     vec3 s = vShadow;
     if (s.x <= 0.0 || s.y <= 0.0 || s.x >= 1.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     float z = s.z - uShadowParams.w;
-    // Four bilinear comparisons (each already a 2 x 2 filter) give a soft edge.
-    vec2 t = uShadowParams.xy;
-    float sum = texture(uShadowMap, vec3(s.xy + vec2(-0.75, -0.75) * t, z)) +
-                texture(uShadowMap, vec3(s.xy + vec2(0.75, -0.75) * t, z)) +
-                texture(uShadowMap, vec3(s.xy + vec2(-0.75, 0.75) * t, z)) +
-                texture(uShadowMap, vec3(s.xy + vec2(0.75, 0.75) * t, z));
-    sum *= 0.25;
+    // Two bilinear comparisons (each already a 2 x 2 filter) a texel apart give a soft edge.
+    vec2 t = uShadowParams.xy * 0.6;
+    float sum =
+        0.5 * (texture(uShadowMap, vec3(s.xy - t, z)) + texture(uShadowMap, vec3(s.xy + t, z)));
     // Fade out towards the border of the shadowed region instead of cutting off.
     vec2 edge = min(s.xy, vec2(1.0) - s.xy);
     float fade = clamp(min(edge.x, edge.y) * 25.0, 0.0, 1.0);
