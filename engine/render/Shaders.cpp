@@ -213,6 +213,15 @@ float PatternMask(vec2 uv) {
 #define FRAGMENT_LIGHT 1
 #endif
 
+#ifdef WATER
+// A sine from two parabolas (within 6 %): the ripples need its shape, not its precision, and
+// a CPU rasteriser pays dearly for four true sines per water pixel.
+float Wave(float x) {
+    float u = fract(x * 0.15915494 + 0.5) * 2.0 - 1.0;  // the phase in -1..1, as x / pi
+    return 4.0 * u * (1.0 - abs(u));
+}
+#endif
+
 void main() {
 #ifdef FRAGMENT_LIGHT
     vec3 toCam = uCameraPos - vWorld;
@@ -239,8 +248,8 @@ void main() {
     // Ripple lines drift slowly; the offset scrolls them on top.
     vec2 p = vWorld.xz * 0.55 + uUvTransform.zw;
     float t = uTime;
-    float r = sin(p.x * 1.9 + sin(p.y * 1.3 + t * 0.7) * 1.7 + t * 0.5) +
-              sin(p.y * 2.4 + sin(p.x * 1.2 - t * 0.6) * 1.5 - t * 0.4);
+    float r = Wave(p.x * 1.9 + Wave(p.y * 1.3 + t * 0.7) * 1.7 + t * 0.5) +
+              Wave(p.y * 2.4 + Wave(p.x * 1.2 - t * 0.6) * 1.5 - t * 0.4);
     float rw = max(fwidth(r), 1e-3);
     float ripple = smoothstep(1.25 - rw, 1.25 + rw, r) * 0.85;
     base.rgb = mix(uColor.rgb, uPatternColor.rgb, ripple);
