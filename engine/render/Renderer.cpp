@@ -185,11 +185,12 @@ bool Renderer::Impl::Init(std::string* error) {
 
     glGenVertexArrays(1, &emptyVao);
 
-    // Shadow map: depth texture with hardware comparison, bilinear for softer PCF.
+    // Shadow map: depth texture with hardware comparison, bilinear for softer PCF. Sixteen
+    // bits resolve millimetres over the light box and halve what a CPU rasteriser fetches.
     shadowSize = std::clamp(settings.shadowMapSize, 256, 4096);
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize, shadowSize, 0,
                  GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -217,7 +218,7 @@ bool Renderer::Impl::Init(std::string* error) {
     if (shadowFbo && copyImage) {
         glGenTextures(1, &staticShadowTex);
         glBindTexture(GL_TEXTURE_2D, staticShadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize, shadowSize, 0,
                      GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
