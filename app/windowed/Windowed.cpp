@@ -40,7 +40,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
     options.headless = false;
     auto configure = options.configureServices;
     options.configureServices = [configure](Services& s) {
-        s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::Open());
+        s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::OpenInBackground());
         if (configure) configure(s);
     };
     GameApp app(options);

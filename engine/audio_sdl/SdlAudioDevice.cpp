@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "engine/audio/Wav.h"
@@ -22,45 +23,116 @@ constexpr int kFadeOutMs = 8;  // a stop this short is heard as instant, without
 int MixVolume(float v) { return std::clamp(int(std::lround(v * MIX_MAX_VOLUME)), 0, 128); }
 }  // namespace
 
+SdlAudioDevice::Opened SdlAudioDevice::OpenMixer(const SdlAudioConfig& config) {
+    Opened o;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        o.why = std::string("SDL audio: ") + SDL_GetError();
+        return o;
+    }
+    const int frames = std::clamp(config.frames, 128, 8192);
+    if (Mix_OpenAudio(kAudioSampleRate, AUDIO_S16SYS, 2, frames) != 0) {
+        o.why = std::string("mixer: ") + Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return o;
+    }
+    Mix_QuerySpec(&o.frequency, &o.format, &o.channels);
+    o.ok = true;
+    return o;
+}
+
+namespace {
+void LogSilent(const std::string& why) {
+    Debug::LogWarningf("Audio: no sound device ({}); the game plays silently", why);
+}
+}  // namespace
+
 std::unique_ptr<IAudioDevice> SdlAudioDevice::Open(const SdlAudioConfig& config) {
     auto silent = [](const std::string& why) {
-        Debug::LogWarningf("Audio: no sound device ({}); the game plays silently", why);
+        LogSilent(why);
         auto null = std::make_unique<NullAudioDevice>();
         null->SetRecording(false);
         return null;
     };
     if (g_open.exchange(true)) return silent("a sound device is already open");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Opened o = OpenMixer(config);
+    if (!o.ok) {
         g_open = false;
-        return silent(std::string("SDL audio: ") + SDL_GetError());
+        return silent(o.why);
     }
-    const int frames = std::clamp(config.frames, 128, 8192);
-    if (Mix_OpenAudio(kAudioSampleRate, AUDIO_S16SYS, 2, frames) != 0) {
-        std::string why = std::string("mixer: ") + Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        g_open = false;
-        return silent(why);
-    }
-    int frequency = 0, channels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
-    Debug::Logf("Audio: {} Hz, {} channels, driver '{}'", frequency, channels,
-                SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
-    return std::unique_ptr<IAudioDevice>(new SdlAudioDevice(config, frequency, channels, format));
+    std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(config));
+    dev->Attach(o);
+    return dev;
 }
 
-SdlAudioDevice::SdlAudioDevice(const SdlAudioConfig& config, int frequency, int channels,
-                               uint16_t format)
-    : config_(config), frequency_(frequency), outChannels_(channels), format_(format) {
+std::unique_ptr<IAudioDevice> SdlAudioDevice::OpenInBackground(const SdlAudioConfig& config) {
+    std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(config));
+    if (g_open.exchange(true)) {
+        LogSilent("a sound device is already open");
+        dev->failed_ = true;
+        return dev;
+    }
+    dev->opening_ = std::async(std::launch::async, [config] { return OpenMixer(config); });
+    return dev;
+}
+
+SdlAudioDevice::SdlAudioDevice(const SdlAudioConfig& config) : config_(config) {
     book_.SetRecording(false);
     config_.maxChannels = std::clamp(config_.maxChannels, 2, 4096);
     config_.channels = std::clamp(config_.channels, 2, config_.maxChannels);
+}
+
+void SdlAudioDevice::Attach(const Opened& o) {
+    frequency_ = o.frequency;
+    outChannels_ = o.channels;
+    format_ = o.format;
+    ready_ = true;
+    Debug::Logf("Audio: {} Hz, {} channels, driver '{}'", frequency_, outChannels_,
+                SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
     uses_.resize(size_t(Mix_AllocateChannels(config_.channels)));
     // Channel 0 never serves a "first free channel" request: it is the music's.
     Mix_ReserveChannels(1);
 }
 
+bool SdlAudioDevice::Ready() {
+    if (ready_ || failed_) return ready_;
+    if (!opening_.valid() ||
+        opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    Opened o = opening_.get();
+    if (!o.ok) {
+        failed_ = true;
+        g_open = false;
+        LogSilent(o.why);
+        return false;
+    }
+    Attach(o);
+    // What should be sounding by now starts from its beginning; one-shots are over.
+    if (AudioClipPtr music = book_.MusicClip()) PlayMusic(music, book_.MusicClipVolume());
+    for (SourceHandle src : pendingLoops_) {
+        AudioClipPtr clip = book_.SourceClip(src);
+        if (!clip || !book_.IsPlaying(src) || !book_.SourceLoops(src) || ChannelOf(src) >= 0)
+            continue;
+        const int ch = FreeChannel();
+        if (ch < 0) break;
+        uses_[size_t(ch)] = {.source = src};
+        StartOn(ch, ChunkFor(clip), true, book_.SourceVolume(src) * EffectsVolume());
+    }
+    pendingLoops_.clear();
+    return true;
+}
+
 SdlAudioDevice::~SdlAudioDevice() {
+    if (opening_.valid()) {
+        // Still opening: wait for it, then close what it opened.
+        Opened o = opening_.get();
+        if (!o.ok) {
+            g_open = false;
+            LogSilent(o.why);
+            return;
+        }
+        ready_ = true;
+    }
+    if (!ready_) return;
     StopFeed();
     Mix_HaltChannel(-1);
     for (auto& [clip, c] : chunks_) Mix_FreeChunk(c.chunk);
@@ -141,6 +213,7 @@ Mix_Chunk* SdlAudioDevice::ChunkFor(const AudioClipPtr& clip) {
 }
 
 int SdlAudioDevice::FreeChannel() {
+    if (!ready_) return -1;
     // Prefer a channel that is quiet as well as unowned, so no tail is cut short.
     for (int pass = 0; pass < 2; ++pass) {
         for (int ch = 1; ch < int(uses_.size()); ++ch) {
@@ -185,7 +258,7 @@ void SdlAudioDevice::SetChannelVolume(int channel, float volume) {
 }
 
 void SdlAudioDevice::Release(int channel, bool fadeOut) {
-    if (channel < 0) return;
+    if (channel < 0 || size_t(channel) >= uses_.size()) return;
     if (fadeOut && Mix_Playing(channel)) Mix_FadeOutChannel(channel, kFadeOutMs);
     uses_[size_t(channel)] = {};
 }
@@ -199,6 +272,10 @@ void SdlAudioDevice::DestroySource(SourceHandle source) {
 
 bool SdlAudioDevice::Play(SourceHandle source, const AudioClipPtr& clip, PlayParams params) {
     if (!book_.Play(source, clip, params)) return false;
+    if (!Ready()) {
+        if (params.loop) pendingLoops_.push_back(source);
+        return true;
+    }
     int ch = ChannelOf(source);  // replaying keeps the source's channel
     if (ch < 0) ch = FreeChannel();
     if (ch < 0) return true;  // heard nowhere, but the source still counts as playing
@@ -222,7 +299,7 @@ void SdlAudioDevice::SetVolume(SourceHandle source, float volume) {
 
 VoiceHandle SdlAudioDevice::PlayOneShot(const AudioClipPtr& clip, float volume, SourceHandle from) {
     VoiceHandle voice = book_.PlayOneShot(clip, volume, from);
-    if (voice.IsNull()) return voice;
+    if (voice.IsNull() || !Ready()) return voice;
     const int ch = FreeChannel();
     if (ch < 0) return voice;
     uses_[size_t(ch)] = {.voice = voice};
@@ -239,7 +316,7 @@ void SdlAudioDevice::Stop(VoiceHandle voice) {
 
 void SdlAudioDevice::PlayMusic(const AudioClipPtr& clip, float volume) {
     book_.PlayMusic(clip, volume);
-    if (!book_.IsMusicPlaying()) return;
+    if (!book_.IsMusicPlaying() || !Ready()) return;
     uses_[kMusicChannel] = {.music = true};
     StopFeed();
     if (Streams(clip)) {
@@ -278,10 +355,11 @@ void SdlAudioDevice::SetEffectsVolume(float volume) {
 void SdlAudioDevice::SetMusicVolume(float volume) {
     book_.SetMusicVolume(volume);
     feed_.volume = MixVolume(book_.MusicClipVolume() * MusicVolume());
-    SetChannelVolume(kMusicChannel, book_.MusicClipVolume() * MusicVolume());
+    if (ready_) SetChannelVolume(kMusicChannel, book_.MusicClipVolume() * MusicVolume());
 }
 
 void SdlAudioDevice::Advance(double seconds) {
+    Ready();
     book_.Advance(seconds);
     // Channels whose sound is over are free again (their last samples still drain).
     for (Use& u : uses_) {
