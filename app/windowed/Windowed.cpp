@@ -3,13 +3,16 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 
 #include "app/Driver.h"
 #include "app/windowed/FrameStats.h"
 #include "engine/audio_sdl/SdlAudioDevice.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
@@ -20,31 +23,58 @@
 
 namespace wm {
 
+namespace {
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+}  // namespace
+
 int RunWindowed(GameOptions options, const WindowedOptions& w) {
+    // The game is built on a helper thread while the window and its GL context come up:
+    // neither needs the other, and each takes tens of milliseconds. The sound card opens once
+    // SDL's video start is over (SDL's set-up is not made to run on two threads at once).
+    std::promise<void> videoStarted;
+    std::shared_future<void> videoReady = videoStarted.get_future().share();
+    options.headless = false;
+    auto configure = options.configureServices;
+    options.configureServices = [configure, videoReady](Services& s) {
+        s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::OpenInBackground({}, videoReady));
+        if (configure) configure(s);
+    };
+    auto build = [options] {
+        auto app = std::make_unique<GameApp>(options);
+        app->Start();
+        return app;
+    };
+    // Without a display the window fails at once: no game is built for nothing.
+    std::future<std::unique_ptr<GameApp>> building;
+    if (DisplayNamed()) building = std::async(std::launch::async, build);
+
     std::string error;
     WindowDesc desc;
     auto window = Window::Create(desc, &error);
-    if (!window) {
+    videoStarted.set_value();
+    std::unique_ptr<Renderer> renderer;
+    if (window) {
+        RendererSettings rs;
+        rs.renderScale = w.renderScale;
+        rs.msaaSamples = w.msaaSamples;
+        rs.edgeFilter = w.edgeFilter;
+        renderer = Renderer::Create(rs, &error);
+    }
+    std::unique_ptr<GameApp> built = building.valid() ? building.get() : nullptr;
+    if (!window || !renderer) {
         std::cerr << error << "\n";
         return 1;
     }
-    RendererSettings rs;
-    rs.renderScale = w.renderScale;
-    rs.msaaSamples = w.msaaSamples;
-    rs.edgeFilter = w.edgeFilter;
-    auto renderer = Renderer::Create(rs, &error);
-    if (!renderer) {
-        std::cerr << error << "\n";
-        return 1;
-    }
-    options.headless = false;
-    auto configure = options.configureServices;
-    options.configureServices = [configure](Services& s) {
-        s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::OpenInBackground());
-        if (configure) configure(s);
-    };
-    GameApp app(options);
-    app.Start();
+    if (!built) built = build();
+    // From here on the game belongs to this thread.
+    MainThread::MarkMainThread();
+    GameApp& app = *built;
     Engine& engine = app.engine();
 
     RenderFrame frame;

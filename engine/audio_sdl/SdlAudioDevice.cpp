@@ -64,14 +64,18 @@ std::unique_ptr<IAudioDevice> SdlAudioDevice::Open(const SdlAudioConfig& config)
     return dev;
 }
 
-std::unique_ptr<IAudioDevice> SdlAudioDevice::OpenInBackground(const SdlAudioConfig& config) {
+std::unique_ptr<IAudioDevice> SdlAudioDevice::OpenInBackground(const SdlAudioConfig& config,
+                                                               std::shared_future<void> after) {
     std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(config));
     if (g_open.exchange(true)) {
         LogSilent("a sound device is already open");
         dev->failed_ = true;
         return dev;
     }
-    dev->opening_ = std::async(std::launch::async, [config] { return OpenMixer(config); });
+    dev->opening_ = std::async(std::launch::async, [config, after] {
+        if (after.valid()) after.wait();
+        return OpenMixer(config);
+    });
     return dev;
 }
 

@@ -33,10 +33,11 @@ class SdlAudioDevice final : public IAudioDevice {
     // Opens the default sound device. Without one (no SDL audio, the mixer refuses, a device
     // already open) it logs one line and returns a silent NullAudioDevice instead.
     static std::unique_ptr<IAudioDevice> Open(const SdlAudioConfig& config = {});
-    // Returns at once; the sound card is opened on a thread (call after the window exists,
-    // so SDL's video start on the main thread is over). Without one it stays silent (one log
-    // line) and answers "null".
-    static std::unique_ptr<IAudioDevice> OpenInBackground(const SdlAudioConfig& config = {});
+    // Returns at once; the sound card is opened on a thread once `after` is ready (SDL's
+    // set-up must not run on two threads at once: pass the end of the window's start, or
+    // nothing when it is over). Without a card it stays silent (one log line), answers "null".
+    static std::unique_ptr<IAudioDevice> OpenInBackground(const SdlAudioConfig& config = {},
+                                                          std::shared_future<void> after = {});
     ~SdlAudioDevice() override;
 
     std::string_view BackendName() const override { return failed_ ? "null" : "sdl"; }

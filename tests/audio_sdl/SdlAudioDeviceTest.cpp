@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "engine/audio/Synth.h"
@@ -109,13 +110,15 @@ TEST(SdlAudioDevice, OpenedInBackgroundStartsWhatShouldSound) {
     };
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        auto dev = SdlAudioDevice::OpenInBackground();
+        std::promise<void> gate;
+        auto dev = SdlAudioDevice::OpenInBackground({}, gate.get_future().share());
         ASSERT_EQ(dev->BackendName(), "sdl");
         dev->PlayMusic(Synth::Pop());
         SourceHandle loop = dev->CreateSource();
         ASSERT_TRUE(dev->Play(loop, Synth::Win(), {.volume = 1.f, .loop = true}));
         dev->PlayOneShot(Synth::Click());
         EXPECT_TRUE(dev->IsMusicPlaying());
+        gate.set_value();
         ASSERT_GT(waitOpen(*dev), 0);
         EXPECT_EQ(dev->BackendName(), "sdl");
         EXPECT_TRUE(dev->IsMusicPlaying());
