@@ -89,8 +89,13 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         frame.time = engine.unscaledTime();
         renderer->Render(frame, vp);
     };
+    int shown = 0;
     auto frameShown = [&] {
         if (stats.FrameDone() && w.stats) std::cerr << "stats: " << stats.line() << std::endl;
+        // The first frames compile the shaders (the renderer adds one a frame after the
+        // first); what the compiler ran for them need not stay resident.
+        ++shown;
+        if (shown == 1 || shown == 12) Window::ReleaseDriverCode();
     };
     auto fitCanvases = [&](const Viewport& vp) {
         for (Canvas* c : Canvas::ActiveRootCanvases())

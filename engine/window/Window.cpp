@@ -2,6 +2,13 @@
 
 #include <SDL.h>
 
+#ifdef __linux__
+#include <sys/mman.h>
+
+#include <fstream>
+#include <sstream>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -175,10 +182,61 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
         SDL_SetWindowIcon(im.window, icon);
         SDL_FreeSurface(icon);
     }
+    ReleaseDriverCode();  // what the driver's start ran (LLVM's set-up: tens of megabytes)
     return w;
 }
 
 Window::~Window() = default;
+
+size_t Window::ReleaseDriverCode() {
+#ifdef __linux__
+    // Only code mappings (read + execute, private) of the GL driver and its compiler, and only
+    // when none of their pages was ever written (a written page would lose its change).
+    auto isDriver = [](const std::string& path) {
+        for (const char* part : {"libLLVM", "_dri.so", "libgallium"})
+            if (path.find(part) != std::string::npos) return true;
+        return false;
+    };
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    struct Range {
+        uintptr_t begin = 0, end = 0;
+        bool driver = false, clean = true;
+    };
+    std::vector<Range> ranges;
+    while (std::getline(smaps, line)) {
+        uintptr_t a = 0, b = 0;
+        char perms[5] = {};
+        char dash = 0;
+        std::istringstream head(line);
+        head >> std::hex >> a >> dash >> b >> perms;
+        if (head && dash == '-' && b > a) {
+            std::string rest;
+            std::getline(head, rest);
+            const size_t slash = rest.find('/');
+            const std::string path = slash == std::string::npos ? "" : rest.substr(slash);
+            ranges.push_back({a, b, std::string(perms) == "r-xp" && isDriver(path), true});
+            continue;
+        }
+        if (!ranges.empty() && line.rfind("Private_Dirty:", 0) == 0) {
+            std::istringstream kb(line.substr(14));
+            long dirty = 0;
+            kb >> dirty;
+            if (dirty != 0) ranges.back().clean = false;
+        }
+    }
+    size_t released = 0;
+    for (const Range& r : ranges) {
+        if (!r.driver || !r.clean) continue;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the address comes from the kernel's map
+        if (madvise(reinterpret_cast<void*>(r.begin), r.end - r.begin, MADV_DONTNEED) == 0)
+            released += r.end - r.begin;
+    }
+    return released;
+#else
+    return 0;
+#endif
+}
 
 bool Window::SetVsync(bool on) {
 #ifdef __EMSCRIPTEN__

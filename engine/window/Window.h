@@ -85,6 +85,12 @@ class Window {
     // Changes vsync; returns false when the driver refuses.
     bool SetVsync(bool on);
     int msaaSamples() const { return samples_; }
+    // Gives back the pages of the GL driver's code that are resident only because they ran
+    // once (a software rasteriser's compiler: its start-up and each shader it compiled): the
+    // kernel drops them from this process and maps them again from the page cache when they
+    // run again. Called once the window is up and after the frames that compile shaders; a
+    // no-op off Linux. Returns the bytes of code mapping given back.
+    static size_t ReleaseDriverCode();
     bool focused() const { return focused_; }
 
   private:
