@@ -46,7 +46,8 @@ struct TextLayoutResult {
     int lines = 0;
 };
 
-// Single-channel 8-bit picture (the glyph atlas), row 0 at the top.
+// Single-channel 8-bit picture (the glyph atlas), row 0 at the top. The atlas holds pixels
+// only for its first rows in use (pixels.size() / width); the rows below are blank.
 struct AlphaImage {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels{};

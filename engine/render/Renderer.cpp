@@ -571,13 +571,15 @@ void Renderer::Impl::UpdateFontTexture() {
     glBindTexture(GL_TEXTURE_2D, fontTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (a.width != fontW || a.height != fontH) {
+        // Blank below the rows in use: a software rasteriser then never touches that memory.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     a.pixels.data());
+                     nullptr);
         fontW = a.width, fontH = a.height;
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, a.width, a.height, GL_RED, GL_UNSIGNED_BYTE,
-                        a.pixels.data());
     }
+    const int rows = std::min(a.height, static_cast<int>(a.pixels.size() / size_t(a.width)));
+    if (rows > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, a.width, rows, GL_RED, GL_UNSIGNED_BYTE,
+                        a.pixels.data());
 }
 
 void Renderer::Impl::SweepCaches() {
