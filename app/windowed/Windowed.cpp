@@ -95,7 +95,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         // The first frames compile the shaders (the renderer adds one a frame after the
         // first); what the compiler ran for them need not stay resident.
         ++shown;
-        if (shown == 1 || shown == 12) Window::ReleaseDriverCode();
+        if (shown == 1 || shown == 12) Window::ReleaseRunOnceCodeSoon();
     };
     auto fitCanvases = [&](const Viewport& vp) {
         for (Canvas* c : Canvas::ActiveRootCanvases())

@@ -3,16 +3,19 @@
 #include <SDL.h>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
 #endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -182,56 +185,60 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
         SDL_SetWindowIcon(im.window, icon);
         SDL_FreeSurface(icon);
     }
-    ReleaseDriverCode();  // what the driver's start ran (LLVM's set-up: tens of megabytes)
+    ReleaseRunOnceCodeSoon();  // what the libraries' start ran (LLVM's alone: tens of megabytes)
     return w;
 }
 
 Window::~Window() = default;
 
-size_t Window::ReleaseDriverCode() {
+namespace {
+std::future<size_t> g_releasing;
+}  // namespace
+
+void Window::ReleaseRunOnceCodeSoon() {
+    if (g_releasing.valid()) g_releasing.wait();
+    g_releasing = std::async(std::launch::async, &Window::ReleaseRunOnceCode);
+}
+
+size_t Window::ReleaseRunOnceCode() {
 #ifdef __linux__
-    // Only code mappings (read + execute, private) of the GL driver and its compiler, and only
-    // when none of their pages was ever written (a written page would lose its change).
-    auto isDriver = [](const std::string& path) {
-        for (const char* part : {"libLLVM", "_dri.so", "libgallium"})
-            if (path.find(part) != std::string::npos) return true;
-        return false;
-    };
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    struct Range {
-        uintptr_t begin = 0, end = 0;
-        bool driver = false, clean = true;
-    };
-    std::vector<Range> ranges;
-    while (std::getline(smaps, line)) {
-        uintptr_t a = 0, b = 0;
-        char perms[5] = {};
-        char dash = 0;
-        std::istringstream head(line);
-        head >> std::hex >> a >> dash >> b >> perms;
-        if (head && dash == '-' && b > a) {
-            std::string rest;
-            std::getline(head, rest);
-            const size_t slash = rest.find('/');
-            const std::string path = slash == std::string::npos ? "" : rest.substr(slash);
-            ranges.push_back({a, b, std::string(perms) == "r-xp" && isDriver(path), true});
-            continue;
-        }
-        if (!ranges.empty() && line.rfind("Private_Dirty:", 0) == 0) {
-            std::istringstream kb(line.substr(14));
-            long dirty = 0;
-            kb >> dirty;
-            if (dirty != 0) ranges.back().clean = false;
-        }
-    }
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    const long page = sysconf(_SC_PAGESIZE);
     size_t released = 0;
-    for (const Range& r : ranges) {
-        if (!r.driver || !r.clean) continue;
+    std::vector<uint64_t> entries;
+    char line[4096];
+    while (maps && pagemap >= 0 && page > 0 && std::fgets(line, sizeof line, maps)) {
+        unsigned long begin = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &begin, &end, perms) != 3 || end <= begin) continue;
+        // Private read-only file mappings only: code and constants of the program and its
+        // libraries ([vdso] and the like have no path).
+        if (std::strcmp(perms, "r-xp") != 0 && std::strcmp(perms, "r--p") != 0) continue;
+        if (!std::strchr(line, '/')) continue;
+        // A page written once (relocations, before the range was made read-only) is this
+        // process's own copy and would lose its change: such ranges stay as they are.
+        const size_t pages = (end - begin) / static_cast<unsigned long>(page);
+        entries.resize(pages);
+        const auto bytes = static_cast<ssize_t>(pages * sizeof(uint64_t));
+        const auto at =
+            static_cast<off_t>(begin / static_cast<unsigned long>(page) * sizeof(uint64_t));
+        if (pread(pagemap, entries.data(), static_cast<size_t>(bytes), at) != bytes) continue;
+        bool own = false;
+        for (uint64_t e : entries) {
+            const bool present = (e >> 63) & 1, swapped = (e >> 62) & 1, file = (e >> 61) & 1;
+            if (swapped || (present && !file)) {
+                own = true;
+                break;
+            }
+        }
+        if (own) continue;
         // NOLINTNEXTLINE(performance-no-int-to-ptr): the address comes from the kernel's map
-        if (madvise(reinterpret_cast<void*>(r.begin), r.end - r.begin, MADV_DONTNEED) == 0)
-            released += r.end - r.begin;
+        if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED) == 0)
+            released += end - begin;
     }
+    if (maps) std::fclose(maps);
+    if (pagemap >= 0) close(pagemap);
     return released;
 #else
     return 0;
