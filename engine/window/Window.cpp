@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #ifdef __linux__
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,11 +18,35 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace wm {
 
 namespace {
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// Mesa's GL driver is the biggest library a window loads (with LLVM, over 20 ms of loading
+// and relocating). Loaded on a helper thread while SDL starts, the window's own load finds it
+// in memory. Mesa's drivers are one file under many names, so its software rasteriser's name
+// stands for all. Handles: Mesa's vendor library, the driver.
+std::pair<void*, void*> PreloadMesaDriver() {
+    void* vendor = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
+    std::string dir;
+    if (const char* env = std::getenv("LIBGL_DRIVERS_PATH"); env && *env) {
+        dir = env;
+        dir = dir.substr(0, dir.find(':'));
+    } else if (char origin[4096] = {}; vendor && dlinfo(vendor, RTLD_DI_ORIGIN, origin) == 0) {
+        dir = std::string(origin) + "/dri";
+    }
+    const std::string path = dir + "/swrast_dri.so";
+    void* driver = nullptr;
+    if (!dir.empty() && access(path.c_str(), R_OK) == 0)
+        driver = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);  // as Mesa opens it
+    return {vendor, driver};
+}
+#endif
 
 Key MapKey(SDL_Keycode k, char& character) {
     character = 0;
@@ -125,6 +150,18 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
             return fail(kNoDisplayMessage);
     }
 #endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    auto preloading = std::async(std::launch::async, PreloadMesaDriver);
+    // Mesa holds its own references once it uses the driver; ours go when the window is up.
+    struct Unload {
+        std::future<std::pair<void*, void*>>& f;
+        ~Unload() {
+            auto [vendor, driver] = f.get();
+            if (driver) dlclose(driver);
+            if (vendor) dlclose(vendor);
+        }
+    } unload{preloading};
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(kNoDisplayMessage);
 
     std::unique_ptr<Window> w(new Window());
@@ -193,6 +230,7 @@ Window::~Window() = default;
 
 namespace {
 std::future<size_t> g_releasing;
+
 }  // namespace
 
 void Window::ReleaseRunOnceCodeSoon() {
