@@ -35,14 +35,15 @@ bool DisplayNamed() {
 
 int RunWindowed(GameOptions options, const WindowedOptions& w) {
     // The game is built on a helper thread while the window and its GL context come up:
-    // neither needs the other, and each takes tens of milliseconds. The sound card opens once
-    // SDL's video start is over (SDL's set-up is not made to run on two threads at once).
-    std::promise<void> videoStarted;
-    std::shared_future<void> videoReady = videoStarted.get_future().share();
+    // neither needs the other, and each takes tens of milliseconds. The sound card (SDL's
+    // audio start and the mixer's libraries) opens once the first frame is shown: SDL's
+    // set-up is not made to run on two threads at once, and the first frame need not wait.
+    std::promise<void> soundMayOpen;
+    std::shared_future<void> soundGate = soundMayOpen.get_future().share();
     options.headless = false;
     auto configure = options.configureServices;
-    options.configureServices = [configure, videoReady](Services& s) {
-        s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::OpenInBackground({}, videoReady));
+    options.configureServices = [configure, soundGate](Services& s) {
+        s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::OpenInBackground({}, soundGate));
         if (configure) configure(s);
     };
     auto build = [options] {
@@ -57,7 +58,6 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
     std::string error;
     WindowDesc desc;
     auto window = Window::Create(desc, &error);
-    videoStarted.set_value();
     std::unique_ptr<Renderer> renderer;
     if (window) {
         RendererSettings rs;
@@ -67,6 +67,16 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         renderer = Renderer::Create(rs, &error);
     }
     std::unique_ptr<GameApp> built = building.valid() ? building.get() : nullptr;
+    // Opens the gate on every way out too, before the game (whose device waits for it) goes.
+    struct Gate {
+        std::promise<void>& p;
+        bool open = false;
+        void Open() {
+            if (!open) p.set_value();
+            open = true;
+        }
+        ~Gate() { Open(); }
+    } gate{soundMayOpen};
     if (!window || !renderer) {
         std::cerr << error << "\n";
         return 1;
@@ -96,6 +106,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         // first); what the compiler ran for them need not stay resident.
         ++shown;
         if (shown == 1 || shown == 12) Window::ReleaseRunOnceCodeSoon();
+        if (shown == 1) gate.Open();
     };
     auto fitCanvases = [&](const Viewport& vp) {
         for (Canvas* c : Canvas::ActiveRootCanvases())

@@ -74,6 +74,8 @@ class SdlAudioDevice final : public IAudioDevice {
 
     // Mixer channels allocated now (grows with overlapping one-shots).
     int MixerChannels() const { return int(uses_.size()); }
+    // Mixer channels sounding now (none before the card is open).
+    int ChannelsPlaying() const;
 
   private:
     struct Chunk {

@@ -123,7 +123,8 @@ TEST(SdlAudioDevice, OpenedInBackgroundStartsWhatShouldSound) {
         EXPECT_EQ(dev->BackendName(), "sdl");
         EXPECT_TRUE(dev->IsMusicPlaying());
         EXPECT_TRUE(dev->IsPlaying(loop));
-        EXPECT_EQ(Mix_Playing(-1), 2);  // the music's channel and the loop's
+        // The music's channel and the loop's.
+        EXPECT_EQ(static_cast<SdlAudioDevice*>(dev.get())->ChannelsPlaying(), 2);
         // A second device waits its turn.
         EXPECT_EQ(SdlAudioDevice::OpenInBackground()->BackendName(), "null");
     }
