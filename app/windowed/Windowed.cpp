@@ -34,6 +34,11 @@ bool DisplayNamed() {
 }  // namespace
 
 int RunWindowed(GameOptions options, const WindowedOptions& w) {
+    // SDL opens the X input method in the locale of the environment, and for a UTF-8 locale
+    // Xlib then parses its whole compose table (about 10 ms of the launch). The game takes no
+    // text input and reads no locale (the process runs in "C" whatever the environment says),
+    // so the plain locale serves. Set before any thread starts: nothing reads it meanwhile.
+    setenv("LC_ALL", "C", 1);
     // The game is built on a helper thread while the window and its GL context come up:
     // neither needs the other, and each takes tens of milliseconds. The sound card (SDL's
     // audio start and the mixer's libraries) opens once the first frame is shown: SDL's
