@@ -13,6 +13,7 @@
 #include "engine/audio_sdl/SdlAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/graphics/Font.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
@@ -56,6 +57,14 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         app->Start();
         return app;
     };
+    // Meanwhile the glyphs of the home screen's bold labels go into the atlas (the first frame
+    // would draw each, about half a millisecond apiece).
+    auto preparing = std::async(std::launch::async, [] {
+        auto fonts = std::make_shared<FontAtlas>();
+        fonts->Prepare(FontFace::Bold,
+                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!");
+        return fonts;
+    });
     // Without a display the window fails at once: no game is built for nothing.
     std::future<std::unique_ptr<GameApp>> building;
     if (DisplayNamed()) building = std::async(std::launch::async, build);
@@ -69,6 +78,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         rs.renderScale = w.renderScale;
         rs.msaaSamples = w.msaaSamples;
         rs.edgeFilter = w.edgeFilter;
+        rs.fonts = preparing.get();
         renderer = Renderer::Create(rs, &error);
     }
     std::unique_ptr<GameApp> built = building.valid() ? building.get() : nullptr;

@@ -222,6 +222,12 @@ const AlphaImage& FontAtlas::atlas() const { return impl_->atlas; }
 uint64_t FontAtlas::version() const { return impl_->version; }
 bool FontAtlas::IsLoaded(FontFace face) { return impl_->Get(face) != nullptr; }
 
+void FontAtlas::Prepare(FontFace face, std::string_view utf8) {
+    Face* f = impl_->Get(face);
+    if (!f) return;
+    for (uint32_t cp : DecodeUtf8(utf8)) impl_->GlyphFor(*f, cp);
+}
+
 float FontAtlas::LineHeight(FontFace face, float size) {
     Face* f = impl_->Get(face);
     if (!f) return size * 1.2f;
