@@ -152,7 +152,9 @@ std::unique_ptr<IAudioDevice> SdlAudioDevice::OpenInBackground(const SdlAudioCon
     }
     dev->opening_ = std::async(std::launch::async, [config, after] {
         if (after.valid()) after.wait();
-        return OpenMixer(config);
+        Opened o = OpenMixer(config);
+        SDL_TLSCleanup();  // SDL's per-thread state (its error text) would outlive the thread
+        return o;
     });
     return dev;
 }
