@@ -15,6 +15,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/SceneComponents.h"
+#include "engine/graphics/Texture.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -122,6 +123,8 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         ++shown;
         if (shown == 1 || shown == 12) Window::ReleaseRunOnceCodeSoon();
         if (shown == 1) gate.Open();
+        // The pictures that take long to paint are painted off the main thread meanwhile.
+        if (shown == 2) Texture::DrawQueuedAhead();
     };
     auto fitCanvases = [&](const Viewport& vp) {
         for (Canvas* c : Canvas::ActiveRootCanvases())

@@ -156,6 +156,8 @@ Sprite GlowSprite() {
             return img;
         },
         "gift glow");
+    static const bool ahead = (Texture::DrawAheadWhenIdle(s.texture), true);
+    (void)ahead;
     return s;
 }
 
@@ -176,6 +178,8 @@ Sprite PedestalSprite() {
             return img;
         },
         "pedestal");
+    static const bool ahead = (Texture::DrawAheadWhenIdle(s.texture), true);
+    (void)ahead;
     return s;
 }
 
