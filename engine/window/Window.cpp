@@ -34,7 +34,8 @@ namespace {
 std::pair<void*, void*> PreloadMesaDriver() {
     void* vendor = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
     std::string dir;
-    if (const char* env = std::getenv("LIBGL_DRIVERS_PATH"); env && *env) {
+    // As Mesa itself: the variable counts only outside set-user-id runs (secure_getenv).
+    if (const char* env = secure_getenv("LIBGL_DRIVERS_PATH"); env && *env) {
         dir = env;
         dir = dir.substr(0, dir.find(':'));
     } else if (char origin[4096] = {}; vendor && dlinfo(vendor, RTLD_DI_ORIGIN, origin) == 0) {
