@@ -142,8 +142,8 @@ std::unique_ptr<IAudioDevice> SdlAudioDevice::Open(const SdlAudioConfig& config)
     return dev;
 }
 
-std::unique_ptr<IAudioDevice> SdlAudioDevice::OpenInBackground(const SdlAudioConfig& config,
-                                                               std::shared_future<void> after) {
+std::unique_ptr<IAudioDevice> SdlAudioDevice::OpenInBackground(
+    const SdlAudioConfig& config, const std::shared_future<void>& after) {
     std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(config));
     if (g_open.exchange(true)) {
         LogSilent("a sound device is already open");

@@ -36,8 +36,8 @@ class SdlAudioDevice final : public IAudioDevice {
     // Returns at once; the sound card is opened on a thread once `after` is ready (SDL's
     // set-up must not run on two threads at once: pass the end of the window's start, or
     // nothing when it is over). Without a card it stays silent (one log line), answers "null".
-    static std::unique_ptr<IAudioDevice> OpenInBackground(const SdlAudioConfig& config = {},
-                                                          std::shared_future<void> after = {});
+    static std::unique_ptr<IAudioDevice> OpenInBackground(
+        const SdlAudioConfig& config = {}, const std::shared_future<void>& after = {});
     ~SdlAudioDevice() override;
 
     std::string_view BackendName() const override { return failed_ ? "null" : "sdl"; }
