@@ -3,14 +3,19 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 
 #include "app/Driver.h"
 #include "app/windowed/FrameStats.h"
 #include "engine/audio_sdl/SdlAudioDevice.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+#include "engine/graphics/Font.h"
 #include "engine/graphics/SceneComponents.h"
+#include "engine/graphics/Texture.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -20,31 +25,82 @@
 
 namespace wm {
 
+namespace {
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+}  // namespace
+
 int RunWindowed(GameOptions options, const WindowedOptions& w) {
+    // SDL opens the X input method in the locale of the environment, and for a UTF-8 locale
+    // Xlib then parses its whole compose table (about 10 ms of the launch). The game takes no
+    // text input and reads no locale (the process runs in "C" whatever the environment says),
+    // so the plain locale serves. Set before any thread starts: nothing reads it meanwhile.
+    setenv("LC_ALL", "C", 1);
+    // The game is built on a helper thread while the window and its GL context come up:
+    // neither needs the other, and each takes tens of milliseconds. The sound card (SDL's
+    // audio start and the mixer's libraries) opens once the first frame is shown: SDL's
+    // set-up is not made to run on two threads at once, and the first frame need not wait.
+    std::promise<void> soundMayOpen;
+    std::shared_future<void> soundGate = soundMayOpen.get_future().share();
+    options.headless = false;
+    auto configure = options.configureServices;
+    options.configureServices = [configure, soundGate](Services& s) {
+        s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::OpenInBackground({}, soundGate));
+        if (configure) configure(s);
+    };
+    auto build = [options] {
+        auto app = std::make_unique<GameApp>(options);
+        app->Start();
+        return app;
+    };
+    // Meanwhile the glyphs of the home screen's bold labels go into the atlas (the first frame
+    // would draw each, about half a millisecond apiece).
+    auto preparing = std::async(std::launch::async, [] {
+        auto fonts = std::make_shared<FontAtlas>();
+        fonts->Prepare(FontFace::Bold,
+                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!");
+        return fonts;
+    });
+    // Without a display the window fails at once: no game is built for nothing.
+    std::future<std::unique_ptr<GameApp>> building;
+    if (DisplayNamed()) building = std::async(std::launch::async, build);
+
     std::string error;
     WindowDesc desc;
     auto window = Window::Create(desc, &error);
-    if (!window) {
+    std::unique_ptr<Renderer> renderer;
+    if (window) {
+        RendererSettings rs;
+        rs.renderScale = w.renderScale;
+        rs.msaaSamples = w.msaaSamples;
+        rs.edgeFilter = w.edgeFilter;
+        rs.fonts = preparing.get();
+        renderer = Renderer::Create(rs, &error);
+    }
+    std::unique_ptr<GameApp> built = building.valid() ? building.get() : nullptr;
+    // Opens the gate on every way out too, before the game (whose device waits for it) goes.
+    struct Gate {
+        std::promise<void>& p;
+        bool open = false;
+        void Open() {
+            if (!open) p.set_value();
+            open = true;
+        }
+        ~Gate() { Open(); }
+    } gate{soundMayOpen};
+    if (!window || !renderer) {
         std::cerr << error << "\n";
         return 1;
     }
-    RendererSettings rs;
-    rs.renderScale = w.renderScale;
-    rs.msaaSamples = w.msaaSamples;
-    rs.edgeFilter = w.edgeFilter;
-    auto renderer = Renderer::Create(rs, &error);
-    if (!renderer) {
-        std::cerr << error << "\n";
-        return 1;
-    }
-    options.headless = false;
-    auto configure = options.configureServices;
-    options.configureServices = [configure](Services& s) {
-        s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::Open());
-        if (configure) configure(s);
-    };
-    GameApp app(options);
-    app.Start();
+    if (!built) built = build();
+    // From here on the game belongs to this thread.
+    MainThread::MarkMainThread();
+    GameApp& app = *built;
     Engine& engine = app.engine();
 
     RenderFrame frame;
@@ -59,8 +115,16 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         frame.time = engine.unscaledTime();
         renderer->Render(frame, vp);
     };
+    int shown = 0;
     auto frameShown = [&] {
         if (stats.FrameDone() && w.stats) std::cerr << "stats: " << stats.line() << std::endl;
+        // The first frames compile the shaders (the renderer adds one a frame after the
+        // first); what the compiler ran for them need not stay resident.
+        ++shown;
+        if (shown == 1 || shown == 12) Window::ReleaseRunOnceCodeSoon();
+        if (shown == 1) gate.Open();
+        // The pictures that take long to paint are painted off the main thread meanwhile.
+        if (shown == 2) Texture::DrawQueuedAhead();
     };
     auto fitCanvases = [&](const Viewport& vp) {
         for (Canvas* c : Canvas::ActiveRootCanvases())

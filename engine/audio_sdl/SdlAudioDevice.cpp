@@ -3,9 +3,15 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/audio/Wav.h"
 #include "engine/core/Log.h"
@@ -13,6 +19,75 @@
 namespace wm {
 
 namespace {
+// SDL_mixer, opened with the sound card (off the web): its two dozen codec libraries stay out
+// of the game's start. Null when it cannot be loaded.
+struct MixerApi {
+    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_ReserveChannels) ReserveChannels = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_HookMusic) HookMusic = nullptr;
+    decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&::Mix_Playing) Playing = nullptr;
+    decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+    decltype(&::Mix_FadeOutChannel) FadeOutChannel = nullptr;
+};
+
+const MixerApi* LoadMixer() {
+    static const MixerApi* api = []() -> const MixerApi* {
+        static MixerApi a;
+#ifdef __EMSCRIPTEN__
+        a.OpenAudio = &::Mix_OpenAudio;
+        a.QuerySpec = &::Mix_QuerySpec;
+        a.CloseAudio = &::Mix_CloseAudio;
+        a.AllocateChannels = &::Mix_AllocateChannels;
+        a.ReserveChannels = &::Mix_ReserveChannels;
+        a.HaltChannel = &::Mix_HaltChannel;
+        a.FreeChunk = &::Mix_FreeChunk;
+        a.HookMusic = &::Mix_HookMusic;
+        a.QuickLoad_RAW = &::Mix_QuickLoad_RAW;
+        a.LoadWAV_RW = &::Mix_LoadWAV_RW;
+        a.Playing = &::Mix_Playing;
+        a.PlayChannel = &::Mix_PlayChannel;
+        a.Volume = &::Mix_Volume;
+        a.FadeOutChannel = &::Mix_FadeOutChannel;
+#else
+        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        bool all = true;
+        auto load = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)> >(dlsym(lib, name));
+            all = all && fn != nullptr;
+        };
+        load(a.OpenAudio, "Mix_OpenAudio");
+        load(a.QuerySpec, "Mix_QuerySpec");
+        load(a.CloseAudio, "Mix_CloseAudio");
+        load(a.AllocateChannels, "Mix_AllocateChannels");
+        load(a.ReserveChannels, "Mix_ReserveChannels");
+        load(a.HaltChannel, "Mix_HaltChannel");
+        load(a.FreeChunk, "Mix_FreeChunk");
+        load(a.HookMusic, "Mix_HookMusic");
+        load(a.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+        load(a.LoadWAV_RW, "Mix_LoadWAV_RW");
+        load(a.Playing, "Mix_Playing");
+        load(a.PlayChannel, "Mix_PlayChannel");
+        load(a.Volume, "Mix_Volume");
+        load(a.FadeOutChannel, "Mix_FadeOutChannel");
+        if (!all) return nullptr;
+#endif
+        return &a;
+    }();
+    return api;
+}
+
+// The mixer's calls; only made once OpenMixer has loaded it.
+const MixerApi& Mix() { return *LoadMixer(); }
+
 // SDL_mixer is one global mixer: only one device may own it.
 std::atomic<bool> g_open{false};
 
@@ -22,50 +97,133 @@ constexpr int kFadeOutMs = 8;  // a stop this short is heard as instant, without
 int MixVolume(float v) { return std::clamp(int(std::lround(v * MIX_MAX_VOLUME)), 0, 128); }
 }  // namespace
 
+SdlAudioDevice::Opened SdlAudioDevice::OpenMixer(const SdlAudioConfig& config) {
+    Opened o;
+    if (!LoadMixer()) {
+        o.why = "SDL_mixer (libSDL2_mixer-2.0.so.0) cannot be loaded";
+        return o;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        o.why = std::string("SDL audio: ") + SDL_GetError();
+        return o;
+    }
+    const int frames = std::clamp(config.frames, 128, 8192);
+    if (Mix().OpenAudio(kAudioSampleRate, AUDIO_S16SYS, 2, frames) != 0) {
+        o.why = std::string("mixer: ") + Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return o;
+    }
+    Mix().QuerySpec(&o.frequency, &o.format, &o.channels);
+    o.ok = true;
+    return o;
+}
+
+namespace {
+void LogSilent(const std::string& why) {
+    Debug::LogWarningf("Audio: no sound device ({}); the game plays silently", why);
+}
+}  // namespace
+
 std::unique_ptr<IAudioDevice> SdlAudioDevice::Open(const SdlAudioConfig& config) {
     auto silent = [](const std::string& why) {
-        Debug::LogWarningf("Audio: no sound device ({}); the game plays silently", why);
+        LogSilent(why);
         auto null = std::make_unique<NullAudioDevice>();
         null->SetRecording(false);
         return null;
     };
     if (g_open.exchange(true)) return silent("a sound device is already open");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Opened o = OpenMixer(config);
+    if (!o.ok) {
         g_open = false;
-        return silent(std::string("SDL audio: ") + SDL_GetError());
+        return silent(o.why);
     }
-    const int frames = std::clamp(config.frames, 128, 8192);
-    if (Mix_OpenAudio(kAudioSampleRate, AUDIO_S16SYS, 2, frames) != 0) {
-        std::string why = std::string("mixer: ") + Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        g_open = false;
-        return silent(why);
-    }
-    int frequency = 0, channels = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
-    Debug::Logf("Audio: {} Hz, {} channels, driver '{}'", frequency, channels,
-                SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
-    return std::unique_ptr<IAudioDevice>(new SdlAudioDevice(config, frequency, channels, format));
+    std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(config));
+    dev->Attach(o);
+    return dev;
 }
 
-SdlAudioDevice::SdlAudioDevice(const SdlAudioConfig& config, int frequency, int channels,
-                               uint16_t format)
-    : config_(config), frequency_(frequency), outChannels_(channels), format_(format) {
+std::unique_ptr<IAudioDevice> SdlAudioDevice::OpenInBackground(
+    const SdlAudioConfig& config, const std::shared_future<void>& after) {
+    std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(config));
+    if (g_open.exchange(true)) {
+        LogSilent("a sound device is already open");
+        dev->failed_ = true;
+        return dev;
+    }
+    dev->opening_ = std::async(std::launch::async, [config, after] {
+        if (after.valid()) after.wait();
+        Opened o = OpenMixer(config);
+        SDL_TLSCleanup();  // SDL's per-thread state (its error text) would outlive the thread
+        return o;
+    });
+    return dev;
+}
+
+SdlAudioDevice::SdlAudioDevice(const SdlAudioConfig& config) : config_(config) {
     book_.SetRecording(false);
     config_.maxChannels = std::clamp(config_.maxChannels, 2, 4096);
     config_.channels = std::clamp(config_.channels, 2, config_.maxChannels);
-    uses_.resize(size_t(Mix_AllocateChannels(config_.channels)));
+}
+
+void SdlAudioDevice::Attach(const Opened& o) {
+    frequency_ = o.frequency;
+    outChannels_ = o.channels;
+    format_ = o.format;
+    ready_ = true;
+    Debug::Logf("Audio: {} Hz, {} channels, driver '{}'", frequency_, outChannels_,
+                SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
+    uses_.resize(size_t(Mix().AllocateChannels(config_.channels)));
     // Channel 0 never serves a "first free channel" request: it is the music's.
-    Mix_ReserveChannels(1);
+    Mix().ReserveChannels(1);
+}
+
+int SdlAudioDevice::ChannelsPlaying() const { return ready_ ? Mix().Playing(-1) : 0; }
+
+bool SdlAudioDevice::Ready() {
+    if (ready_ || failed_) return ready_;
+    if (!opening_.valid() ||
+        opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    Opened o = opening_.get();
+    if (!o.ok) {
+        failed_ = true;
+        g_open = false;
+        LogSilent(o.why);
+        return false;
+    }
+    Attach(o);
+    // What should be sounding by now starts from its beginning; one-shots are over.
+    if (AudioClipPtr music = book_.MusicClip()) PlayMusic(music, book_.MusicClipVolume());
+    for (SourceHandle src : pendingLoops_) {
+        AudioClipPtr clip = book_.SourceClip(src);
+        if (!clip || !book_.IsPlaying(src) || !book_.SourceLoops(src) || ChannelOf(src) >= 0)
+            continue;
+        const int ch = FreeChannel();
+        if (ch < 0) break;
+        uses_[size_t(ch)] = {.source = src};
+        StartOn(ch, ChunkFor(clip), true, book_.SourceVolume(src) * EffectsVolume());
+    }
+    pendingLoops_.clear();
+    return true;
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
+    if (opening_.valid()) {
+        // Still opening: wait for it, then close what it opened.
+        Opened o = opening_.get();
+        if (!o.ok) {
+            g_open = false;
+            LogSilent(o.why);
+            return;
+        }
+        ready_ = true;
+    }
+    if (!ready_) return;
     StopFeed();
-    Mix_HaltChannel(-1);
-    for (auto& [clip, c] : chunks_) Mix_FreeChunk(c.chunk);
+    Mix().HaltChannel(-1);
+    for (auto& [clip, c] : chunks_) Mix().FreeChunk(c.chunk);
     chunks_.clear();
-    Mix_CloseAudio();
+    Mix().CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     g_open = false;
 }
@@ -98,7 +256,7 @@ void SdlAudioDevice::FeedMusic(void* feed, uint8_t* bytes, int len) {
 
 void SdlAudioDevice::StopFeed() {
     if (!feeding_) return;
-    Mix_HookMusic(nullptr, nullptr);  // waits for the audio thread to leave the hook
+    Mix().HookMusic(nullptr, nullptr);  // waits for the audio thread to leave the hook
     feeding_ = false;
     feed_.stream.reset();
     feed_.pos = 0;
@@ -126,12 +284,12 @@ Mix_Chunk* SdlAudioDevice::ChunkFor(const AudioClipPtr& clip) {
             out[2 * i] = to16(clip->samples[stereo ? 2 * i : i]);
             out[2 * i + 1] = to16(clip->samples[stereo ? 2 * i + 1 : i]);
         }
-        c.chunk = c.pcm.empty() ? nullptr : Mix_QuickLoad_RAW(c.pcm.data(), Uint32(c.pcm.size()));
+        c.chunk = c.pcm.empty() ? nullptr : Mix().QuickLoad_RAW(c.pcm.data(), Uint32(c.pcm.size()));
     } else {
         // Any other device format: let the mixer convert a WAV image of the clip.
         std::vector<uint8_t> wav = EncodeWav(*clip);
         SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), int(wav.size()));
-        c.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+        c.chunk = rw ? Mix().LoadWAV_RW(rw, 1) : nullptr;
     }
     if (!c.chunk && clip->frames() > 0)
         Debug::LogErrorf("Audio: the mixer refused clip '{}': {}", clip->name, Mix_GetError());
@@ -141,14 +299,15 @@ Mix_Chunk* SdlAudioDevice::ChunkFor(const AudioClipPtr& clip) {
 }
 
 int SdlAudioDevice::FreeChannel() {
+    if (!ready_) return -1;
     // Prefer a channel that is quiet as well as unowned, so no tail is cut short.
     for (int pass = 0; pass < 2; ++pass) {
         for (int ch = 1; ch < int(uses_.size()); ++ch) {
-            if (uses_[size_t(ch)].Free() && (pass == 1 || !Mix_Playing(ch))) return ch;
+            if (uses_[size_t(ch)].Free() && (pass == 1 || !Mix().Playing(ch))) return ch;
         }
         if (pass == 0 && int(uses_.size()) < config_.maxChannels) {
             const int want = std::min(config_.maxChannels, int(uses_.size()) * 2);
-            const int got = Mix_AllocateChannels(want);
+            const int got = Mix().AllocateChannels(want);
             const int before = int(uses_.size());
             uses_.resize(size_t(std::max(got, before)));
             if (got > before) return before;
@@ -176,17 +335,17 @@ int SdlAudioDevice::ChannelOf(VoiceHandle voice) const {
 
 void SdlAudioDevice::StartOn(int channel, Mix_Chunk* chunk, bool loop, float volume) {
     SetChannelVolume(channel, volume);
-    if (chunk && Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0)
+    if (chunk && Mix().PlayChannel(channel, chunk, loop ? -1 : 0) < 0)
         Debug::LogErrorf("Audio: could not play on channel {}: {}", channel, Mix_GetError());
 }
 
 void SdlAudioDevice::SetChannelVolume(int channel, float volume) {
-    Mix_Volume(channel, MixVolume(volume));
+    Mix().Volume(channel, MixVolume(volume));
 }
 
 void SdlAudioDevice::Release(int channel, bool fadeOut) {
-    if (channel < 0) return;
-    if (fadeOut && Mix_Playing(channel)) Mix_FadeOutChannel(channel, kFadeOutMs);
+    if (channel < 0 || size_t(channel) >= uses_.size()) return;
+    if (fadeOut && Mix().Playing(channel)) Mix().FadeOutChannel(channel, kFadeOutMs);
     uses_[size_t(channel)] = {};
 }
 
@@ -199,6 +358,10 @@ void SdlAudioDevice::DestroySource(SourceHandle source) {
 
 bool SdlAudioDevice::Play(SourceHandle source, const AudioClipPtr& clip, PlayParams params) {
     if (!book_.Play(source, clip, params)) return false;
+    if (!Ready()) {
+        if (params.loop) pendingLoops_.push_back(source);
+        return true;
+    }
     int ch = ChannelOf(source);  // replaying keeps the source's channel
     if (ch < 0) ch = FreeChannel();
     if (ch < 0) return true;  // heard nowhere, but the source still counts as playing
@@ -222,7 +385,7 @@ void SdlAudioDevice::SetVolume(SourceHandle source, float volume) {
 
 VoiceHandle SdlAudioDevice::PlayOneShot(const AudioClipPtr& clip, float volume, SourceHandle from) {
     VoiceHandle voice = book_.PlayOneShot(clip, volume, from);
-    if (voice.IsNull()) return voice;
+    if (voice.IsNull() || !Ready()) return voice;
     const int ch = FreeChannel();
     if (ch < 0) return voice;
     uses_[size_t(ch)] = {.voice = voice};
@@ -239,16 +402,16 @@ void SdlAudioDevice::Stop(VoiceHandle voice) {
 
 void SdlAudioDevice::PlayMusic(const AudioClipPtr& clip, float volume) {
     book_.PlayMusic(clip, volume);
-    if (!book_.IsMusicPlaying()) return;
+    if (!book_.IsMusicPlaying() || !Ready()) return;
     uses_[kMusicChannel] = {.music = true};
     StopFeed();
     if (Streams(clip)) {
-        Mix_HaltChannel(kMusicChannel);
+        Mix().HaltChannel(kMusicChannel);
         clip->stream->Start();
         feed_.stream = clip->stream;
         feed_.pos = 0;
         feed_.volume = MixVolume(book_.MusicClipVolume() * MusicVolume());
-        Mix_HookMusic(&SdlAudioDevice::FeedMusic, &feed_);
+        Mix().HookMusic(&SdlAudioDevice::FeedMusic, &feed_);
         feeding_ = true;
         return;
     }
@@ -278,10 +441,11 @@ void SdlAudioDevice::SetEffectsVolume(float volume) {
 void SdlAudioDevice::SetMusicVolume(float volume) {
     book_.SetMusicVolume(volume);
     feed_.volume = MixVolume(book_.MusicClipVolume() * MusicVolume());
-    SetChannelVolume(kMusicChannel, book_.MusicClipVolume() * MusicVolume());
+    if (ready_) SetChannelVolume(kMusicChannel, book_.MusicClipVolume() * MusicVolume());
 }
 
 void SdlAudioDevice::Advance(double seconds) {
+    Ready();
     book_.Advance(seconds);
     // Channels whose sound is over are free again (their last samples still drain).
     for (Use& u : uses_) {

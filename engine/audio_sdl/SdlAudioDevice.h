@@ -4,11 +4,15 @@
 // states and play positions are kept by an inner NullAudioDevice, so the real and the silent
 // device answer alike. A streamed clip (the music) is fed to the mixer's music hook straight
 // from its 16-bit frames, silence until they are made. Main thread only; one open device per
-// process.
+// process. OpenInBackground opens the sound card on a thread of its own (SDL's ALSA start alone
+// waits about 100 ms): until it is open the device keeps its books and plays nothing; then the
+// music and looping sources that should be sounding start.
 #pragma once
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -29,10 +33,17 @@ class SdlAudioDevice final : public IAudioDevice {
     // Opens the default sound device. Without one (no SDL audio, the mixer refuses, a device
     // already open) it logs one line and returns a silent NullAudioDevice instead.
     static std::unique_ptr<IAudioDevice> Open(const SdlAudioConfig& config = {});
+    // Returns at once; the sound card is opened on a thread once `after` is ready (SDL's
+    // set-up must not run on two threads at once: pass the end of the window's start, or
+    // nothing when it is over). Without a card it stays silent (one log line), answers "null".
+    static std::unique_ptr<IAudioDevice> OpenInBackground(
+        const SdlAudioConfig& config = {}, const std::shared_future<void>& after = {});
     ~SdlAudioDevice() override;
 
-    std::string_view BackendName() const override { return "sdl"; }
-    void Preload(const AudioClipPtr& clip) override { ChunkFor(clip); }
+    std::string_view BackendName() const override { return failed_ ? "null" : "sdl"; }
+    void Preload(const AudioClipPtr& clip) override {
+        if (Ready()) ChunkFor(clip);
+    }
 
     SourceHandle CreateSource() override { return book_.CreateSource(); }
     void DestroySource(SourceHandle source) override;
@@ -63,6 +74,8 @@ class SdlAudioDevice final : public IAudioDevice {
 
     // Mixer channels allocated now (grows with overlapping one-shots).
     int MixerChannels() const { return int(uses_.size()); }
+    // Mixer channels sounding now (none before the card is open).
+    int ChannelsPlaying() const;
 
   private:
     struct Chunk {
@@ -86,7 +99,19 @@ class SdlAudioDevice final : public IAudioDevice {
     };
     static void FeedMusic(void* feed, uint8_t* bytes, int len);
 
-    SdlAudioDevice(const SdlAudioConfig& config, int frequency, int channels, uint16_t format);
+    // What opening the sound card gave: its format, or why there is none.
+    struct Opened {
+        bool ok = false;
+        std::string why;
+        int frequency = 0, channels = 0;
+        uint16_t format = 0;
+    };
+    static Opened OpenMixer(const SdlAudioConfig& config);
+    explicit SdlAudioDevice(const SdlAudioConfig& config);
+    // Takes the opened mixer's format and allocates its channels.
+    void Attach(const Opened& o);
+    // True once the mixer is open; picks up a background open that finished.
+    bool Ready();
     bool Streams(const AudioClipPtr& clip) const;
     void StopFeed();
     Mix_Chunk* ChunkFor(const AudioClipPtr& clip);
@@ -99,9 +124,13 @@ class SdlAudioDevice final : public IAudioDevice {
     void Release(int channel, bool fadeOut);
 
     SdlAudioConfig config_;
-    int frequency_;
-    int outChannels_;
-    uint16_t format_;
+    int frequency_ = 0;
+    int outChannels_ = 0;
+    uint16_t format_ = 0;
+    bool ready_ = false;
+    bool failed_ = false;
+    std::future<Opened> opening_;
+    std::vector<SourceHandle> pendingLoops_;  // looping sources asked for before the mixer
     NullAudioDevice book_;
     std::unordered_map<const AudioClip*, Chunk> chunks_;
     std::vector<Use> uses_;  // per mixer channel; 0 is the music's

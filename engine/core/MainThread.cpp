@@ -1,5 +1,6 @@
 #include "engine/core/MainThread.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,7 +11,7 @@ namespace wm::MainThread {
 namespace {
 std::mutex g_mu;
 std::vector<std::function<void()>> g_jobs;
-std::thread::id g_main = std::this_thread::get_id();
+std::atomic<std::thread::id> g_main{std::this_thread::get_id()};  // any thread may ask
 }  // namespace
 
 void Post(std::function<void()> fn) {
@@ -39,7 +40,7 @@ int Pending() {
     return static_cast<int>(g_jobs.size());
 }
 
-bool IsMainThread() { return std::this_thread::get_id() == g_main; }
-void MarkMainThread() { g_main = std::this_thread::get_id(); }
+bool IsMainThread() { return std::this_thread::get_id() == g_main.load(); }
+void MarkMainThread() { g_main.store(std::this_thread::get_id()); }
 
 }  // namespace wm::MainThread

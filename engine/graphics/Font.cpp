@@ -19,6 +19,7 @@ namespace {
 constexpr int kAtlasWidth = 1024;
 constexpr int kAtlasStartHeight = 2048;  // fixed: laid-out UVs stay valid all frame
 constexpr int kAtlasMaxHeight = 2048;
+constexpr int kAtlasRowBlock = 128;  // the pixel rows grow by this many at a time
 constexpr int kGlyphGap = 1;
 constexpr uint8_t kOnEdge = 128;
 constexpr float kDistScale = kOnEdge / FontAtlas::kSdfSpread;  // value steps per atlas pixel
@@ -90,10 +91,9 @@ struct FontAtlas::Impl {
     }
 
     bool Reserve(int w, int h, int& outX, int& outY) {
-        if (atlas.pixels.empty()) {
+        if (atlas.width == 0) {
             atlas.width = kAtlasWidth;
             atlas.height = kAtlasStartHeight;
-            atlas.pixels.assign(static_cast<size_t>(atlas.width) * atlas.height, 0);
         }
         if (w + kGlyphGap > atlas.width) return false;
         if (shelfX + w + kGlyphGap > atlas.width) {
@@ -104,7 +104,14 @@ struct FontAtlas::Impl {
         while (shelfY + h + kGlyphGap > atlas.height) {
             if (atlas.height * 2 > kAtlasMaxHeight) return false;
             atlas.height *= 2;
-            atlas.pixels.resize(static_cast<size_t>(atlas.width) * atlas.height, 0);
+        }
+        // Pixels only for the rows in use so far (a screen's worth of text fills a tenth).
+        const int rows = std::min(atlas.height, shelfY + h + kGlyphGap);
+        const size_t need = static_cast<size_t>(atlas.width) * static_cast<size_t>(rows);
+        if (atlas.pixels.size() < need) {
+            const size_t block = static_cast<size_t>(atlas.width) * kAtlasRowBlock;
+            const size_t cap = static_cast<size_t>(atlas.width) * static_cast<size_t>(atlas.height);
+            atlas.pixels.resize(std::min(cap, (need + block - 1) / block * block), 0);
         }
         outX = shelfX + kGlyphGap;
         outY = shelfY + kGlyphGap;
@@ -214,6 +221,12 @@ FontAtlas::~FontAtlas() = default;
 const AlphaImage& FontAtlas::atlas() const { return impl_->atlas; }
 uint64_t FontAtlas::version() const { return impl_->version; }
 bool FontAtlas::IsLoaded(FontFace face) { return impl_->Get(face) != nullptr; }
+
+void FontAtlas::Prepare(FontFace face, std::string_view utf8) {
+    Face* f = impl_->Get(face);
+    if (!f) return;
+    for (uint32_t cp : DecodeUtf8(utf8)) impl_->GlyphFor(*f, cp);
+}
 
 float FontAtlas::LineHeight(FontFace face, float size) {
     Face* f = impl_->Get(face);

@@ -46,13 +46,15 @@ struct TextLayoutResult {
     int lines = 0;
 };
 
-// Single-channel 8-bit picture (the glyph atlas), row 0 at the top.
+// Single-channel 8-bit picture (the glyph atlas), row 0 at the top. The atlas holds pixels
+// only for its first rows in use (pixels.size() / width); the rows below are blank.
 struct AlphaImage {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels{};
 };
 
-// Owns the font files and the glyph atlas. Main thread only. A missing or broken font file
+// Owns the font files and the glyph atlas. One thread at a time (the main thread, once the
+// game runs). A missing or broken font file
 // is logged once and its text is laid out as nothing (never a crash).
 class FontAtlas {
   public:
@@ -79,6 +81,9 @@ class FontAtlas {
     float LineHeight(FontFace face, float size);
     // False when the face's file could not be loaded.
     bool IsLoaded(FontFace face);
+    // Loads the face and draws the glyphs of `utf8` into the atlas ahead of their first use
+    // (about half a millisecond each).
+    void Prepare(FontFace face, std::string_view utf8);
 
     // Distance-field atlas: 128 is the outline, each step of 1 is 1/16 atlas pixel.
     const AlphaImage& atlas() const;

@@ -1,6 +1,8 @@
 #include "engine/graphics/Texture.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -28,11 +30,35 @@ TexturePtr Texture::CreateLazy(int width, int height, std::function<ImageRGBA()>
     return t;
 }
 
+namespace {
+std::mutex g_aheadMutex;
+std::vector<std::weak_ptr<Texture>> g_ahead;
+}  // namespace
+
+void Texture::DrawAheadWhenIdle(const TexturePtr& texture) {
+    if (!texture || !texture->draw_) return;
+    std::lock_guard lock(g_aheadMutex);
+    g_ahead.push_back(texture);
+}
+
+void Texture::DrawQueuedAhead() {
+    std::vector<std::weak_ptr<Texture>> queued;
+    {
+        std::lock_guard lock(g_aheadMutex);
+        queued.swap(g_ahead);
+    }
+    for (auto& weak : queued) {
+        TexturePtr t = weak.lock();
+        if (t && t->draw_ && !t->ahead_.valid())
+            t->ahead_ = std::async(std::launch::async, t->draw_);
+    }
+}
+
 const ImageRGBA& Texture::image() const {
     if (draw_) {
         auto draw = std::move(draw_);
         draw_ = nullptr;
-        ImageRGBA img = draw();
+        ImageRGBA img = ahead_.valid() ? ahead_.get() : draw();
         if (img.width != lazyW_ || img.height != lazyH_)
             Debug::LogErrorf("Texture '{}': drawn {} x {}, announced {} x {}", name_, img.width,
                              img.height, lazyW_, lazyH_);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,13 @@ class Texture {
     static TexturePtr CreateLazy(int width, int height, std::function<ImageRGBA()> draw,
                                  TextureSettings settings = {}, std::string name = {});
 
+    // Asks for a lazy picture that takes long to draw (tens of milliseconds) to be drawn on a
+    // helper thread once the game is idle (DrawQueuedAhead), so that its first frame on screen
+    // does not wait for it. Its drawing must touch nothing shared. Any thread.
+    static void DrawAheadWhenIdle(const TexturePtr& texture);
+    // Starts drawing, off the main thread, every picture asked for so far. Main thread.
+    static void DrawQueuedAhead();
+
     const ImageRGBA& image() const;
     const TextureSettings& settings() const { return settings_; }
     const std::string& name() const { return name_; }
@@ -52,6 +60,7 @@ class Texture {
     Texture() = default;
     mutable ImageRGBA image_;
     mutable std::function<ImageRGBA()> draw_;  // set until a lazy picture is drawn
+    mutable std::future<ImageRGBA> ahead_;     // its drawing on a helper thread, if started
     int lazyW_ = 0, lazyH_ = 0;
     TextureSettings settings_;
     std::string name_;

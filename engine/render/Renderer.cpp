@@ -514,7 +514,15 @@ GLuint Renderer::Impl::TextureFor(const TexturePtr& tex) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  px.data());
-    if (s.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    if (s.mipmaps) {
+        if (software) {
+            // A software rasteriser makes mipmaps with a blit whose shader it compiles first
+            // (about 50 ms for the first image of each shape); a box filter here is instant.
+            UploadMipChain(px, img.width, img.height);
+        } else {
+            glGenerateMipmap(GL_TEXTURE_2D);
+        }
+    }
     GLint mag = s.linear ? GL_LINEAR : GL_NEAREST;
     GLint min = s.mipmaps ? (s.linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
@@ -525,6 +533,34 @@ GLuint Renderer::Impl::TextureFor(const TexturePtr& tex) {
     return g->tex;
 }
 
+void Renderer::Impl::UploadMipChain(std::vector<uint8_t>& px, int w, int h) {
+    std::vector<uint8_t> next;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        next.assign(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4, 0);
+        for (int y = 0; y < nh; ++y) {
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            for (int x = 0; x < nw; ++x) {
+                const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                const auto at = [&](int xx, int yy) {
+                    return (static_cast<size_t>(yy) * static_cast<size_t>(w) +
+                            static_cast<size_t>(xx)) *
+                           4;
+                };
+                const size_t a = at(x0, y0), b = at(x1, y0), c = at(x0, y1), d = at(x1, y1);
+                const size_t o =
+                    (static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4;
+                for (size_t k = 0; k < 4; ++k)
+                    next[o + k] = static_cast<uint8_t>(
+                        (unsigned{px[a + k]} + px[b + k] + px[c + k] + px[d + k] + 2) / 4);
+            }
+        }
+        px.swap(next);
+        w = nw, h = nh;
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    }
+}
+
 void Renderer::Impl::UpdateFontTexture() {
     const AlphaImage& a = fonts->atlas();
     if (a.width <= 0 || a.height <= 0 || fontVersion == fonts->version()) return;
@@ -532,13 +568,15 @@ void Renderer::Impl::UpdateFontTexture() {
     glBindTexture(GL_TEXTURE_2D, fontTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (a.width != fontW || a.height != fontH) {
+        // Blank below the rows in use: a software rasteriser then never touches that memory.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     a.pixels.data());
+                     nullptr);
         fontW = a.width, fontH = a.height;
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, a.width, a.height, GL_RED, GL_UNSIGNED_BYTE,
-                        a.pixels.data());
     }
+    const int rows = std::min(a.height, static_cast<int>(a.pixels.size() / size_t(a.width)));
+    if (rows > 0)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, a.width, rows, GL_RED, GL_UNSIGNED_BYTE,
+                        a.pixels.data());
 }
 
 void Renderer::Impl::SweepCaches() {

@@ -185,6 +185,8 @@ struct Renderer::Impl {
     GpuMesh* MeshFor(const MeshPtr& mesh);
     static void Release(GpuMesh& m);
     GLuint TextureFor(const TexturePtr& tex);
+    // Levels 1.. of the bound texture from level 0's premultiplied pixels (consumed).
+    static void UploadMipChain(std::vector<uint8_t>& px, int w, int h);
     void UpdateFontTexture();
     void SweepCaches();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "game/ui/IconPen.h"
@@ -82,8 +83,10 @@ void GiftIcon(Pen& g) {
     g.p.Ring(g.P(60, 25), g.S(9), g.S(6), g.ink);
 }
 
-Sprite Make(ImageRGBA img, const char* name) {
-    return Sprite::Whole(Texture::Create(std::move(img), {}, name));
+// Painted the first time the picture is on screen: a shop or gift screen never opened costs
+// neither the painting nor the pixels.
+Sprite Make(int w, int h, std::function<ImageRGBA()> draw, const char* name) {
+    return Sprite::Whole(Texture::CreateLazy(w, h, std::move(draw), {}, name));
 }
 
 }  // namespace
@@ -129,52 +132,67 @@ Sprite ShopIconSprite(ShopIcon icon) {
     static std::map<ShopIcon, Sprite> cache;
     auto it = cache.find(icon);
     if (it != cache.end()) return it->second;
-    return cache[icon] = Make(DrawShopIcon(icon, kIconPixels), "shop icon");
+    return cache[icon] = Make(
+               kIconPixels, kIconPixels, [icon] { return DrawShopIcon(icon, kIconPixels); },
+               "shop icon");
 }
 
 Sprite GlowSprite() {
-    static Sprite s = [] {
-        constexpr int n = 512;
-        ImageRGBA img(n, n);
-        Painter p(img);
-        Vec2 c{n * 0.5f, n * 0.5f};
-        Color ray = theme::kGold.withAlpha(0.55f);
-        for (int i = 0; i < 12; ++i) {
-            float a = i * 30.f;
-            p.FillPie(c, n * 0.5f, a - 7.f, a + 7.f, ray);
-        }
-        // Soft light in the middle: stacked discs of low alpha.
-        for (int i = 0; i < 10; ++i)
-            p.FillCircle(c, n * (0.36f - i * 0.03f), Color::Hex(0xFFF6D5, 0.12f));
-        return Make(std::move(img), "gift glow");
-    }();
+    constexpr int n = 512;
+    static Sprite s = Make(
+        n, n,
+        [] {
+            ImageRGBA img(n, n);
+            Painter p(img);
+            Vec2 c{n * 0.5f, n * 0.5f};
+            Color ray = theme::kGold.withAlpha(0.55f);
+            for (int i = 0; i < 12; ++i) {
+                float a = i * 30.f;
+                p.FillPie(c, n * 0.5f, a - 7.f, a + 7.f, ray);
+            }
+            // Soft light in the middle: stacked discs of low alpha.
+            for (int i = 0; i < 10; ++i)
+                p.FillCircle(c, n * (0.36f - i * 0.03f), Color::Hex(0xFFF6D5, 0.12f));
+            return img;
+        },
+        "gift glow");
+    static const bool ahead = (Texture::DrawAheadWhenIdle(s.texture), true);
+    (void)ahead;
     return s;
 }
 
 Sprite PedestalSprite() {
-    static Sprite s = [] {
-        constexpr int w = 512, h = 200;
-        ImageRGBA img(w, h);
-        Painter p(img);
-        float rx = w * 0.47f, ry = 46.f, top = 54.f, bottom = 140.f;
-        p.FillEllipse({w * 0.5f, bottom + 8}, {rx + 6, ry + 6}, Color::Hex(0x1B2440, 0.18f));
-        p.FillEllipse({w * 0.5f, bottom}, {rx, ry}, Color::Hex(0x3B5BDB));
-        p.FillRect({w * 0.5f - rx, top, rx * 2, bottom - top},
-                   Paint::Vertical(Color::Hex(0x5C7CFA), Color::Hex(0x3B5BDB), top, bottom));
-        p.FillEllipse({w * 0.5f, top}, {rx, ry}, Color::Hex(0xDCE4FF));
-        p.FillEllipse({w * 0.5f, top + 4}, {rx * 0.8f, ry * 0.72f}, Color::Hex(0xF3F6FF));
-        return Make(std::move(img), "pedestal");
-    }();
+    constexpr int w = 512, h = 200;
+    static Sprite s = Make(
+        w, h,
+        [] {
+            ImageRGBA img(w, h);
+            Painter p(img);
+            float rx = w * 0.47f, ry = 46.f, top = 54.f, bottom = 140.f;
+            p.FillEllipse({w * 0.5f, bottom + 8}, {rx + 6, ry + 6}, Color::Hex(0x1B2440, 0.18f));
+            p.FillEllipse({w * 0.5f, bottom}, {rx, ry}, Color::Hex(0x3B5BDB));
+            p.FillRect({w * 0.5f - rx, top, rx * 2, bottom - top},
+                       Paint::Vertical(Color::Hex(0x5C7CFA), Color::Hex(0x3B5BDB), top, bottom));
+            p.FillEllipse({w * 0.5f, top}, {rx, ry}, Color::Hex(0xDCE4FF));
+            p.FillEllipse({w * 0.5f, top + 4}, {rx * 0.8f, ry * 0.72f}, Color::Hex(0xF3F6FF));
+            return img;
+        },
+        "pedestal");
+    static const bool ahead = (Texture::DrawAheadWhenIdle(s.texture), true);
+    (void)ahead;
     return s;
 }
 
 Sprite DotSprite() {
-    static Sprite s = [] {
-        ImageRGBA img(64, 64);
-        Painter p(img);
-        p.FillCircle({32, 32}, 29, Color::white());
-        return Make(std::move(img), "page dot");
-    }();
+    static Sprite s = Make(
+        64, 64,
+        [] {
+            ImageRGBA img(64, 64);
+            Painter p(img);
+            p.FillCircle({32, 32}, 29, Color::white());
+            return img;
+        },
+        "page dot");
     return s;
 }
 

@@ -1,8 +1,12 @@
 // The SDL device: falls back to silence without a sound device, and otherwise gives every
 // one-shot its own mixer channel. Runs on SDL's dummy driver (a sound card that plays nowhere).
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "engine/audio/Synth.h"
 #include "engine/audio_sdl/SdlAudioDevice.h"
@@ -91,6 +95,50 @@ TEST(SdlAudioDevice, SourcesAndMusicRestartAndStop) {
 
     dev->DestroySource(src);
     EXPECT_FALSE(dev->Play(src, Synth::Click()));
+}
+
+// Opened on a thread: asked-for music and loops start once the card is open, one-shots
+// asked for before are not heard; without a card it ends silent, with one log line.
+TEST(SdlAudioDevice, OpenedInBackgroundStartsWhatShouldSound) {
+    auto waitOpen = [](IAudioDevice& dev) {
+        auto* sdl = static_cast<SdlAudioDevice*>(&dev);
+        for (int i = 0; i < 500 && sdl->MixerChannels() == 0 && dev.BackendName() == "sdl"; ++i) {
+            dev.Advance(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return sdl->MixerChannels();
+    };
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::promise<void> gate;
+        auto dev = SdlAudioDevice::OpenInBackground({}, gate.get_future().share());
+        ASSERT_EQ(dev->BackendName(), "sdl");
+        dev->PlayMusic(Synth::Pop());
+        SourceHandle loop = dev->CreateSource();
+        ASSERT_TRUE(dev->Play(loop, Synth::Win(), {.volume = 1.f, .loop = true}));
+        dev->PlayOneShot(Synth::Click());
+        EXPECT_TRUE(dev->IsMusicPlaying());
+        gate.set_value();
+        ASSERT_GT(waitOpen(*dev), 0);
+        EXPECT_EQ(dev->BackendName(), "sdl");
+        EXPECT_TRUE(dev->IsMusicPlaying());
+        EXPECT_TRUE(dev->IsPlaying(loop));
+        // The music's channel and the loop's.
+        EXPECT_EQ(static_cast<SdlAudioDevice*>(dev.get())->ChannelsPlaying(), 2);
+        // A second device waits its turn.
+        EXPECT_EQ(SdlAudioDevice::OpenInBackground()->BackendName(), "null");
+    }
+    Debug::Clear();
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto dev = SdlAudioDevice::OpenInBackground();
+    dev->PlayMusic(Synth::Pop());
+    waitOpen(*dev);
+    EXPECT_EQ(dev->BackendName(), "null");
+    EXPECT_TRUE(dev->IsMusicPlaying());
+    int lines = 0;
+    for (const LogLine& l : Debug::PeekLines())
+        if (l.text.find("no sound device") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1);
 }
 
 }  // namespace
