@@ -118,10 +118,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
     int shown = 0;
     auto frameShown = [&] {
         if (stats.FrameDone() && w.stats) std::cerr << "stats: " << stats.line() << std::endl;
-        // The first frames compile the shaders (the renderer adds one a frame after the
-        // first); what the compiler ran for them need not stay resident.
         ++shown;
-        if (shown == 1 || shown == 12) Window::ReleaseRunOnceCodeSoon();
         if (shown == 1) gate.Open();
         // The pictures that take long to paint are painted off the main thread meanwhile.
         if (shown == 2) Texture::DrawQueuedAhead();

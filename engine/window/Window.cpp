@@ -4,9 +4,6 @@
 
 #ifdef __linux__
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <link.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -223,84 +220,10 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
         SDL_SetWindowIcon(im.window, icon);
         SDL_FreeSurface(icon);
     }
-    ReleaseRunOnceCodeSoon();  // what the libraries' start ran (LLVM's alone: tens of megabytes)
     return w;
 }
 
 Window::~Window() = default;
-
-namespace {
-std::future<size_t> g_releasing;
-
-}  // namespace
-
-void Window::ReleaseRunOnceCodeSoon() {
-    if (g_releasing.valid()) g_releasing.wait();
-    g_releasing = std::async(std::launch::async, &Window::ReleaseRunOnceCode);
-}
-
-#ifdef __linux__
-namespace {
-struct Releasing {
-    int pagemap = -1;
-    unsigned long page = 4096;
-    std::vector<uint64_t> entries;
-    size_t released = 0;
-};
-
-// One loaded object: its segments that are never written (code, constants). Called with the
-// loader's lock held, so no library is mapped, relocated or unmapped meanwhile.
-int ReleaseObject(dl_phdr_info* info, size_t, void* data) {
-    auto& r = *static_cast<Releasing*>(data);
-    if (info->dlpi_name && std::strstr(info->dlpi_name, "linux-vdso")) return 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-        if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) || ph.p_memsz == 0) continue;
-        const unsigned long begin = (info->dlpi_addr + ph.p_vaddr) / r.page * r.page;
-        const unsigned long end =
-            (info->dlpi_addr + ph.p_vaddr + ph.p_memsz + r.page - 1) / r.page * r.page;
-        // A page this process wrote (a text relocation, a debugger's breakpoint) is its own
-        // copy and would lose the change: such segments stay as they are.
-        const size_t pages = (end - begin) / r.page;
-        r.entries.resize(pages);
-        const auto bytes = static_cast<ssize_t>(pages * sizeof(uint64_t));
-        const auto at = static_cast<off_t>(begin / r.page * sizeof(uint64_t));
-        if (pread(r.pagemap, r.entries.data(), static_cast<size_t>(bytes), at) != bytes) continue;
-        bool own = false;
-        for (uint64_t e : r.entries) {
-            const bool present = (e >> 63) & 1, swapped = (e >> 62) & 1, file = (e >> 61) & 1;
-            if (swapped || (present && !file)) {
-                own = true;
-                break;
-            }
-        }
-        if (own) continue;
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): the address of a loaded segment
-        if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED) == 0)
-            r.released += end - begin;
-    }
-    return 0;
-}
-}  // namespace
-#endif
-
-size_t Window::ReleaseRunOnceCode() {
-#ifdef __linux__
-    Releasing r;
-    r.pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    const long page = sysconf(_SC_PAGESIZE);
-    if (r.pagemap < 0 || page <= 0) {
-        if (r.pagemap >= 0) close(r.pagemap);
-        return 0;
-    }
-    r.page = static_cast<unsigned long>(page);
-    dl_iterate_phdr(ReleaseObject, &r);
-    close(r.pagemap);
-    return r.released;
-#else
-    return 0;
-#endif
-}
 
 bool Window::SetVsync(bool on) {
 #ifdef __EMSCRIPTEN__

@@ -85,16 +85,6 @@ class Window {
     // Changes vsync; returns false when the driver refuses.
     bool SetVsync(bool on);
     int msaaSamples() const { return samples_; }
-    // Gives back the resident pages of code and constants (the never-written segments of
-    // the program and its libraries) that are there because they ran once: the libraries'
-    // start-up, above all the software rasteriser's compiler (LLVM's set-up and each shader
-    // it compiled). The kernel drops them from this process and maps them again from the page
-    // cache when they run again; pages this process wrote stay. Called once the window is up
-    // and after the frames that compile shaders; a no-op off Linux. Returns the bytes of
-    // segments given back.
-    static size_t ReleaseRunOnceCode();
-    // The same on a thread of its own (it takes a few milliseconds), after the last one.
-    static void ReleaseRunOnceCodeSoon();
     bool focused() const { return focused_; }
 
   private:
