@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstring>
 #endif
 
 #include <algorithm>
