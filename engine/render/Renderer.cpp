@@ -176,6 +176,10 @@ bool Renderer::Impl::Init(std::string* error) {
         fxaaProgram.Use();
         fxaaProgram.Set("uScene", 0);
     }
+    if (!copyProgram.Build("copy", kPostVS, kCopyFS))
+        return fail("wobblemoor: the renderer's shaders do not build (see the log)");
+    copyProgram.Use();
+    copyProgram.Set("uScene", 0);
     for (gl::Program& p : uiPrograms) {
         p.Use();
         p.Set("uImage", 0);
@@ -648,6 +652,8 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
         auto [key, particles] = im.warmUpVariants.back();
         im.warmUpVariants.pop_back();
         im.Variant(key, particles);
+    } else if (im.frameNo > 1 && im.blit == Impl::Blit::Cold) {
+        im.blit = Impl::Blit::Warming;  // the next present builds it
     }
     for (GLenum e = glGetError(); e != GL_NO_ERROR && im.stats.glErrors < 64; e = glGetError()) {
         if (!im.glErrorLogged)
@@ -1019,18 +1025,25 @@ void Renderer::Impl::PresentScene() {
     const Viewport& v = viewport;
     int glY = v.height - (v.canvasY + v.canvasH);
     glDisable(GL_SCISSOR_TEST);
-    if (!edgeFilter) {
+    bool scaled = sceneW != v.canvasW || sceneH != v.canvasH;
+    if (sceneSamples > 0 && resolveFbo) {
+        // Multisampled and scaled: resolved into the picture that is scaled below.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+        glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, sceneW, sceneH, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    GLuint source = resolveFbo ? resolveFbo : sceneFbo;
+    if (blit == Blit::Warming && scaled && !edgeFilter) {
+        // A scaled blit of two pixels builds the driver's blit; the pass below covers them.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, 1, 1, v.canvasX, glY, v.canvasX + 2, glY + 2, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        blit = Blit::Ready;
+    } else if (!edgeFilter && (blit == Blit::Ready || !scaled)) {
         // A blit: a software rasteriser scales with its own copy loop, far cheaper than a
-        // textured pass over every window pixel. Multisampled and scaled: resolve first.
-        GLuint source = sceneFbo;
-        if (sceneSamples > 0 && resolveFbo) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
-            glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, sceneW, sceneH, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
-            source = resolveFbo;
-        }
-        bool scaled = sceneW != v.canvasW || sceneH != v.canvasH;
+        // textured pass over every window pixel (and 1:1 it is a plain copy).
         glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
@@ -1039,15 +1052,18 @@ void Renderer::Impl::PresentScene() {
         ++stats.drawCalls;
         return;
     }
+    if (sceneSamples > 0 && !resolveFbo) return;  // a multisampled picture is never sampled
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    fxaaProgram.Use();
-    glUniform2f(fxaaProgram.Loc("uTexel"), 1.f / static_cast<float>(sceneW),
-                1.f / static_cast<float>(sceneH));
+    gl::Program& program = edgeFilter ? fxaaProgram : copyProgram;
+    program.Use();
+    if (edgeFilter)
+        glUniform2f(fxaaProgram.Loc("uTexel"), 1.f / static_cast<float>(sceneW),
+                    1.f / static_cast<float>(sceneH));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColorTex);
     glBindVertexArray(emptyVao);

@@ -111,12 +111,15 @@ struct UiBatch {
 struct Renderer::Impl {
     RendererSettings settings;
     std::shared_ptr<FontAtlas> fonts;
-    gl::Program shadowProgram, skyProgram, fxaaProgram;
+    gl::Program shadowProgram, skyProgram, fxaaProgram, copyProgram;
     // The interface shader, one program per vertex mode (shaders::kUi*).
     static constexpr int kUiModes = 4;
     gl::Program uiPrograms[kUiModes];
     bool BuildUiPrograms();
     std::vector<std::pair<int, bool>> warmUpVariants;  // mesh variants still to compile
+    // The scaled scene reaches the window by a blit once the driver has built its blit
+    // (compiled in a warm-up frame, not the first); by a textured pass until then.
+    enum class Blit { Cold, Warming, Ready } blit = Blit::Cold;
     bool software = false;
     bool windowMultisampled = false;
     // The 3D scene's own target (colour + depth), scaled or multisampled; 0 when the scene

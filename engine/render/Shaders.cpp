@@ -465,6 +465,14 @@ void main() {
 }
 )glsl";
 
+// The scene picture scaled to the screen, bilinear.
+const std::string_view kCopyFS = R"glsl(
+in vec2 vUv;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uScene;
+void main() { oColor = texture(uScene, vUv); }
+)glsl";
+
 #undef WM_MESH_VARYINGS
 
 }  // namespace wm::shaders

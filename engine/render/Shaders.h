@@ -37,5 +37,6 @@ extern const std::string_view kUiVS;
 extern const std::string_view kUiFS;
 extern const std::string_view kPostVS;
 extern const std::string_view kFxaaFS;
+extern const std::string_view kCopyFS;
 
 }  // namespace wm::shaders
