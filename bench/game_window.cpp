@@ -10,7 +10,8 @@
 //            of a headless shot down the track.
 // CPU comes from /proc/PID/stat (all threads) and /proc/PID/task/PID/stat (the main thread),
 // sampled when each marker line (a `state` command) reaches our pipe.
-// Run under:
+// Run from a folder without an `assets` folder (the game reads ./assets first, so an older
+// binary would play today's levels there), under:
 //   timeout 1200 xvfb-run -a -s "-screen 0 1280x1400x24" bench_game_window
 //     [--rounds 5] [--frames 120] [--level N] OLD_BINARY NEW_BINARY
 // Targets (new against old, same run): CPU per frame aiming and rolling <= 0.15x, frames per
@@ -169,6 +170,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_game_window: no DISPLAY; run under xvfb-run\n");
         return 1;
     }
+    if (fs::exists("assets"))
+        std::fprintf(stderr,
+                     "bench_game_window: ./assets is here, so every binary plays these assets; "
+                     "run from another folder to measure each with its own\n");
 
     // Markers: 0 first frame, 1-2 aiming, 3-4 rolling.
     std::string n = std::to_string(frames);
