@@ -766,6 +766,7 @@ bool Renderer::Impl::FitShadow(const RenderFrame& frame, const CameraMatrices& c
     ls.shadows = true;
     ls.shadowMatrix = m;
     ls.shadowTexel = 1.f / size;
+    ls.shadowClipScale = 2.f / std::min(w, h);  // the rows for r and u are unit vectors over w, h
     ls.shadowNormalOffset = std::max(tx, ty) * 1.2f;
     ls.shadowBias = 0.004f / dz + 0.25f / size;
     ls.shadowStrength = std::clamp(frame.light.shadowStrength, 0.f, 1.f);
@@ -775,12 +776,7 @@ bool Renderer::Impl::FitShadow(const RenderFrame& frame, const CameraMatrices& c
 Renderer::Impl::TexelRect Renderer::Impl::CasterRect(const LightingState& ls,
                                                      const DrawItem& it) const {
     Vec3 c = ls.shadowMatrix.MultiplyPoint(it.center);
-    float k =
-        std::max(Vec3{ls.shadowMatrix.at(0, 0), ls.shadowMatrix.at(0, 1), ls.shadowMatrix.at(0, 2)}
-                     .magnitude(),
-                 Vec3{ls.shadowMatrix.at(1, 0), ls.shadowMatrix.at(1, 1), ls.shadowMatrix.at(1, 2)}
-                     .magnitude());
-    float rr = it.radius * k;
+    float rr = it.radius * ls.shadowClipScale;
     auto size = static_cast<float>(shadowSize);
     // Clip units to texels, two texels of margin for the slope bias and filtering.
     auto lo = [&](float v) {
@@ -852,8 +848,8 @@ void Renderer::Impl::UpdateShadowMap(const LightingState& ls) {
         glCopyImageSubData(staticShadowTex, GL_TEXTURE_2D, 0, r.x, r.y, 0, shadowTex, GL_TEXTURE_2D,
                            0, r.x, r.y, 0, r.w, r.h, 1);
     };
-    // A new static map (the light box moved too then) replaces the whole map; otherwise only
-    // where movers were drawn last frame and are drawn now.
+    // A redrawn static map replaces the whole map; otherwise only where movers were drawn last
+    // frame and are drawn now.
     if (staticRedrawn) {
         copy({0, 0, shadowSize, shadowSize});
     } else {
@@ -884,12 +880,7 @@ void Renderer::Impl::RenderCasters(const LightingState& ls, const std::vector<Dr
     for (const DrawItem& it : list) {
         Vec3 c = ls.shadowMatrix.MultiplyPoint(it.center);
         // Loose test in clip units: the sphere's radius scaled by the larger axis factor.
-        float k = std::max(
-            Vec3{ls.shadowMatrix.at(0, 0), ls.shadowMatrix.at(0, 1), ls.shadowMatrix.at(0, 2)}
-                .magnitude(),
-            Vec3{ls.shadowMatrix.at(1, 0), ls.shadowMatrix.at(1, 1), ls.shadowMatrix.at(1, 2)}
-                .magnitude());
-        float rr = it.radius * k;
+        float rr = it.radius * ls.shadowClipScale;
         if (c.x + rr < -1.f || c.x - rr > 1.f || c.y + rr < -1.f || c.y - rr > 1.f) continue;
         Mat4 sm = ls.shadowMatrix * it.draw->transform;
         glUniformMatrix4fv(shadowModelLoc, 1, GL_FALSE, sm.m);
@@ -1052,7 +1043,6 @@ void Renderer::Impl::PresentScene() {
         ++stats.drawCalls;
         return;
     }
-    if (sceneSamples > 0 && !resolveFbo) return;  // a multisampled picture is never sampled
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(v.canvasX, glY, v.canvasW, v.canvasH);
     glDisable(GL_DEPTH_TEST);

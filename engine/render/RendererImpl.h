@@ -73,6 +73,7 @@ struct LightingState {
     float shadowNormalOffset = 0;
     float shadowBias = 0;
     float shadowStrength = 0;
+    float shadowClipScale = 1.f;  // clip units per metre across the shadow map (the larger axis)
     bool fog = false;
 };
 
