@@ -642,8 +642,10 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
         im.targetW = v.canvasW, im.targetH = v.canvasH;
     }
     im.RenderScene(frame);
+    im.veilAllowed = offscreen && !im.edgeFilter;
+    im.BuildUi(frame);
     if (offscreen) im.PresentScene();
-    im.RenderUi(frame);
+    im.DrawUi(frame);
 
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
@@ -1032,9 +1034,10 @@ void Renderer::Impl::PresentScene() {
         glBlitFramebuffer(0, 0, 1, 1, v.canvasX, glY, v.canvasX + 2, glY + 2, GL_COLOR_BUFFER_BIT,
                           GL_LINEAR);
         blit = Blit::Ready;
-    } else if (!edgeFilter && (blit == Blit::Ready || !scaled)) {
+    } else if (!edgeFilter && veil.a <= 0.f && (blit == Blit::Ready || !scaled)) {
         // A blit: a software rasteriser scales with its own copy loop, far cheaper than a
-        // textured pass over every window pixel (and 1:1 it is a plain copy).
+        // textured pass over every window pixel (and 1:1 it is a plain copy). Under a veil
+        // the textured pass below tints the picture on the way instead.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, sceneW, sceneH, v.canvasX, glY, v.canvasX + v.canvasW,
@@ -1054,6 +1057,8 @@ void Renderer::Impl::PresentScene() {
     if (edgeFilter)
         glUniform2f(fxaaProgram.Loc("uTexel"), 1.f / static_cast<float>(sceneW),
                     1.f / static_cast<float>(sceneH));
+    else
+        glUniform4f(copyProgram.Loc("uVeil"), veil.r, veil.g, veil.b, veil.a);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sceneColorTex);
     glBindVertexArray(emptyVao);

@@ -106,6 +106,7 @@ struct UiBatch {
     int clipX = 0, clipY = 0, clipW = 0, clipH = 0;  // GL scissor, framebuffer pixels
     int view = -1;                                   // >= 0: draw RenderFrame::views[view]
     int mode = 0;                                    // shaders::kUi* of every quad in it
+    bool veiled = false;                             // drawn under the frame's veil
     Rect2D viewRect;
 };
 
@@ -182,6 +183,11 @@ struct Renderer::Impl {
     std::vector<float> instanceData;
     std::vector<UiVertex> uiVerts;
     std::vector<UiBatch> uiBatches;
+    // A plain translucent rectangle over the whole canvas (a screen fade) is not drawn as a
+    // full-screen pass of its own: it is folded into the scene's way to the window and into
+    // the interface drawn under it. Alpha 0: none this frame.
+    Color veil = Color::clear();
+    bool veilAllowed = false;  // the scene reaches the window through a pass that can fold it
     TextLayoutResult layout;
 
     ~Impl();
@@ -222,7 +228,8 @@ struct Renderer::Impl {
     void DrawParticles(const RenderFrame& frame, const CameraMatrices& cam,
                        const LightingState& ls);
 
-    void RenderUi(const RenderFrame& frame);
+    void BuildUi(const RenderFrame& frame);  // interface quads and batches, the veil found
+    void DrawUi(const RenderFrame& frame);
     void DrawView(const RenderFrame& frame, const UiBatch& b);
     // Canvas rectangle to a GL scissor box (bottom-left origin), clamped to the canvas.
     void CanvasToPixels(Rect2D r, int& x, int& y, int& w, int& h) const;

@@ -374,6 +374,7 @@ layout(location = 0) out vec4 oColor;
 
 uniform sampler2D uImage;  // premultiplied alpha
 uniform sampler2D uFont;   // distance field in .r
+uniform vec4 uVeil;        // a translucent colour over all of this (rgb straight, a)
 
 float RoundBox(vec2 p, vec2 halfSize, float r) {
     vec2 q = abs(p) - halfSize + vec2(r);
@@ -416,6 +417,8 @@ void main() {
         }
         oColor = f;
     }
+    // Under the veil: what the veil drawn over this would leave (premultiplied).
+    oColor.rgb = oColor.rgb * (1.0 - uVeil.a) + uVeil.rgb * (uVeil.a * oColor.a);
 }
 )glsl";
 
@@ -470,7 +473,11 @@ const std::string_view kCopyFS = R"glsl(
 in vec2 vUv;
 layout(location = 0) out vec4 oColor;
 uniform sampler2D uScene;
-void main() { oColor = texture(uScene, vUv); }
+uniform vec4 uVeil;  // a translucent colour over the picture (rgb straight, a)
+void main() {
+    vec4 c = texture(uScene, vUv);
+    oColor = vec4(mix(c.rgb, uVeil.rgb, uVeil.a), c.a);
+}
 )glsl";
 
 #undef WM_MESH_VARYINGS

@@ -43,8 +43,30 @@ bool FiniteXf(const Affine2D& t) {
 struct UiBuilder {
     Renderer::Impl& im;
     int clipX = 0, clipY = 0, clipW = 0, clipH = 0;
-    int current = -1;  // batch receiving quads
+    int fullX = 0, fullY = 0, fullW = 0, fullH = 0;  // the whole canvas as a clip
+    int current = -1;                                // batch receiving quads
     int quads = 0;
+
+    // A plain translucent rectangle over the whole canvas, unclipped, with no 3D view under
+    // it: its colour can be folded into everything drawn before it.
+    bool IsVeil(const UiRect& r) const {
+        if (!im.veilAllowed || im.veil.a > 0.f) return false;  // one a frame
+        if (clipX != fullX || clipY != fullY || clipW != fullW || clipH != fullH) return false;
+        const Color &t = r.color, &b = r.colorBottom;
+        if (r.shadow.color.a > 0.f || (r.outlineWidth > 0.f && r.outlineColor.a > 0.f) ||
+            !(r.radius <= 0.f) || !(t.a > 0.f) || !std::isfinite(t.r + t.g + t.b))
+            return false;
+        if (b.a > 0.f && (b.r != t.r || b.g != t.g || b.b != t.b || b.a != t.a)) return false;
+        const Affine2D& xf = r.transform;
+        if (xf.b != 0.f || xf.c != 0.f) return false;
+        Vec2 p = xf.Apply({r.rect.x, r.rect.y}), q = xf.Apply({r.rect.xMax(), r.rect.yMax()});
+        if (std::min(p.x, q.x) > 0.f || std::min(p.y, q.y) > 0.f ||
+            std::max(p.x, q.x) < kCanvasWidth || std::max(p.y, q.y) < kCanvasHeight)
+            return false;
+        for (const UiBatch& batch : im.uiBatches)
+            if (batch.view >= 0) return false;
+        return true;
+    }
 
     void Begin(GLuint tex, int mode) {
         auto& bs = im.uiBatches;
@@ -92,6 +114,13 @@ struct UiBuilder {
 
     void Rect(const UiRect& r) {
         if (!Finite(r.rect) || r.rect.w <= 0 || r.rect.h <= 0 || !FiniteXf(r.transform)) return;
+        if (IsVeil(r)) {
+            im.veil = {std::clamp(r.color.r, 0.f, 1.f), std::clamp(r.color.g, 0.f, 1.f),
+                       std::clamp(r.color.b, 0.f, 1.f), std::min(r.color.a, 1.f)};
+            for (UiBatch& batch : im.uiBatches) batch.veiled = true;
+            current = -1;  // what comes next is drawn over the veil
+            return;
+        }
         Vec2 c = r.rect.center();
         Vec2 half{r.rect.w * 0.5f, r.rect.h * 0.5f};
         float radius = std::clamp(r.radius, 0.f, std::min(half.x, half.y));
@@ -184,14 +213,16 @@ void Renderer::Impl::CanvasToPixels(Rect2D r, int& x, int& y, int& w, int& h) co
     h = y1 - y0;
 }
 
-void Renderer::Impl::RenderUi(const RenderFrame& frame) {
+void Renderer::Impl::BuildUi(const RenderFrame& frame) {
     uiVerts.clear();
     uiBatches.clear();
+    veil = Color::clear();
     UiBuilder ub{*this};
     const Rect2D canvas{0, 0, kCanvasWidth, kCanvasHeight};
     std::vector<Rect2D> clipStack;
     Rect2D clip = canvas;
     CanvasToPixels(clip, ub.clipX, ub.clipY, ub.clipW, ub.clipH);
+    ub.fullX = ub.clipX, ub.fullY = ub.clipY, ub.fullW = ub.clipW, ub.fullH = ub.clipH;
 
     for (const UiCommand& cmd : frame.ui.commands) {
         std::visit(Overloaded{
@@ -225,10 +256,13 @@ void Renderer::Impl::RenderUi(const RenderFrame& frame) {
                    },
                    cmd);
     }
-    if (uiBatches.empty()) return;
     stats.uiQuads = ub.quads;
     stats.uiBatches = static_cast<int>(uiBatches.size());
-    UpdateFontTexture();
+    if (!uiBatches.empty()) UpdateFontTexture();
+}
+
+void Renderer::Impl::DrawUi(const RenderFrame& frame) {
+    if (uiBatches.empty()) return;
 
     const Viewport& v = viewport;
     auto setUiState = [&] {
@@ -252,7 +286,7 @@ void Renderer::Impl::RenderUi(const RenderFrame& frame) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVboBytes), nullptr, GL_STREAM_DRAW);
     }
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uiVerts.data());
-    size_t quadsNeeded = static_cast<size_t>(ub.quads);
+    size_t quadsNeeded = static_cast<size_t>(stats.uiQuads);
     if (quadsNeeded > uiIboQuads) {
         uiIboQuads = std::max<size_t>(quadsNeeded, std::max<size_t>(uiIboQuads * 2, 1024));
         std::vector<uint32_t> idx(uiIboQuads * 6);
@@ -274,7 +308,10 @@ void Renderer::Impl::RenderUi(const RenderFrame& frame) {
         }
         if (b.quadCount == 0 || b.clipW <= 0 || b.clipH <= 0) continue;
         glScissor(b.clipX, b.clipY, b.clipW, b.clipH);
-        uiPrograms[std::clamp(b.mode, 0, kUiModes - 1)].Use();
+        gl::Program& program = uiPrograms[std::clamp(b.mode, 0, kUiModes - 1)];
+        program.Use();
+        Color c = b.veiled ? veil : Color::clear();
+        glUniform4f(program.Loc("uVeil"), c.r, c.g, c.b, c.a);
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTex);
         glDrawElements(GL_TRIANGLES, b.quadCount * 6, GL_UNSIGNED_INT,
                        GlOffset(static_cast<uintptr_t>(b.firstQuad) * 6 * sizeof(uint32_t)));

@@ -219,5 +219,53 @@ TEST_F(RenderXvfb, MovingCastersLeaveNoTrailInTheKeptShadows) {
     EXPECT_EQ(differ, 0) << "pixels that differ from a freshly drawn frame";
 }
 
+// A translucent full-screen fade is folded into the scene's way to the window and the
+// interface under it; the picture is the one the fade drawn as a quad of its own gives.
+TEST_F(RenderXvfb, AFoldedFadeLooksLikeTheFadeDrawnOverEverything) {
+    Viewport vp = window_->GetViewport();
+    auto frameWith = [](float radius) {
+        RenderFrame f = testing::MakeSampleFrame(1.f);
+        UiRect fade;
+        fade.rect = {-10, -10, kCanvasWidth + 20, kCanvasHeight + 20};
+        fade.color = {0.1f, 0.3f, 0.9f, 0.55f};
+        fade.radius = radius;  // rounded: drawn as a quad
+        f.ui.Add(fade);
+        UiRect above;  // drawn over the fade, untouched by it
+        above.rect = {300, 600, 120, 80};
+        above.color = {1.f, 0.5f, 0.f, 1.f};
+        f.ui.Add(above);
+        return f;
+    };
+    auto render = [&](const RenderFrame& f) {
+        renderer_->Render(f, vp);
+        ImageRGBA img = renderer_->ReadPixels();
+        window_->SwapBuffers();
+        return img;
+    };
+    RenderFrame plainFrame = testing::MakeSampleFrame(1.f);
+    ImageRGBA plain = render(plainFrame);
+    ImageRGBA drawn = render(frameWith(0.01f));
+    int drawnQuads = renderer_->stats().uiQuads;
+    ImageRGBA folded = render(frameWith(0.f));
+    EXPECT_EQ(renderer_->stats().uiQuads, drawnQuads - 1) << "the fade is folded, not drawn";
+    EXPECT_EQ(renderer_->stats().glErrors, 0);
+
+    ASSERT_EQ(folded.pixels.size(), drawn.pixels.size());
+    int differ = 0, faded = 0;
+    for (size_t i = 0; i + 3 < folded.pixels.size(); i += 4) {
+        int d = 0, f = 0;
+        for (size_t k = i; k < i + 3; ++k) {
+            d = std::max(d, std::abs(folded.pixels[k] - drawn.pixels[k]));
+            f = std::max(f, std::abs(folded.pixels[k] - plain.pixels[k]));
+        }
+        differ += d > 3;
+        faded += f > 20;
+    }
+    EXPECT_EQ(differ, 0) << "pixels that differ from the fade drawn as a quad";
+    EXPECT_GT(faded, static_cast<int>(folded.pixels.size() / 4 * 9 / 10)) << "the fade shows";
+    Stats above = Mean(folded, vp, {310, 610, 100, 60});
+    EXPECT_LT(Distance(above.mean, {1.f, 0.5f, 0.f, 1.f}), 0.02f) << "drawn over the fade";
+}
+
 }  // namespace
 }  // namespace wm
