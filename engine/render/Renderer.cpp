@@ -750,10 +750,18 @@ bool Renderer::Impl::FitShadow(const RenderFrame& frame, const CameraMatrices& c
     float z0 = std::floor((slo.z - 1.f) / kGrid) * kGrid;
     float z1 = std::ceil((shi.z + 1.f) / kGrid) * kGrid;
     float size = static_cast<float>(shadowSize);
-    x0 = std::floor(x0 / kGrid) * kGrid;
-    y0 = std::floor(y0 / kGrid) * kGrid;
-    float w = std::ceil((x1 - x0 + 0.5f) / kStep) * kStep;
-    float h = std::ceil((y1 - y0 + 0.5f) / kStep) * kStep;
+    float fx0 = std::floor(x0 / kGrid) * kGrid, fy0 = std::floor(y0 / kGrid) * kGrid;
+    float w = std::ceil((x1 - fx0 + 0.5f) / kStep) * kStep;
+    float h = std::ceil((y1 - fy0 + 0.5f) / kStep) * kStep;
+    // The last box is kept while it still holds what is needed and is at most a step larger
+    // than a fresh fit: a rolling camera would otherwise step it (and redraw the still
+    // casters) back and forth at every grid line it crosses.
+    ShadowBox& b = shadowBox;
+    bool keep = b.valid && b.light == f && x0 >= b.x0 && x1 <= b.x0 + b.w && y0 >= b.y0 &&
+                y1 <= b.y0 + b.h && z0 >= b.z0 && z1 <= b.z1 && b.w <= w + kStep &&
+                b.h <= h + kStep && b.z1 - b.z0 <= z1 - z0 + 2.f * kGrid;
+    if (!keep) b = {true, f, fx0, fy0, w, h, z0, z1};
+    x0 = b.x0, y0 = b.y0, w = b.w, h = b.h, z0 = b.z0, z1 = b.z1;
     float tx = w / size, ty = h / size;
     Mat4 m;
     m.at(0, 0) = r.x * 2.f / w, m.at(0, 1) = r.y * 2.f / w, m.at(0, 2) = r.z * 2.f / w;

@@ -110,6 +110,13 @@ struct UiBatch {
     Rect2D viewRect;
 };
 
+// The light-space box the shadow map covers (metres along the light's right, up, forward).
+struct ShadowBox {
+    bool valid = false;
+    Vec3 light;
+    float x0 = 0, y0 = 0, w = 0, h = 0, z0 = 0, z1 = 0;
+};
+
 struct Renderer::Impl {
     RendererSettings settings;
     std::shared_ptr<FontAtlas> fonts;
@@ -183,6 +190,7 @@ struct Renderer::Impl {
     std::vector<float> instanceData;
     std::vector<UiVertex> uiVerts;
     std::vector<UiBatch> uiBatches;
+    ShadowBox shadowBox;
     // A plain translucent rectangle over the whole canvas (a screen fade) is not drawn as a
     // full-screen pass of its own: it is folded into the scene's way to the window and into
     // the interface drawn under it. Alpha 0: none this frame.

@@ -219,6 +219,26 @@ TEST_F(RenderXvfb, MovingCastersLeaveNoTrailInTheKeptShadows) {
     EXPECT_EQ(differ, 0) << "pixels that differ from a freshly drawn frame";
 }
 
+// A camera that follows a rolling ball drifts a little every frame; the shadow map's box
+// must not step (and redraw every still caster) each time the view crosses a grid line.
+TEST_F(RenderXvfb, ADriftingCameraSeldomRedrawsTheStillShadows) {
+    Viewport vp = window_->GetViewport();
+    int redrawn = 0;
+    constexpr int kFrames = 80;
+    for (int i = 0; i < kFrames; ++i) {
+        RenderFrame f = testing::MakeSampleFrame(1.f);
+        f.ui.Clear();
+        // Forward 5 cm a frame, shaking 15 cm either way as a follow camera does over bumps.
+        float z = static_cast<float>(i) * 0.05f + (i % 2 ? 0.15f : -0.15f);
+        f.camera.position.z += z;
+        f.camera.position.x += z * 0.5f;
+        renderer_->Render(f, vp);
+        if (i >= 10) redrawn += !renderer_->stats().shadowMapReused;
+        window_->SwapBuffers();
+    }
+    EXPECT_LE(redrawn, 4) << "frames that redrew the still casters' shadows";
+}
+
 // A translucent full-screen fade is folded into the scene's way to the window and the
 // interface under it; the picture is the one the fade drawn as a quad of its own gives.
 TEST_F(RenderXvfb, AFoldedFadeLooksLikeTheFadeDrawnOverEverything) {
