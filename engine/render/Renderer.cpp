@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/RowWorkers.h"
+#include "engine/graphics/ImageScale.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/render/RendererImpl.h"
 #include "engine/render/Shaders.h"
@@ -932,7 +935,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
     int samples = settings.msaaSamples >= 0 ? settings.msaaSamples : (software ? 0 : 4);
     // A software rasteriser shades every pixel on the CPU: keep the 3D scene near a budget
     // of pixels and let the interface stay sharp at full resolution.
-    constexpr float kSoftwarePixels = 230000.f;  // half the 720 x 1280 canvas each way
+    constexpr float kSoftwarePixels = 230400.f;  // exactly half the 720 x 1280 canvas each way
     float area =
         static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
     float scale = settings.renderScale > 0.f ? settings.renderScale
@@ -955,7 +958,13 @@ bool Renderer::Impl::PrepareSceneTarget() {
     if ((samples == 0 && !own) || windowMultisampled) return false;
     int w = std::max(1, static_cast<int>(std::lround(v.canvasW * scale)));
     int h = std::max(1, static_cast<int>(std::lround(v.canvasH * scale)));
-    if (sceneFbo && w == sceneW && h == sceneH && samples == sceneSamples) {
+#ifdef __EMSCRIPTEN__
+    bool cpu = false;  // WebGL reads back slowly and has no BGRA
+#else
+    bool cpu = software && samples == 0 && !edgeFilter && (w != v.canvasW || h != v.canvasH);
+#endif
+    if (sceneFbo && w == sceneW && h == sceneH && samples == sceneSamples && cpu == cpuPresent &&
+        (!cpu || (presentW == v.canvasW && presentH == v.canvasH))) {
         stats.renderScale = scale;
         return true;
     }
@@ -985,7 +994,12 @@ bool Renderer::Impl::PrepareSceneTarget() {
         }
         glGenTextures(1, &sceneColorTex);
         glBindTexture(GL_TEXTURE_2D, sceneColorTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // Read back by the CPU present: stored as BGRA (an unsized format lets the driver
+        // match the data) so the read is a copy.
+        if (cpu)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -998,6 +1012,20 @@ bool Renderer::Impl::PrepareSceneTarget() {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               sceneDepthRb);
     ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && cpu) {
+        glGenTextures(1, &presentTex);
+        glBindTexture(GL_TEXTURE_2D, presentTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, v.canvasW, v.canvasH, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glGenFramebuffers(1, &presentFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, presentFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, presentTex, 0);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        presentW = v.canvasW, presentH = v.canvasH;
+        cpuPresent = true;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
         Debug::LogError(
@@ -1020,6 +1048,50 @@ void Renderer::Impl::ReleaseSceneTarget() {
     glDeleteRenderbuffers(2, rbs);
     sceneFbo = sceneColorTex = sceneColorRb = sceneDepthRb = 0;
     sceneW = sceneH = sceneSamples = 0;
+    if (presentFbo) glDeleteFramebuffers(1, &presentFbo);
+    if (presentTex) glDeleteTextures(1, &presentTex);
+    presentFbo = presentTex = 0;
+    presentW = presentH = 0;
+    cpuPresent = false;
+    sceneCpu = {};
+    bandCpu = {};
+}
+
+void Renderer::Impl::PresentOnCpu() {
+    const Viewport& v = viewport;
+    sceneCpu.resize(static_cast<size_t>(sceneW) * static_cast<size_t>(sceneH) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, sceneW, sceneH, GL_BGRA, GL_UNSIGNED_BYTE, sceneCpu.data());
+    const ScaleSource src{sceneCpu.data(), sceneW, sceneH, sceneW * 4, true};
+    // In two halves (the scaled picture never sits in memory whole), each split between a
+    // few threads: the rasteriser's threads are idle meanwhile.
+    if (!rowWorkers)
+        rowWorkers = std::make_unique<RowWorkers>(
+            static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) - 1);
+    const int band = (presentH + 1) / 2;
+    const size_t rowBytes = static_cast<size_t>(presentW) * 4;
+    bandCpu.resize(rowBytes * static_cast<size_t>(band));
+    glBindTexture(GL_TEXTURE_2D, presentTex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (int row = 0; row < presentH; row += band) {
+        int rows = std::min(band, presentH - row);
+        rowWorkers->Run(rows, [&](int begin, int end) {
+            ScaleBilinearRows(src, presentW, presentH, row + begin, end - begin,
+                              bandCpu.data() + rowBytes * static_cast<size_t>(begin), presentW * 4,
+                              veil);
+        });
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, presentW, rows, GL_BGRA, GL_UNSIGNED_BYTE,
+                        bandCpu.data());
+    }
+    // Top row first in the texture: flipped into the window.
+    int glY = v.height - (v.canvasY + v.canvasH);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, presentH, presentW, 0, v.canvasX, glY, v.canvasX + v.canvasW,
+                      glY + v.canvasH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++stats.drawCalls;
 }
 
 void Renderer::Impl::PresentScene() {
@@ -1027,6 +1099,10 @@ void Renderer::Impl::PresentScene() {
     int glY = v.height - (v.canvasY + v.canvasH);
     glDisable(GL_SCISSOR_TEST);
     bool scaled = sceneW != v.canvasW || sceneH != v.canvasH;
+    if (cpuPresent) {
+        PresentOnCpu();
+        return;
+    }
     if (sceneSamples > 0 && resolveFbo) {
         // Multisampled and scaled: resolved into the picture that is scaled below.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);

@@ -17,6 +17,8 @@
 
 namespace wm {
 
+class RowWorkers;
+
 // GL takes byte offsets into the bound buffer as pointers.
 inline const void* GlOffset(uintptr_t bytes) {
     return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
@@ -135,6 +137,14 @@ struct Renderer::Impl {
     // goes straight to the window.
     GLuint sceneFbo = 0, sceneColorTex = 0, sceneColorRb = 0, sceneDepthRb = 0, resolveFbo = 0;
     int sceneW = 0, sceneH = 0, sceneSamples = 0;
+    // Under a software rasteriser the scaled scene is read back, scaled on the CPU into
+    // `presentTex` (top row first) and copied to the window by a flipped 1:1 blit, which such
+    // a driver does as a plain copy: its own scaled blit shades every window pixel.
+    bool cpuPresent = false;
+    GLuint presentTex = 0, presentFbo = 0;
+    int presentW = 0, presentH = 0;
+    std::vector<uint8_t> sceneCpu, bandCpu;
+    std::unique_ptr<RowWorkers> rowWorkers;  // scale the scene with the main thread
     bool sceneTargetFailed = false;
     bool edgeFilter = false;  // this frame's picture goes through the edge filter
     // Where RenderScene draws in the bound framebuffer (GL pixels, bottom-left origin).
@@ -215,6 +225,7 @@ struct Renderer::Impl {
     void ReleaseSceneTarget();
     // The scene target onto the window's canvas: a resolve blit, or the filter pass.
     void PresentScene();
+    void PresentOnCpu();
     static constexpr uint64_t kHashSeed = 1469598103934665603ull;
     static uint64_t HashBytes(uint64_t h, const void* p, size_t n);
     void CollectDraws(const std::vector<MeshDraw>& draws, const CameraMatrices& cam,
