@@ -24,6 +24,12 @@
 
 namespace wm {
 
+#ifdef __EMSCRIPTEN__
+constexpr GLenum kBgra = GL_RGBA;  // WebGL has no BGRA; the CPU present is off there
+#else
+constexpr GLenum kBgra = GL_BGRA;
+#endif
+
 // ---------------------------------------------------------------- camera
 
 bool CameraMatrices::SphereVisible(Vec3 c, float r) const {
@@ -997,7 +1003,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
         // Read back by the CPU present: stored as BGRA (an unsized format lets the driver
         // match the data) so the read is a copy.
         if (cpu)
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
         else
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -1015,7 +1021,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
     if (ok && cpu) {
         glGenTextures(1, &presentTex);
         glBindTexture(GL_TEXTURE_2D, presentTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, v.canvasW, v.canvasH, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, v.canvasW, v.canvasH, 0, kBgra, GL_UNSIGNED_BYTE,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -1062,7 +1068,7 @@ void Renderer::Impl::PresentOnCpu() {
     sceneCpu.resize(static_cast<size_t>(sceneW) * static_cast<size_t>(sceneH) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, sceneW, sceneH, GL_BGRA, GL_UNSIGNED_BYTE, sceneCpu.data());
+    glReadPixels(0, 0, sceneW, sceneH, kBgra, GL_UNSIGNED_BYTE, sceneCpu.data());
     const ScaleSource src{sceneCpu.data(), sceneW, sceneH, sceneW * 4, true};
     // In two halves (the scaled picture never sits in memory whole), each split between a
     // few threads: the rasteriser's threads are idle meanwhile.
@@ -1081,7 +1087,7 @@ void Renderer::Impl::PresentOnCpu() {
                               bandCpu.data() + rowBytes * static_cast<size_t>(begin), presentW * 4,
                               veil);
         });
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, presentW, rows, GL_BGRA, GL_UNSIGNED_BYTE,
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, presentW, rows, kBgra, GL_UNSIGNED_BYTE,
                         bandCpu.data());
     }
     // Top row first in the texture: flipped into the window.
