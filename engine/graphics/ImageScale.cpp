@@ -31,7 +31,8 @@ const uint8_t* Row(const ScaleSource& s, int topDown) {
     return s.pixels + static_cast<std::ptrdiff_t>(r) * s.stride;
 }
 
-// A veil as fixed-point weights: each byte becomes (byte * keep + add[channel] + 128) / 256.
+// A veil as fixed-point weights: each byte becomes (byte * keep + add[channel]) / 256, where
+// add holds the veil colour's share and the rounding.
 struct Veil {
     int keep = 256;
     int add[4] = {0, 0, 0, 0};
