@@ -4,7 +4,9 @@
 // while it fails) or, without an endpoint, by appending JSON lines to <data dir>/analytics.jsonl.
 // Every event carries a unique "id" (32 hex digits). Uploads are at least once: after a kill
 // between an upload and its answer the batch is sent again with the same ids, so the receiver
-// drops copies by id. The local file never holds a copy (ids already written are skipped).
+// drops copies by id. A batch delivered is removed from the queue before anything else is sent,
+// so a queue that cannot be written never makes it send the same batch again. The local file
+// never holds a copy (ids already written are skipped).
 #pragma once
 
 #include <chrono>
@@ -67,8 +69,11 @@ class DurableAnalytics final : public IAnalytics {
     DurableAnalyticsConfig config_;
     AnalyticsApp app_{"default"};
     SqliteQueue queue_;
-    std::unique_ptr<HttpClient> http_;        // null without a (valid) endpoint
-    std::unordered_set<std::string> inFile_;  // ids at the end of analytics.jsonl at start
+    std::unique_ptr<HttpClient> http_;  // null without a (valid) endpoint
+    // Ids in analytics.jsonl of records still queued (written, not yet removed): never written
+    // again. Worker only, after the start.
+    std::unordered_set<std::string> inFile_;
+    std::vector<std::string> unremoved_;  // ids of the batch the queue could not remove yet
     bool endpointInvalid_ = false;
 
     std::mutex mu_;
