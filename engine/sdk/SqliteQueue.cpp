@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/platform/SqliteFile.h"
@@ -110,7 +112,10 @@ SqliteQueue::SqliteQueue(const fs::path& file) : file_(file) {
 }
 
 SqliteQueue::~SqliteQueue() {
-    Retry();
+    // Records still in memory get a few more tries: space may be back since the last one.
+    const auto until = std::chrono::steady_clock::now() + kQuitBudget;
+    while (!Retry() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard lock(mu_);
     if (!FlushRemovals(nullptr))
         Debug::LogErrorf(
@@ -124,9 +129,12 @@ SqliteQueue::~SqliteQueue() {
             if (sqlite3_step(count_) == SQLITE_ROW) left += sqlite3_column_int64(count_, 0);
             sqlite3_reset(count_);
         }
-        if (left > 0)
+        if (left > 0) {
             Debug::LogErrorf("Queue {}: {} record(s) could not be stored before exit",
                              file_.string(), left);
+            std::fprintf(stderr, "wobblemoor: %s could not be written; %lld record(s) lost\n",
+                         file_.c_str(), static_cast<long long>(left));
+        }
     }
     Finalize();
 }

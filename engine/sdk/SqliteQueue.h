@@ -2,6 +2,7 @@
 // clients to keep work that must survive the program being killed (analytics events).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -26,7 +27,11 @@ class SqliteQueue {
     // that cannot be written now (disk full, read-only, locked) is left alone: records are kept
     // in memory and moved into the file by Retry() once it works. Each case logs one line.
     explicit SqliteQueue(const std::filesystem::path& file);
+    // Retries what waits in memory for up to kQuitBudget; what is still not stored is counted
+    // on standard error.
     ~SqliteQueue();
+    // With the preference store's own quit budget, a clean quit waits 2 s at most.
+    static constexpr std::chrono::milliseconds kQuitBudget{500};
     SqliteQueue(const SqliteQueue&) = delete;
     SqliteQueue& operator=(const SqliteQueue&) = delete;
 
