@@ -172,7 +172,10 @@ int CountLevelTemplates() {
 }
 
 std::optional<PrefabFactory> LoadLevelTemplate(const std::string& name) {
-    fs::path file = AssetsDir() / "Levels" / (name + ".json");
+    return LevelTemplateFromFile(AssetsDir() / "Levels" / (name + ".json"));
+}
+
+std::optional<PrefabFactory> LevelTemplateFromFile(const fs::path& file) {
     // A parsed level is immutable: every reload of an unchanged file shares it. A file that
     // changed (size or time) is read again; one with errors is never kept.
     struct Cached {
