@@ -59,6 +59,15 @@ void HugeHeaders(int fd, const std::atomic<bool>& stop) {
     RawServer::Send(fd, "Content-Length: 2\r\n\r\n{}", stop);
 }
 
+// One header line of 10 MB, far past the client's own line limit.
+void OneHugeHeader(int fd, const std::atomic<bool>& stop) {
+    if (!RawServer::Send(fd, "HTTP/1.1 200 OK\r\nX-Pad: ", stop)) return;
+    const std::string pad(1 << 16, 'a');
+    for (int i = 0; i < 160 && RawServer::Send(fd, pad, stop); ++i) {
+    }
+    RawServer::Send(fd, "\r\nContent-Length: 2\r\n\r\n{}", stop);
+}
+
 // Never silent for long, never done: one byte of the body every 0.2 s.
 void Drip(int fd, const std::atomic<bool>& stop) {
     if (!RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 60000\r\n\r\n", stop)) return;
@@ -77,6 +86,7 @@ struct Hostile {
 const Hostile kHostile[] = {
     {"endless_chunked_body", EndlessChunked, "larger than"},
     {"twenty_thousand_headers", HugeHeaders, "headers are larger than"},
+    {"ten_megabyte_header", OneHugeHeader, "headers are larger than"},
     {"one_byte_at_a_time", Drip, "no complete answer within"},
 };
 
