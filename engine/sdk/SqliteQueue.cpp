@@ -66,7 +66,8 @@ bool InsertAll(sqlite3* db, const std::vector<Row>& rows, bool keepIds, std::str
 }
 }  // namespace
 
-SqliteQueue::SqliteQueue(const fs::path& file) : file_(file) {
+SqliteQueue::SqliteQueue(const fs::path& file, std::chrono::milliseconds quitBudget)
+    : file_(file), quitBudget_(quitBudget) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     sqlite::OpenResult r;
@@ -113,7 +114,7 @@ SqliteQueue::SqliteQueue(const fs::path& file) : file_(file) {
 
 SqliteQueue::~SqliteQueue() {
     // Records still in memory get a few more tries: space may be back since the last one.
-    const auto until = std::chrono::steady_clock::now() + kQuitBudget;
+    const auto until = std::chrono::steady_clock::now() + quitBudget_;
     while (!Retry() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard lock(mu_);

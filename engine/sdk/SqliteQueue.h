@@ -26,12 +26,14 @@ class SqliteQueue {
     // <file>.corrupt-<timestamp> after its readable records are copied into a fresh one. A file
     // that cannot be written now (disk full, read-only, locked) is left alone: records are kept
     // in memory and moved into the file by Retry() once it works. Each case logs one line.
-    explicit SqliteQueue(const std::filesystem::path& file);
-    // Retries what waits in memory for up to kQuitBudget; what is still not stored is counted
-    // on standard error.
-    ~SqliteQueue();
-    // With the preference store's own quit budget, a clean quit waits 2 s at most.
+    // `quitBudget`: how long the destructor retries what waits in memory. With the preference
+    // store's own, a clean quit waits 2 s at most.
     static constexpr std::chrono::milliseconds kQuitBudget{500};
+    explicit SqliteQueue(const std::filesystem::path& file,
+                         std::chrono::milliseconds quitBudget = kQuitBudget);
+    // Retries what waits in memory for up to the quit budget; what is still not stored is
+    // counted on standard error.
+    ~SqliteQueue();
     SqliteQueue(const SqliteQueue&) = delete;
     SqliteQueue& operator=(const SqliteQueue&) = delete;
 
@@ -67,6 +69,7 @@ class SqliteQueue {
 
     std::mutex mu_;
     std::filesystem::path file_;
+    std::chrono::milliseconds quitBudget_;
     bool persistent_ = false;  // db_ is the file (not a memory database)
     sqlite3* db_ = nullptr;
     std::vector<std::string> unsaved_;  // pushed, refused by the disk, waiting for Retry()
