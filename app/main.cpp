@@ -1,5 +1,8 @@
 // wobblemoor: the game in a portrait window, or headless driven by a script.
 #include <CLI/CLI.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +24,12 @@ constexpr int kExitDataDirInUse = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Large blocks (level meshes) come from their own mappings and go back to the system when
+    // freed: glibc would otherwise raise this threshold after the first frees and serve them
+    // from the heap, which a long session then holds fragmented.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+#endif
     CLI::App cli{"Wobblemoor: shoot the ball, knock over the animals, reach the finish."};
     bool headless = false;
     std::string script;

@@ -170,6 +170,12 @@ std::string PointerKey(std::string_view key) {
 
 // ---------------------------------------------------------------- parsing
 
+// Meshes of the primitive shapes by shape and size, main thread only.
+std::map<std::string, MeshPtr>& ShapeMeshes() {
+    static std::map<std::string, MeshPtr> cache;
+    return cache;
+}
+
 constexpr float kMaxCoordinate = 1e5f;
 constexpr int kMaxDepth = 64;  // objects inside objects; deeper files are refused, not recursed
 constexpr int kMaxJsonDepth = 512;  // arrays and objects inside each other, checked before parsing
@@ -535,7 +541,7 @@ class Parser {
     bool ShapeOf(const std::string& shape, Vec3 size, const std::string& ptr, ObjectDef& obj,
                  ColliderSpec& fit) {
         using namespace Primitives;
-        static std::map<std::string, MeshPtr> cache;  // main thread only
+        auto& cache = ShapeMeshes();
         static const std::vector<std::string> shapes = {"box",  "bevelbox", "sphere", "cylinder",
                                                         "cone", "capsule",  "wedge",  "plane"};
         if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
@@ -971,6 +977,12 @@ void MovingBodies(const ObjectDef& d, std::vector<const ObjectDef*>& out) {
 }  // namespace
 
 // ---------------------------------------------------------------- entry points
+
+size_t DropUnusedLevelMeshes() {
+    size_t n =
+        std::erase_if(ShapeMeshes(), [](const auto& kv) { return kv.second.use_count() <= 1; });
+    return n + models::DropUnusedSettingModels() + models::DropUnusedPropModels();
+}
 
 std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::string& file,
                                            std::vector<LevelError>& errors) {

@@ -19,5 +19,7 @@ std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_vi
                                      Vec3 size = Vec3::one());
 // The setting props' names.
 std::vector<std::string_view> SettingPropNames();
+// Forgets the models built by SettingModel that nothing holds any more. Returns how many.
+size_t DropUnusedSettingModels();
 
 }  // namespace wm::models
