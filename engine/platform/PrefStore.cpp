@@ -202,9 +202,8 @@ SqlitePrefStore::~SqlitePrefStore() {
     // wait grows to seconds). Open and write again for a bounded time.
     std::unique_lock lock(mu_);
     const auto until = std::chrono::steady_clock::now() + options_.quitBudget;
-    for (;;) {
-        if (waiting_.empty() && db_) break;
-        if (!waiting_.empty() && db_ && haveImage_) {
+    while (!waiting_.empty()) {
+        if (db_ && haveImage_) {
             std::string why;
             if (WriteAll(db_->get(), waiting_, &why)) {
                 waiting_.clear();

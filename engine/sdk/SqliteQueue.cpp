@@ -115,7 +115,7 @@ SqliteQueue::SqliteQueue(const fs::path& file, std::chrono::milliseconds quitBud
 SqliteQueue::~SqliteQueue() {
     // Records still in memory get a few more tries: space may be back since the last one.
     const auto until = std::chrono::steady_clock::now() + quitBudget_;
-    while (!Retry() && std::chrono::steady_clock::now() < until)
+    while (!Retry() && Unstored() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard lock(mu_);
     if (!FlushRemovals(nullptr))
@@ -123,13 +123,8 @@ SqliteQueue::~SqliteQueue() {
             "Queue {}: {} delivered record(s) could not be removed ({}); the next run delivers "
             "them again",
             file_.string(), CountPending(), removeWhy_);
-    if (!unsaved_.empty() || !persistent_) {
-        std::int64_t left = static_cast<std::int64_t>(unsaved_.size());
-        if (!persistent_ && db_) {
-            sqlite3_reset(count_);
-            if (sqlite3_step(count_) == SQLITE_ROW) left += sqlite3_column_int64(count_, 0);
-            sqlite3_reset(count_);
-        }
+    {
+        std::int64_t left = UnstoredLocked();
         if (left > 0) {
             Debug::LogErrorf("Queue {}: {} record(s) could not be stored before exit",
                              file_.string(), left);
@@ -138,6 +133,22 @@ SqliteQueue::~SqliteQueue() {
         }
     }
     Finalize();
+}
+
+std::int64_t SqliteQueue::Unstored() {
+    std::lock_guard lock(mu_);
+    return UnstoredLocked();
+}
+
+// Records not in the file: waiting in memory, or in the memory database while the file fails.
+std::int64_t SqliteQueue::UnstoredLocked() {
+    std::int64_t left = static_cast<std::int64_t>(unsaved_.size());
+    if (!persistent_ && db_) {
+        sqlite3_reset(count_);
+        if (sqlite3_step(count_) == SQLITE_ROW) left += sqlite3_column_int64(count_, 0);
+        sqlite3_reset(count_);
+    }
+    return left;
 }
 
 bool SqliteQueue::OpenMemory() {

@@ -64,8 +64,10 @@ class SqliteQueue {
     void Finalize();
     bool OpenMemory();
     bool FlushRemovals(std::int64_t* removed);  // with mu_ held
-    std::int64_t CountPending();                // with mu_ held
-    bool IsPending(std::int64_t id) const;      // with mu_ held
+    std::int64_t Unstored();
+    std::int64_t UnstoredLocked();          // with mu_ held
+    std::int64_t CountPending();            // with mu_ held
+    bool IsPending(std::int64_t id) const;  // with mu_ held
 
     std::mutex mu_;
     std::filesystem::path file_;
