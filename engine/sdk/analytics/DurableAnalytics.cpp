@@ -17,7 +17,9 @@
 namespace wm {
 namespace {
 constexpr size_t kMaxNameBytes = 100;
-constexpr size_t kMaxLoggedKept = 10000;  // the in-memory list of this run's events is bounded
+// The in-memory list of this run's events (for the driver's state) keeps the latest ones only:
+// a long session neither holds every event nor prints them all in each state.
+constexpr size_t kMaxLoggedKept = 1000;
 
 std::string UtcNow() {
     using namespace std::chrono;
@@ -136,8 +138,8 @@ void DurableAnalytics::LogEvent(std::string_view name, std::vector<AnalyticsPara
         std::lock_guard lock(mu_);
         ++stats_.logged;
         if (logged_.size() >= kMaxLoggedKept) {
-            logged_.erase(logged_.begin());
-            loggedIds_.erase(loggedIds_.begin());
+            logged_.pop_front();
+            loggedIds_.pop_front();
         }
         logged_.push_back({std::string(name), std::move(params)});
         loggedIds_.push_back(std::move(id));
@@ -149,12 +151,12 @@ void DurableAnalytics::LogEvent(std::string_view name, std::vector<AnalyticsPara
 
 std::vector<AnalyticsEvent> DurableAnalytics::EventsLogged() {
     std::lock_guard lock(mu_);
-    return logged_;
+    return {logged_.begin(), logged_.end()};
 }
 
 std::vector<std::string> DurableAnalytics::EventIdsLogged() {
     std::lock_guard lock(mu_);
-    return loggedIds_;
+    return {loggedIds_.begin(), loggedIds_.end()};
 }
 
 AnalyticsStats DurableAnalytics::Stats() {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -48,7 +49,7 @@ class DurableAnalytics final : public IAnalytics {
     void LogEvent(std::string_view name, std::vector<AnalyticsParam> params) override;
     std::vector<AnalyticsEvent> EventsLogged() override;
     AnalyticsStats Stats() override;
-    // The ids of EventsLogged(), in the same order.
+    // EventsLogged() holds this run's latest 1000 events. The ids of those, in the same order.
     std::vector<std::string> EventIdsLogged();
 
     // Blocks until the queue is empty or `timeout` passes; true when empty. For tests and tools,
@@ -88,8 +89,8 @@ class DurableAnalytics final : public IAnalytics {
     std::chrono::milliseconds backoff_;
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::vector<std::function<void(DependencyStatus)>> checks_;
-    std::vector<AnalyticsEvent> logged_;
-    std::vector<std::string> loggedIds_;
+    std::deque<AnalyticsEvent> logged_;  // the latest of this run's events
+    std::deque<std::string> loggedIds_;
     AnalyticsStats stats_;
     std::thread worker_;
 };
