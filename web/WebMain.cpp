@@ -47,8 +47,7 @@ struct WebGame {
     void Draw() {
         Engine& engine = app->engine();
         Viewport vp = window->GetViewport();
-        for (Canvas* c : Canvas::ActiveRootCanvases())
-            c->SetScaleFactor(static_cast<float>(vp.canvasW) / kCanvasWidth);
+        Canvas::FitToViewport(vp);
         CollectRenderFrame(engine, frame);
         CollectSkinPreviews(frame);
         frame.ui.Clear();
@@ -93,6 +92,8 @@ struct WebGame {
         dt = std::clamp(dt, 0.f, 0.25f);
         lastMs = now;
         Pump();
+        // Laid out for the page as it is now (its shape, its safe-area insets).
+        Canvas::FitToViewport(window->GetViewport());
         app->Frame(dt);
         Draw();
         if (!firstFrameShown) {
@@ -154,7 +155,7 @@ void StartGame() {
     std::string error;
     WindowDesc desc;
     desc.width = kCanvasWidth;
-    desc.height = kCanvasHeight;
+    desc.height = kCanvasMinHeight;
     desc.msaaSamples = 0;  // the renderer multisamples or scales its own picture of the scene
     auto window = Window::Create(desc, &error);
     if (!window) {

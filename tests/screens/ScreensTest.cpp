@@ -63,7 +63,7 @@ TEST_F(Screens, FadeCoversTheStartAndIsGoneAfterOneSecond) {
         // Full screen, drawn over everything else, opaque.
         Rect r = AsRect(fade)->rect();
         EXPECT_EQ(r.width, kUiCanvasWidth);
-        EXPECT_EQ(r.height, kUiCanvasHeight);
+        EXPECT_EQ(r.height, CanvasHeight());
         EXPECT_EQ(&fade.transform(), fade.transform().parent()->children().back());
         Image* image = fade.GetComponent<Image>();
         ASSERT_TRUE(image);

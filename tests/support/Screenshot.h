@@ -34,13 +34,13 @@ inline float ColourDistance(Color a, Color b) {
                      (a.b - b.b) * (a.b - b.b));
 }
 
-// A screenshot with canvas-unit lookups (720 x 1280, top-left origin).
+// A screenshot with canvas-unit lookups (720 x the canvas height, top-left origin).
 struct Shot {
     ImageRGBA img;
     Viewport vp;
 
     Color At(Vec2 p) const {
-        float sx = vp.canvasW / kCanvasWidth, sy = vp.canvasH / kCanvasHeight;
+        float sx = vp.canvasW / kCanvasWidth, sy = vp.canvasH / vp.uiHeight;
         return img.GetPixel(int(vp.canvasX + p.x * sx), int(vp.canvasY + p.y * sy));
     }
     // Share of the pixels of a canvas rectangle within `tolerance` of `c`.
@@ -52,7 +52,7 @@ struct Shot {
         return all ? float(hit) / all : 0.f;
     }
     // Distinct colours in a canvas rectangle (a 3D picture has many, a flat card few).
-    int Colours(Rect2D r = {0, 0, kCanvasWidth, kCanvasHeight}) const {
+    int Colours(Rect2D r = {0, 0, kCanvasWidth, kCanvasMinHeight}) const {
         std::set<uint32_t> colours;
         for (float y = r.y; y < r.yMax(); y += 2)
             for (float x = r.x; x < r.xMax(); x += 2) {
@@ -87,9 +87,8 @@ class WindowedGameTest : public ::testing::Test {
         }
         s.vp = window_->GetViewport();
         for (int i = 0; i < frames; ++i) {
-            // Canvases made during the run get the window's scale before the frame they show.
-            for (Canvas* c : Canvas::ActiveRootCanvases())
-                c->SetScaleFactor(static_cast<float>(s.vp.canvasW) / kCanvasWidth);
+            // Canvases made during the run get the window's shape before the frame they show.
+            Canvas::FitToViewport(s.vp);
             game_->Frames(1);
         }
         CollectRenderFrame(game_->engine(), frame_);

@@ -1,0 +1,48 @@
+#include "engine/graphics/CanvasSize.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+
+namespace wm {
+
+namespace {
+float g_height = kCanvasMinHeight;
+SafeInsets g_safe;
+
+float Inset(float v, const char* edge, float previous) {
+    if (!std::isfinite(v) || v < 0) {
+        Debug::LogErrorf("canvas: {} inset {} refused (canvas units, 0 or more)", edge, v);
+        return previous;
+    }
+    return std::min(v, g_height * 0.25f);
+}
+}  // namespace
+
+float CanvasHeightFor(float w, float h) {
+    if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) return kCanvasMinHeight;
+    return std::clamp(kCanvasWidth * h / w, kCanvasMinHeight, kCanvasMaxHeight);
+}
+
+float CanvasHeight() { return g_height; }
+
+void SetCanvasHeight(float h) {
+    if (!std::isfinite(h)) {
+        Debug::LogErrorf("canvas: height {} refused", h);
+        return;
+    }
+    g_height = std::clamp(h, kCanvasMinHeight, kCanvasMaxHeight);
+    // A shorter canvas may leave insets past their cap.
+    g_safe.top = std::min(g_safe.top, g_height * 0.25f);
+    g_safe.bottom = std::min(g_safe.bottom, g_height * 0.25f);
+}
+
+SafeInsets CanvasSafeArea() { return g_safe; }
+
+void SetCanvasSafeArea(float top, float bottom) {
+    g_safe.top = Inset(top, "top", g_safe.top);
+    g_safe.bottom = Inset(bottom, "bottom", g_safe.bottom);
+}
+
+}  // namespace wm
