@@ -21,17 +21,6 @@ namespace {
                                          << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
-// The power control's centre on screen (top-left canvas units): the ball's place.
-Vec2 RingCentre() {
-    auto* power = Engine::Current().FindObjectOfType<PowerUiController>();
-    return power && power->background ? CanvasToTopLeft(power->background->WorldCenter()) : Vec2{};
-}
-
-std::string At(const char* what, Vec2 offset) {
-    Vec2 c = RingCentre();
-    return fmt::format("{} {} {}", what, c.x + offset.x, c.y + offset.y);
-}
-
 TEST(Shot, PressAimsInSlowMotionAndReleaseFires) {
     Play p({});
     EXPECT_TRUE(p.HintShown());  // shown at the ball as soon as the panel is
@@ -146,8 +135,8 @@ TEST(Shot, PressWhileRollingKeepsVelocityStopsSpinAndAddsTheNextImpulse) {
     float spin = p.BallBody().angularVelocity().magnitude();
     ASSERT_GT(spin, 5.f);     // rolling
     p.g.Do(At("press", {}));  // the ring keeps to the rolling ball
-    // Stopped at the press; the track's friction has only just begun to turn it again.
-    EXPECT_LT(p.BallBody().angularVelocity().magnitude(), spin * 0.1f);
+    // Stopped at the press; held, it glides on without turning.
+    EXPECT_LT(p.BallBody().angularVelocity().magnitude(), spin * 0.01f);
     EXPECT_GT(p.BallBody().velocity().z, v.z - 0.3f);  // slowed clock, same motion
     float zBefore = p.BallBody().velocity().z;
     p.g.Do(At("drag", {0, -150}));  // a full pull up: backwards
