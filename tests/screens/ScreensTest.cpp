@@ -87,8 +87,9 @@ TEST_F(Screens, StartingScreensAndTheHomeButtons) {
     Boot();
     auto screens = game->State()["screens"];
     std::set<std::string> up(screens.begin(), screens.end());
-    EXPECT_EQ(up, (std::set<std::string>{"HomePanel", "PlayerControllerPanel", "CoinPanel",
-                                         "FadeOutPanel", "BanerAdsPanel"}));
+    // The coin label comes with the in-play screen (PhoneShapesTest).
+    EXPECT_EQ(up, (std::set<std::string>{"HomePanel", "PlayerControllerPanel", "FadeOutPanel",
+                                         "BanerAdsPanel"}));
     // Presses away from the home buttons reach what lies under the home screen (the power
     // control), even while the fade is still up.
     GameObject& home = Screen(&UIManager::HomePanel);
