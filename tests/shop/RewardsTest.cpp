@@ -310,8 +310,9 @@ TEST_F(RewardsTest, WatchWithNoVideoReadyChangesNothing) {
     EXPECT_EQ(watch.GetComponent<Image>()->color, theme::kSwitchOff);
     for (auto* rt : watch.GetComponentsInChildren<RectTransform>(true)) {
         const std::string& name = rt->gameObject().name();
-        if (name == "ReloadImage" || name == "VedioImage")
+        if (name == "ReloadImage" || name == "VedioImage") {
             EXPECT_EQ(rt->gameObject().activeInHierarchy(), name == "ReloadImage") << name;
+        }
     }
     int clicks = Clicks();
     game->Do("tap GiftWatchButton");
