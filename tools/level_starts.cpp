@@ -65,7 +65,8 @@ void Paste(const ImageRGBA& from, int factor, ImageRGBA& to, int x0, int y0) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: level_starts SHEET.png [--height H] [--safe TOP BOTTOM] [N...]\n");
+        std::fprintf(stderr,
+                     "usage: level_starts SHEET.png [--height H] [--safe TOP BOTTOM] [N...]\n");
         return 2;
     }
     std::string sheetFile = argv[1];
@@ -92,9 +93,12 @@ int main(int argc, char** argv) {
         for (int i = 1; i <= CountLevelTemplates(); ++i) levels.push_back(i);
 
     std::string error;
-    auto window = Window::Create(
-        {.title = "level starts", .width = 720, .height = height, .vsync = false, .resizable = false},
-        &error);
+    auto window = Window::Create({.title = "level starts",
+                                  .width = 720,
+                                  .height = height,
+                                  .vsync = false,
+                                  .resizable = false},
+                                 &error);
     if (!window) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
         o.dataDir = dir;
         o.settings = sets;
         o.headless = true;  // no music, nothing waits for a sound card
-        {  // a player whose progress stands at level n
+        {                   // a player whose progress stands at level n
             GameApp setup(o);
             setup.Start();
             Helper::CurrentLevel = n;

@@ -193,8 +193,7 @@ bool Renderer::Impl::Init(std::string* error) {
         p.Use();
         p.Set("uImage", 0);
         p.Set("uFont", 1);
-        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasMinHeight, -1.f,
-                    1.f);
+        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasMinHeight, -1.f, 1.f);
     }
 
     glGenVertexArrays(1, &emptyVao);

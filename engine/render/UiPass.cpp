@@ -311,8 +311,7 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame) {
         gl::Program& program = uiPrograms[std::clamp(b.mode, 0, kUiModes - 1)];
         program.Use();
         // The canvas is as tall as the window's shape asks (720 x uiHeight units).
-        glUniform4f(program.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / v.uiHeight, -1.f,
-                    1.f);
+        glUniform4f(program.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / v.uiHeight, -1.f, 1.f);
         Color c = b.veiled ? veil : Color::clear();
         glUniform4f(program.Loc("uVeil"), c.r, c.g, c.b, c.a);
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTex);

@@ -49,7 +49,8 @@ void Canvas::Awake() {
         Debug::LogErrorf("canvas '{}' needs a RectTransform", name());
         return;
     }
-    if (!rt->parentRectTransform()) rt->Place({0, 0}, {0.5f, 0.5f}, ScreenSize() * 0.5f, ScreenSize());
+    if (!rt->parentRectTransform())
+        rt->Place({0, 0}, {0.5f, 0.5f}, ScreenSize() * 0.5f, ScreenSize());
 }
 
 void Canvas::OnEnable() {
@@ -80,7 +81,8 @@ void Canvas::UpdateLayout() {
     RectTransform* rt = rectTransform();
     if (!rt || !gameObject().activeInHierarchy()) return;
     // The screen's shape may have changed since: a root canvas always covers all of it.
-    if (!rt->parentRectTransform()) rt->Place({0, 0}, {0.5f, 0.5f}, ScreenSize() * 0.5f, ScreenSize());
+    if (!rt->parentRectTransform())
+        rt->Place({0, 0}, {0.5f, 0.5f}, ScreenSize() * 0.5f, ScreenSize());
     LayoutTree(*rt, rt->parentRect());
 }
 

@@ -46,7 +46,9 @@ void Joystick::OnDrag(PointerEventData& e) {
     // to 1/4096 of the radius, far finer than a pixel: a ring placed a hair differently (where
     // the camera projects the ball, the canvas's height) gives the very same input for the
     // same pull, not one that differs in its last bits.
-    auto read = [](float v) { return std::isfinite(v) ? std::round(v * kInputSteps) / kInputSteps : 0.f; };
+    auto read = [](float v) {
+        return std::isfinite(v) ? std::round(v * kInputSteps) / kInputSteps : 0.f;
+    };
     input_ = {radius.x > 0 ? read(d.x / (radius.x * sf)) : 0.f,
               radius.y > 0 ? read(d.y / (radius.y * sf)) : 0.f};
     if (axisOptions == AxisOptions::Horizontal) input_.y = 0;

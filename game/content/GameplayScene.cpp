@@ -26,7 +26,7 @@ constexpr Vec3 kBallStart{0, 0.5f, 0};
 // included, lies behind the banner or the HUD. The same width of track is in view on every
 // phone: a taller screen shows more of the way, not a narrower slice of it.
 constexpr float kBallAboveBottom = 300.f;
-constexpr float kHorizonGap = 16.f;  // below the HUD band
+constexpr float kHorizonGap = 16.f;      // below the HUD band
 constexpr float kCameraDistance = 8.3f;  // metres from the ball (the ball about 62 units wide)
 // Tangent of half the horizontal field of view: 60 degrees vertical on the 9:16 canvas.
 const float kHalfWidthTan = std::tan(30.f * kDeg2Rad) * kCanvasWidth / kCanvasMinHeight;

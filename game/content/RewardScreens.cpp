@@ -124,7 +124,8 @@ class StarsLit : public Behaviour {
         int all = lm ? lm->animalsInLevel() : 0;
         int got = lm ? static_cast<int>(lm->collected().size()) : 0;
         if (all <= 0) return "NO ANIMALS ON THIS LEVEL";
-        if (got >= all) return all == 1 ? "THE ANIMAL COLLECTED" : fmt::format("ALL {} ANIMALS COLLECTED", all);
+        if (got >= all)
+            return all == 1 ? "THE ANIMAL COLLECTED" : fmt::format("ALL {} ANIMALS COLLECTED", all);
         return fmt::format("{} OF {} ANIMALS COLLECTED", std::max(got, 0), all);
     }
 };
@@ -148,9 +149,9 @@ class WatchButtonLook : public Behaviour {
         if (!b || !img || (ready == ready_ && known_) || b->isPressed()) return;
         known_ = true;
         ready_ = ready;
-        kit::ButtonLook look = ready ? kit::PrimaryLook()
-                                     : kit::ButtonLook{theme::kSwitchOff, theme::kSwitchOffDeep,
-                                                       Color::clear()};
+        kit::ButtonLook look =
+            ready ? kit::PrimaryLook()
+                  : kit::ButtonLook{theme::kSwitchOff, theme::kSwitchOffDeep, Color::clear()};
         img->color = look.color;
         img->gradientBottom = look.bottom;
         b->pressedColor = look.pressed;
@@ -177,8 +178,8 @@ void BuildLevelCompleteScreen(Scene& scene, GameObject& gameWinPanel) {
     auto& stars = gameWinPanel.AddComponent<StarsLit>();
     auto& starsCaption = Child(scene, box, "StarsCaption");
     AtCentre(starsCaption, {0, -size.y * 0.5f + 234}, {size.x - 80, 34});
-    stars.caption = &kit::Label(starsCaption, "",
-                                {.size = theme::kTextSmall, .color = theme::kInkSoft});
+    stars.caption =
+        &kit::Label(starsCaption, "", {.size = theme::kTextSmall, .color = theme::kInkSoft});
     for (int i = -1; i <= 1; ++i) {
         float d = i == 0 ? 92.f : 72.f;
         Image& star = rewards::IconAt(scene, box, "Star", IconSprite(Icon::Star),

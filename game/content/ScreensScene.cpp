@@ -5,10 +5,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Ui.h"
 #include "game/content/SceneParts.h"
 #include "game/core/UIManager.h"
-#include "engine/tween/Tween.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerController.h"

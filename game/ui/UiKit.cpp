@@ -34,8 +34,7 @@ void AtCanvas(GameObject& go, Vec2 centre, Vec2 size) {
 }
 
 void AtMiddle(GameObject& go, Vec2 centre, Vec2 size) {
-    AsRect(go)->Place({0, 0.5f}, {0.5f, 0.5f}, {centre.x, theme::kCanvasH * 0.5f - centre.y},
-                      size);
+    AsRect(go)->Place({0, 0.5f}, {0.5f, 0.5f}, {centre.x, theme::kCanvasH * 0.5f - centre.y}, size);
 }
 
 void AtBottom(GameObject& go, Vec2 centre, Vec2 size) {

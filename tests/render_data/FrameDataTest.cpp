@@ -88,7 +88,7 @@ TEST(FitCanvas, GrowsFromNineBySixteenToNineByTwentyOneAndCentresTheRest) {
         {1000, 1000, {1000, 1000, 218, 0, 563, 1000, 1280}},  // wider than 9:16: side bars
         {720, 1560, {720, 1560, 0, 0, 720, 1560, 1560}},      // 19.5:9 fills, taller canvas
         {1170, 2532, {1170, 2532, 0, 0, 1170, 2532, 720.f * 2532 / 1170}},
-        {720, 1680, {720, 1680, 0, 0, 720, 1680, 1680}},  // 21:9, the tallest canvas
+        {720, 1680, {720, 1680, 0, 0, 720, 1680, 1680}},    // 21:9, the tallest canvas
         {720, 2000, {720, 2000, 0, 160, 720, 1680, 1680}},  // taller still: bars above and below
         {0, -4, {1, 1, 0, 0, 1, 1, 1280}},                  // minimised: still drawable
     };

@@ -188,8 +188,8 @@ TEST_P(PhoneShapes, ShotsRollTheSameWayOnEveryShape) {
         Game g(d.path(), 1, nullptr, settings);
         std::vector<Vec3> at;
         for (const char* line :
-             {"wait 1", "tap StartButton", "wait 0.5", "shoot 0.1 0.95", "wait 3",
-              "shoot -0.2 0.9", "wait 3", "shoot 0.05 0.6", "wait 3"}) {
+             {"wait 1", "tap StartButton", "wait 0.5", "shoot 0.1 0.95", "wait 3", "shoot -0.2 0.9",
+              "wait 3", "shoot 0.05 0.6", "wait 3"}) {
             g.Do(line);
             if (std::string(line).rfind("wait 3", 0) == 0)
                 at.push_back(PlayerController::I->transform().position());
@@ -300,8 +300,12 @@ TEST_F(Hud, AnimalCountPopsAtEachAnimalCollected) {
 
 // WCAG contrast of two opaque colours.
 float Contrast(Color a, Color b) {
-    auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
-    auto lum = [&](Color c) { return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b); };
+    auto lin = [](float c) {
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    auto lum = [&](Color c) {
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
     float la = lum(a), lb = lum(b);
     return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/SceneComponents.h"
 #include "engine/render/Renderer.h"
@@ -67,14 +68,19 @@ struct Shot {
 // Boots the game in a fresh data directory and draws it in a window.
 class WindowedGameTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Open({.title = "wobblemoor test", .vsync = false}); }
+
+    // The window (its size in `desc`, else 9:16) and the game with `settings` (--set).
+    void Open(const WindowDesc& desc, std::vector<std::string> settings = {}) {
         if (!HasDisplay()) GTEST_SKIP() << "no display; run under xvfb-run";
         std::string error;
-        window_ = Window::Create({.title = "wobblemoor test", .vsync = false}, &error);
+        window_ = Window::Create(desc, &error);
         ASSERT_TRUE(window_) << error;
         renderer_ = Renderer::Create({}, &error);
         ASSERT_TRUE(renderer_) << error;
-        game_ = std::make_unique<Game>(dir_.path());
+        game_ = std::make_unique<Game>(dir_.path(), 1, nullptr, std::move(settings));
+        // Laid out for the window from the first frame, as the program does.
+        Canvas::FitToViewport(window_->GetViewport());
     }
 
     // Runs `frames` frames headless and draws only the last one, as the windowed program

@@ -175,8 +175,8 @@ TEST_F(LayoutTest, CanvasTakesTheScreensShapeAndItsSafeArea) {
     };
     const Case cases[] = {
         // A 19.5:9 phone at three pixels a point: 47 and 34 points of notch and home bar.
-        {"tall phone", vp(1170, 2532, 141, 102), 720.f * 2532 / 1170, 141 / 1.625f,
-         102 / 1.625f, 1.625f},
+        {"tall phone", vp(1170, 2532, 141, 102), 720.f * 2532 / 1170, 141 / 1.625f, 102 / 1.625f,
+         1.625f},
         // Taller than 21:9: the bars above and below take 160 pixels of each inset.
         {"bars", vp(720, 2000, 200, 100), 1680, 40, 0, 1},
         // A platform that reports no insets keeps the ones the game has.
