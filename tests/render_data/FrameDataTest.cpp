@@ -103,8 +103,9 @@ TEST(FitCanvas, GrowsFromNineBySixteenToNineByTwentyOneAndCentresTheRest) {
         EXPECT_EQ(v.canvasH, c.want.canvasH);
         EXPECT_FLOAT_EQ(v.uiHeight, c.want.uiHeight);
         // The picture keeps the canvas's proportions, whatever the rounding.
-        if (v.canvasH > 1)
+        if (v.canvasH > 1) {
             EXPECT_NEAR(v.canvasW / double(v.canvasH), kCanvasWidth / v.uiHeight, 0.002);
+        }
         EXPECT_LT(v.safeTop, 0) << "the drawable alone says nothing of insets";
     }
 }
