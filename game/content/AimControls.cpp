@@ -56,17 +56,22 @@ Image& Disc(GameObject& go, float size, Color fill) {
     return img;
 }
 
-// A dark rim just outside a disc of `diameter` (or just inside a stroke of width `inset` at its
-// edge), as a child of the disc, so light strokes read on light tracks too.
-Image& Rim(Scene& s, Transform& disc, float diameter, float inset = 0.f) {
-    float w = theme::kAimOutlineW;
-    float d = inset > 0.f ? diameter - 2.f * inset : diameter + 2.f * w;
-    GameObject& go = Node(s, inset > 0.f ? "RimIn" : "Rim", disc);
-    AsRect(go)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {d, d});
-    Image& img = Disc(go, d, theme::kAimOutline.withAlpha(0.001f));  // drawn for its outline
-    img.outlineWidth = w;
-    img.outlineColor = theme::kAimOutline;
+// A circle stroked in `colour`, `width` wide inside its edge, concentric with its parent:
+// nothing but the stroke is drawn.
+Image& Stroke(Scene& s, Transform& parent, const char* name, float diameter, float width,
+              Color colour) {
+    GameObject& go = Node(s, name, parent);
+    AsRect(go)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {diameter, diameter});
+    Image& img = Disc(go, diameter, colour.withAlpha(0.001f));  // drawn for its outline
+    img.outlineWidth = width;
+    img.outlineColor = colour;
     return img;
+}
+
+// A dark rim just outside a disc of `diameter`, so light strokes read on light tracks too.
+Image& Rim(Scene& s, Transform& disc, float diameter) {
+    float w = theme::kAimOutlineW;
+    return Stroke(s, disc, "Rim", diameter + 2.f * w, w, theme::kAimOutline);
 }
 
 // The arrow picture, pointing up: a triangular head on a shaft, orange with a white rim.
@@ -148,12 +153,14 @@ class RimFollows : public Behaviour {
 class ControlAtBall : public Behaviour {
   public:
     Ref<RectTransform> control, ring;
-    Ref<GameObject> marker;  // the faint ring at rest; gone once the level is decided
+    Ref<GameObject> marker;  // the faint ring at rest; gone while aiming and once decided
     void LateUpdate() override {
         bool decided = GameManager::I && (GameManager::I->IsGameWin || GameManager::I->IsGameOver);
-        if (GameObject* m = marker.Get(); m && m->activeSelf() == decided) m->SetActive(!decided);
         RectTransform* c = control.Get();
         RectTransform* r = ring.Get();
+        bool aiming = r && r->gameObject().activeSelf();
+        bool rest = !decided && !aiming;
+        if (GameObject* m = marker.Get(); m && m->activeSelf() != rest) m->SetActive(rest);
         Camera* cam = Camera::main();
         PlayerController* ball = PlayerController::I.Get();
         if (!c || !cam || !ball || (r && r->gameObject().activeSelf())) return;
@@ -231,19 +238,19 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     GameObject& marker = Node(scene, "RingMarker", area.transform());
     AsRect(marker)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kRingRadius * 2, kRingRadius * 2});
     Image& markerImg = Disc(marker, kRingRadius * 2, kWhite.withAlpha(0.08f));
-    markerImg.outlineWidth = 3;
-    markerImg.outlineColor = kWhite.withAlpha(0.35f);
-    Rim(scene, marker.transform(), kRingRadius * 2).outlineColor =
-        theme::kAimOutline.withAlpha(theme::kAimOutline.a * 0.6f);
+    markerImg.outlineWidth = theme::kAimOutlineW;
+    markerImg.outlineColor = theme::kAimOutline.withAlpha(theme::kAimOutline.a * 0.6f);
 
     GameObject& ring = Node(scene, "Ring", area.transform());
     AsRect(ring)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kRingRadius * 2, kRingRadius * 2});
+    // A white stroke with a dark rim on both sides: the ring's own dark band, the white one
+    // drawn over its middle (first, so the arrow and knob lie above). Two discs of the ring's
+    // size, as many as the marker and the ring before: a software rasteriser shades each.
     Image& ringImg = Disc(ring, kRingRadius * 2, kWhite.withAlpha(0.18f));
-    ringImg.outlineWidth = 6;
-    ringImg.outlineColor = kWhite.withAlpha(0.85f);
-    // Dark on both sides of the white stroke; first, so the arrow and knob lie above.
-    Rim(scene, ring.transform(), kRingRadius * 2);
-    Rim(scene, ring.transform(), kRingRadius * 2, ringImg.outlineWidth);
+    ringImg.outlineWidth = 6 + 2 * theme::kAimOutlineW;
+    ringImg.outlineColor = theme::kAimOutline;
+    Stroke(scene, ring.transform(), "Stroke", kRingRadius * 2 - 2 * theme::kAimOutlineW, 6,
+           kWhite.withAlpha(0.85f));
 
     // The arrow: points up at rest, turned and placed by the control.
     GameObject& arrow = Node(scene, "ArrowImage", ring.transform());
