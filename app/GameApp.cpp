@@ -141,7 +141,8 @@ void ApplyUiSettings(const GameOptions& o) {
                 key, value);
     }
     SetCanvasHeight(height);
-    SetCanvasSafeArea(top, bottom);
+    SetCanvasSafeArea(0, 0);  // until a platform reports its own
+    SetCanvasSafeAreaFloor(top, bottom);
 }
 
 void GameApp::Start() {

@@ -39,7 +39,8 @@ std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(const GameOp
 // The interface canvas from --set ui.height=N (1280..1680: the canvas is 720 x N; headless it
 // is the canvas, in the window the window's first shape), ui.safe_top=N and ui.safe_bottom=N
 // (safe-area insets in canvas units, as a phone with a notch and a home bar would report;
-// a platform's own report wins). Called at each boot: unset values go back to 1280 and 0.
+// where the platform reports its own, the larger counts). Called at each boot: unset values go
+// back to 1280 and 0.
 void ApplyUiSettings(const GameOptions& o);
 // Only the height (nullopt when unset or refused, which ApplyUiSettings logs).
 std::optional<float> UiHeightSetting(const GameOptions& o);

@@ -9,7 +9,7 @@ namespace wm {
 
 namespace {
 float g_height = kCanvasMinHeight;
-SafeInsets g_safe;
+SafeInsets g_safe, g_floor;
 
 float Inset(float v, const char* edge, float previous) {
     if (!std::isfinite(v) || v < 0) {
@@ -33,16 +33,23 @@ void SetCanvasHeight(float h) {
         return;
     }
     g_height = std::clamp(h, kCanvasMinHeight, kCanvasMaxHeight);
-    // A shorter canvas may leave insets past their cap.
-    g_safe.top = std::min(g_safe.top, g_height * 0.25f);
-    g_safe.bottom = std::min(g_safe.bottom, g_height * 0.25f);
 }
 
-SafeInsets CanvasSafeArea() { return g_safe; }
+SafeInsets CanvasSafeArea() {
+    // A shorter canvas may leave insets past their cap.
+    float cap = g_height * 0.25f;
+    return {std::min(std::max(g_safe.top, g_floor.top), cap),
+            std::min(std::max(g_safe.bottom, g_floor.bottom), cap)};
+}
 
 void SetCanvasSafeArea(float top, float bottom) {
     g_safe.top = Inset(top, "top", g_safe.top);
     g_safe.bottom = Inset(bottom, "bottom", g_safe.bottom);
+}
+
+void SetCanvasSafeAreaFloor(float top, float bottom) {
+    g_floor.top = Inset(top, "top", g_floor.top);
+    g_floor.bottom = Inset(bottom, "bottom", g_floor.bottom);
 }
 
 }  // namespace wm

@@ -25,9 +25,14 @@ struct SafeInsets {
     float top = 0, bottom = 0;
     bool operator==(const SafeInsets&) const = default;
 };
+// The insets in force: each the larger of what the platform reports and the floor below.
 SafeInsets CanvasSafeArea();
-// Each inset is kept to 0..a quarter of the canvas height; a negative or non-finite one is
-// refused with a log line (the other is still taken).
+// What the platform reports (a phone's notch and home bar). Each inset is kept to 0..a
+// quarter of the canvas height; a negative or non-finite one is refused with a log line (the
+// other is still taken).
 void SetCanvasSafeArea(float top, float bottom);
+// A floor under the platform's report, to try a notch where there is none (--set
+// ui.safe_top); the same checks.
+void SetCanvasSafeAreaFloor(float top, float bottom);
 
 }  // namespace wm

@@ -97,11 +97,9 @@ void Canvas::FitToViewport(const Viewport& vp) {
         // A bar above or below the canvas already keeps the picture off that part.
         float barTop = static_cast<float>(vp.canvasY);
         float barBottom = static_cast<float>(vp.height - vp.canvasY - vp.canvasH);
-        SafeInsets now = CanvasSafeArea();
-        float top = vp.safeTop >= 0 ? std::max(0.f, vp.safeTop - barTop) / perUnit : now.top;
-        float bottom =
-            vp.safeBottom >= 0 ? std::max(0.f, vp.safeBottom - barBottom) / perUnit : now.bottom;
-        SetCanvasSafeArea(top, bottom);
+        auto inset = [&](float px, float bar) { return std::max(0.f, px - bar) / perUnit; };
+        SetCanvasSafeArea(vp.safeTop >= 0 ? inset(vp.safeTop, barTop) : 0.f,
+                          vp.safeBottom >= 0 ? inset(vp.safeBottom, barBottom) : 0.f);
     }
     for (Canvas* c : ActiveRootCanvases()) c->SetScaleFactor(perUnit);
 }

@@ -46,7 +46,8 @@ class Canvas : public Behaviour {
     static void ForceUpdateCanvases();
     // Makes the interface follow a window's viewport: the canvas height, the safe-area
     // insets when the platform reports them (converted to canvas units; a bar at that edge
-    // takes its part), and every root canvas's pixels per unit. Call before the frame.
+    // takes its part; SetCanvasSafeArea), and every root canvas's pixels per unit. Call
+    // before the frame.
     static void FitToViewport(const Viewport& vp);
 
     // Active, enabled root canvases (not nested in another canvas), topmost first.

@@ -154,6 +154,7 @@ struct ScreenShapeGuard {
     ~ScreenShapeGuard() {
         SetCanvasHeight(kCanvasMinHeight);
         SetCanvasSafeArea(0, 0);
+        SetCanvasSafeAreaFloor(0, 0);
     }
 };
 
@@ -179,7 +180,7 @@ TEST_F(LayoutTest, CanvasTakesTheScreensShapeAndItsSafeArea) {
          1.625f},
         // Taller than 21:9: the bars above and below take 160 pixels of each inset.
         {"bars", vp(720, 2000, 200, 100), 1680, 40, 0, 1},
-        // A platform that reports no insets keeps the ones the game has.
+        // A platform that reports no insets keeps the ones it reported last.
         {"no report", vp(720, 1280, -1, -1), 1280, 40, 0, 1},
         {"wide", vp(1280, 720, 0, 0), 1280, 0, 0, 720.f / 1280},
     };
@@ -197,6 +198,14 @@ TEST_F(LayoutTest, CanvasTakesTheScreensShapeAndItsSafeArea) {
         EXPECT_TRUE(Near(CanvasToTopLeft(CanvasFromTopLeft({7, 9})), {7, 9}));
         EXPECT_TRUE(Near(CanvasFromTopLeft({100, 200}), {100, c.height - 200}));
     }
+
+    // A floor (a notch tried on a desktop) under what the platform reports: the larger wins.
+    SetCanvasSafeAreaFloor(60, 10);
+    EXPECT_EQ(CanvasSafeArea(), (SafeInsets{60, 10}));
+    Canvas::FitToViewport(vp(720, 1280, 80, 0));
+    EXPECT_EQ(CanvasSafeArea(), (SafeInsets{80, 10}));
+    SetCanvasSafeAreaFloor(0, 0);
+    SetCanvasSafeArea(0, 0);
 
     // Out of range or not a number: kept to 1280..1680, refused, logged.
     SetCanvasHeight(5000);
