@@ -343,12 +343,28 @@ class Level:
             taken.append((x, z))
         assert 3 <= len(self.animals) <= 8 and 2 <= self.lethal_or_breakable() <= 10, self.n
 
+    def backstop(self):
+        """A low rail across the back of the start and along its sides: a shot the wrong way
+        (a drag up, towards the goal) stops against it instead of rolling into the water."""
+        f, length = self.rects[0]
+        assert abs(f.h) < 1e-6 and length >= 4, (self.n, 'the way must start straight')
+        w, back = f.w, f.at(0.15)[1]
+        rail = lambda name, x, z, l, h: {
+            'name': name, 'model': 'Rail', 'size': r3([l, 1, 1]), 'position': r3([x, f.y, z]),
+            'rotation': r3([0, h, 0]), 'collider': {'kind': 'box', 'size': r3([l, 0.8, 0.3]), 'center': [0, 0.4, 0]}}
+        side = 3.0
+        self.track += [rail('BackstopBack', f.x, back, w, 0),
+                       rail('BackstopLeft', f.x - w / 2 + 0.15, back + side / 2, side, 90),
+                       rail('BackstopRight', f.x + w / 2 - 0.15, back + side / 2, side, 90)]
+
     def json(self):
         assert self.finish_z is not None
+        self.backstop()
         self.fill()
         self.scenery()
-        xs = [o['position'][0] for o in self.track] + [0]
-        zs = [o['position'][2] for o in self.track]
+        way = [o for o in self.track if not o['name'].startswith('Backstop')]
+        xs = [o['position'][0] for o in way] + [0]
+        zs = [o['position'][2] for o in way]
         cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
         wx, wz = max(xs) - min(xs) + 80, max(zs) - min(zs) + 60
         objects = [

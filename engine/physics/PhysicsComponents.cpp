@@ -35,6 +35,7 @@ BodyId Rigidbody::EnsureBody() {
                           .drag = drag,
                           .angularDrag = angularDrag,
                           .friction = friction,
+                          .frictionCombine = frictionCombine,
                           .bounciness = bounciness,
                           .useGravity = useGravity,
                           .continuous = continuous,
@@ -62,6 +63,13 @@ void Rigidbody::SetKinematic(bool k) {
     kinematic_ = k;
     if (PhysicsSystem* ps = PhysicsSystem::Current(); ps && ps->world().IsValid(body_))
         ps->world().SetKinematic(body_, k);
+}
+
+void Rigidbody::SetFriction(float f, FrictionCombine combine) {
+    friction = f;
+    frictionCombine = combine;
+    if (PhysicsSystem* ps = PhysicsSystem::Current(); ps && ps->world().IsValid(body_))
+        ps->world().SetFriction(body_, f, combine);
 }
 
 Vec3 Rigidbody::velocity() const {

@@ -34,11 +34,15 @@ class Rigidbody : public Behaviour {
     float angularDrag = 0.05f;  // per second
     bool useGravity = true;
     float friction = 0.6f;
+    FrictionCombine frictionCombine = FrictionCombine::Average;
     float bounciness = 0.f;
     bool continuous = false;  // swept collision for small fast bodies
 
     bool isKinematic() const { return kinematic_; }
     void SetKinematic(bool k);
+    // Changes the friction and its combine on the live body too (the fields alone count only
+    // when the body is made).
+    void SetFriction(float f, FrictionCombine combine = FrictionCombine::Average);
     Vec3 velocity() const;
     void SetVelocity(Vec3 v);
     Vec3 angularVelocity() const;  // radians per second

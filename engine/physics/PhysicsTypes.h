@@ -27,6 +27,10 @@ using ColliderId = Handle<ColliderTag>;
 // dynamic ones; dynamic bodies are moved by gravity, forces and contacts.
 enum class BodyType : uint8_t { Static, Kinematic, Dynamic };
 
+// How the friction of two bodies in contact is combined. Of the two bodies' modes the later in
+// this list wins, as in the common game engines.
+enum class FrictionCombine : uint8_t { Average, Minimum, Multiply, Maximum };
+
 // Everything a body starts with. Designated initializers follow this order:
 //   world.CreateBody({.type = BodyType::Dynamic, .mass = 1.f, .position = {0, 1, 0}});
 struct BodyDef {
@@ -41,7 +45,8 @@ struct BodyDef {
     float drag = 0.f;
     float angularDrag = 0.05f;  // same rule for the angular velocity
     float friction = 0.6f;      // Coulomb coefficient; two bodies in contact use the average
-    float bounciness = 0.f;     // restitution 0..1; two bodies in contact use the average
+    FrictionCombine frictionCombine = FrictionCombine::Average;  // or another combination
+    float bounciness = 0.f;  // restitution 0..1; two bodies in contact use the average
     bool useGravity = true;
     bool canSleep = true;  // a resting dynamic body may sleep; any write through the API wakes it
     bool continuous = false;      // swept collision against tunnelling (small, fast bodies)

@@ -32,9 +32,28 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr float kBeginDistance = 0.01f;
 constexpr float kDefaultStep = 0.02f;
 
-// Both bodies' material, as a game engine's default "average" combine.
-btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
-    return (a->getFriction() + b->getFriction()) * 0.5f;
+// A body's user index 3 holds its type in the low byte and its friction combine above it.
+int PackType(BodyType type, FrictionCombine combine) { return int(type) | int(combine) << 8; }
+BodyType TypeOf(const btCollisionObject* o) { return BodyType(o->getUserIndex3() & 0xFF); }
+FrictionCombine CombineOf(const btCollisionObject* o) {
+    return FrictionCombine((o->getUserIndex3() >> 8) & 0xFF);
+}
+
+// Both bodies' material, by the stronger of their combine modes (a game engine's default is
+// the average).
+btScalar CombinedFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    btScalar fa = a->getFriction(), fb = b->getFriction();
+    switch (std::max(CombineOf(a), CombineOf(b))) {
+        case FrictionCombine::Minimum:
+            return std::min(fa, fb);
+        case FrictionCombine::Multiply:
+            return fa * fb;
+        case FrictionCombine::Maximum:
+            return std::max(fa, fb);
+        case FrictionCombine::Average:
+            break;
+    }
+    return (fa + fb) * 0.5f;
 }
 btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
     return (a->getRestitution() + b->getRestitution()) * 0.5f;
@@ -43,7 +62,7 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
 void InstallCombiners() {
     static std::once_flag once;
     std::call_once(once, [] {
-        gCalculateCombinedFrictionCallback = &AverageFriction;
+        gCalculateCombinedFrictionCallback = &CombinedFriction;
         gCalculateCombinedRestitutionCallback = &AverageRestitution;
     });
 }
@@ -58,8 +77,8 @@ struct PairFilter final : btOverlapFilterCallback {
         const bool trig0 = o0->getUserIndex2() == kKindTrigger;
         const bool trig1 = o1->getUserIndex2() == kKindTrigger;
         if (trig0 && trig1) return false;
-        const auto t0 = BodyType(o0->getUserIndex3());
-        const auto t1 = BodyType(o1->getUserIndex3());
+        const auto t0 = TypeOf(o0);
+        const auto t1 = TypeOf(o1);
         if (t0 == BodyType::Static && t1 == BodyType::Static) return false;
         if (!trig0 && !trig1) return t0 == BodyType::Dynamic || t1 == BodyType::Dynamic;
         return true;
@@ -159,6 +178,7 @@ struct PhysicsWorld::Impl {
     struct BodyRec {
         bool dying = false;  // destroyed inside a dispatch; freed right after it
         BodyType type = BodyType::Dynamic;
+        FrictionCombine frictionCombine = FrictionCombine::Average;
         float mass = 1.f;
         float drag = 0.f, angularDrag = 0.f;
         bool useGravity = true, canSleep = true, continuous = false;
@@ -399,8 +419,8 @@ struct PhysicsWorld::Impl {
         rb.setGravity(GravityFor(b));
         rb.setUserIndex(int(slot));
         rb.setUserIndex2(kKindSolid);
-        rb.setUserIndex3(int(b.type));
-        if (b.trigger) b.trigger->setUserIndex3(int(b.type));
+        rb.setUserIndex3(PackType(b.type, b.frictionCombine));
+        if (b.trigger) b.trigger->setUserIndex3(PackType(b.type, b.frictionCombine));
     }
 
     void RemoveFromWorld(BodyRec& b) {
@@ -534,7 +554,7 @@ struct PhysicsWorld::Impl {
                 b.trigger->setUserIndex2(kKindTrigger);
             }
             btCollisionObject& t = *b.trigger;
-            t.setUserIndex3(int(b.type));
+            t.setUserIndex3(PackType(b.type, b.frictionCombine));
             t.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                 (b.type == BodyType::Static
                                      ? btCollisionObject::CF_STATIC_OBJECT
@@ -862,6 +882,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     b.continuous = def.continuous;
     b.scale = Finite(def.scale) ? def.scale : Vec3::one();
     b.userData = def.userData;
+    b.frictionCombine = def.frictionCombine <= FrictionCombine::Maximum ? def.frictionCombine
+                                                                        : FrictionCombine::Average;
 
     Vec3 pos = def.position;
     if (!Finite(pos)) {
@@ -1107,10 +1129,13 @@ void PhysicsWorld::SetAngularDrag(BodyId id, float angularDrag) {
     if (b->type == BodyType::Dynamic) b->rb->activate(true);
 }
 
-void PhysicsWorld::SetFriction(BodyId id, float friction) {
+void PhysicsWorld::SetFriction(BodyId id, float friction, FrictionCombine combine) {
     auto* b = impl_->Body(id);
     if (!b) return;
     b->rb->setFriction(SanitizeNonNegative(friction, b->rb->getFriction(), "friction"));
+    b->frictionCombine = combine <= FrictionCombine::Maximum ? combine : FrictionCombine::Average;
+    b->rb->setUserIndex3(PackType(b->type, b->frictionCombine));
+    if (b->trigger) b->trigger->setUserIndex3(PackType(b->type, b->frictionCombine));
     impl_->WakeAfterChange(*b);
 }
 

@@ -95,7 +95,8 @@ class PhysicsWorld {
     void SetMass(BodyId body, float mass);
     void SetDrag(BodyId body, float drag);  // see BodyDef::drag
     void SetAngularDrag(BodyId body, float angularDrag);
-    void SetFriction(BodyId body, float friction);
+    void SetFriction(BodyId body, float friction,
+                     FrictionCombine combine = FrictionCombine::Average);
     void SetBounciness(BodyId body, float bounciness);
     void SetUseGravity(BodyId body, bool useGravity);
     // The owner's scale (see ColliderDef); 0 is safe.

@@ -26,8 +26,13 @@ namespace {
 constexpr Vec2 kRingCentre{360.f, 1280.f - 980.f};
 constexpr float kRingRadius = 150.f;
 constexpr float kKnobSize = 96.f;
-// Presses count within this square around the ball (a little more than the ring).
-constexpr Vec2 kControlSize{400.f, 400.f};
+// Presses count on the ball and a finger's width round it (the ball is about 62 units in
+// radius on screen): a slingshot is grabbed by its stone. A stray tap beside the ball fires
+// nothing.
+constexpr float kGrabRadius = 85.f;
+// A press on the ball and a release without a real pull stay put: pulls up to this share of
+// the ring's radius count as none.
+constexpr float kDeadZone = 0.13f;
 constexpr float kAimCircleSize = 132.f;
 constexpr int kPreviewDots = 24;
 constexpr float kPreviewDotSize = 14.f;
@@ -81,6 +86,18 @@ Sprite HandSprite() {
     sprite = Sprite::Whole(Texture::Create(std::move(img), {}, "aim-hand"));
     return sprite;
 }
+
+// Takes presses in the circle inscribed in its rectangle only.
+class RoundHitArea : public Image {
+  public:
+    bool Raycast(Vec2 localPoint, const Rect& rect) const override {
+        Vec2 r = rect.size() * 0.5f;
+        if (!(r.x > 0.f) || !(r.y > 0.f)) return false;
+        Vec2 d = localPoint - rect.center();
+        float u = d.x / r.x, v = d.y / r.y;
+        return u * u + v * v <= 1.f;
+    }
+};
 
 // Fades the arrow in with the length of the pull, so a press without a drag shows none.
 class ArrowFade : public Behaviour {
@@ -165,8 +182,8 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
 
     // The power control takes presses in a square around the ball.
     GameObject& area = Node(scene, "PowerUiController", panel);
-    AsRect(area)->Place({0, 0}, {0.5f, 0.5f}, kRingCentre, kControlSize);
-    auto& areaImg = area.AddComponent<Image>();
+    AsRect(area)->Place({0, 0}, {0.5f, 0.5f}, kRingCentre, {kGrabRadius * 2, kGrabRadius * 2});
+    auto& areaImg = area.AddComponent<RoundHitArea>();
     areaImg.color = Color::clear();  // invisible, yet it takes the presses
 
     // Where the ring appears: a faint marker at rest.
@@ -200,6 +217,7 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     knobImg.shadow = {kInk.withAlpha(0.25f), {0, 6}, 16, 0};
 
     auto& power = area.AddComponent<PowerUiController>();
+    power.deadZone = kDeadZone;
     power.background = AsRect(ring);
     power.handle = AsRect(knob);
     power.ArrowImage = &arrow;

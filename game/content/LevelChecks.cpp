@@ -195,6 +195,17 @@ bool SolidGroundUnder(GameObject& root, Vec3 p) {
     return false;
 }
 
+// For messages: no "-0.0".
+float Tidy(float v) { return std::fabs(v) < 0.05f ? 0.f : v; }
+
+// A fixed solid (a rail, a wall) fills the point `p`.
+bool SolidAt(GameObject& root, Vec3 p) {
+    for (auto* b : root.GetComponentsInChildren<BoxCollider>(true))
+        if (!b->isTrigger && !b->CompareTag("Water") && !b->attachedRigidbody() && InsideBox(*b, p))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void CheckLevelRules(GameObject& root, const std::string& file, std::vector<LevelError>& errors) {
@@ -265,6 +276,23 @@ void CheckLevelRules(GameObject& root, const std::string& file, std::vector<Leve
                 break;
             }
         }
+    // A shot the wrong way (a drag up, towards the goal) is a wasted shot, never a loss: a
+    // rail or track behind the start stops it before any edge.
+    bool backstop = true;
+    for (float deg : {180.f, 150.f, 210.f, 120.f, 240.f}) {
+        Vec3 dir{std::sin(deg * kDeg2Rad), 0, std::cos(deg * kDeg2Rad)};
+        for (float d = 0.1f; ground && backstop && d <= kFullShotRoll; d += 0.1f) {
+            Vec3 p = start + dir * d;
+            if (SolidAt(root, p)) break;
+            if (!SolidGroundUnder(root, p)) {
+                add(nullptr, fmt::format("a full shot backwards from the start ({:.0f} deg) rolls "
+                                         "off the track at ({:.1f}, {:.1f}): put a rail or "
+                                         "track behind the start",
+                                         deg, Tidy(p.x), Tidy(p.z)));
+                backstop = false;
+            }
+        }
+    }
     auto lethal = LethalObstacles(root);
     for (auto& l : lethal)
         if (float d = l.DistanceTo(start); d < kLethalClearance)

@@ -22,7 +22,8 @@ std::vector<std::filesystem::path> LevelFilesIn(const std::filesystem::path& dir
 
 // The loader's checks (CheckLevelFile) plus the game's rules on the built level: a level
 // manager whose parade ground has five slots, a finish trigger on a pad, ground under the
-// ball's start (0, 0.5, 0) with track all round it and nothing lethal near, no lethal mover
+// ball's start (0, 0.5, 0) with track all round it, a rail or track behind it (a shot
+// backwards stays on the track) and nothing lethal near, no lethal mover
 // near where a full shot from the start rests, animal spots with a model and, when walking,
 // two points.
 std::vector<LevelError> CheckLevel(const std::filesystem::path& file);

@@ -59,14 +59,17 @@ void AimPreview::Refresh() {
             std::clamp(d.magnitude() * ball->_MaxForce, 0.f, std::max(ball->_MaxForce, 0.f));
         Rigidbody* rb = ball->_Rb.Get();
         float mass = rb && rb->mass > 0.f ? rb->mass : 1.f;
-        Vec3 v = (rb ? rb->velocity() : Vec3{}) + Vec3{-d.x, 0.f, -d.y} * (force / mass);
+        Vec3 before = rb ? rb->velocity() : Vec3{};
+        Vec3 v = BallRoll::CapShot(before, before + Vec3{-d.x, 0.f, -d.y} * (force / mass),
+                                   ball->FullShotSpeed());
         if (std::hypot(v.x, v.z) > BallRoll::kRestSpeed) {
             Vec3 from = ball->transform().position();
             from.y = 0.03f;  // on the track's surface
             FindGround();
             size_t count = std::min(path_.size(), dots.size() + 1);
-            BallRoll::Roll roll = BallRoll::PredictRoll(
-                from, v, spacing, std::span(path_.data(), count), &AimPreview::OnGround, this);
+            BallRoll::Roll roll =
+                BallRoll::PredictRoll(from, v, spacing, std::span(path_.data(), count),
+                                      &AimPreview::OnGround, this, ball->RollPeak());
             size_t got = std::max<size_t>(roll.points, 1);
             if (roll.points == 0) path_[0] = from;
             rest_ = path_[got - 1];

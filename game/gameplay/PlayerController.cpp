@@ -39,12 +39,14 @@ void PlayerController::FixedUpdate() {
     bool rolling = rb && !rb->isKinematic() && !(GameManager::I && GameManager::I->IsGameWin);
     if (!rolling) {
         stepVelocity_ = stepSpin_ = {};
+        rollPeak_ = 0.f;
         return;
     }
     Vec3 v = rb->velocity();
     float speed = std::hypot(v.x, v.z);
+    rollPeak_ = BallRoll::NextPeak(rollPeak_, speed);
     if (speed > 0.f) {
-        float k = BallRoll::SlowDown(speed, Time::fixedDeltaTime) / speed;
+        float k = BallRoll::SlowDown(speed, Time::fixedDeltaTime, rollPeak_) / speed;
         v = {v.x * k, v.y, v.z * k};
         rb->SetVelocity(v);
         rb->SetAngularVelocity(rb->angularVelocity() * k);
@@ -81,7 +83,14 @@ void PlayerController::MouseDown() {
         GameManager::I->StartButtonClick();
         FirstTime = true;
     }
-    if (Rigidbody* rb = _Rb.Get()) rb->SetAngularVelocity({});
+    if (Rigidbody* rb = _Rb.Get()) {
+        rb->SetAngularVelocity({});
+        // Held, the ball glides: with its spin stopped, the track's grip would spend a third of
+        // its speed on turning it again. The release gives the grip back, with the rolling spin.
+        if (!aiming_) grip_ = {rb->friction, rb->frictionCombine};
+        rb->SetFriction(0.f, FrictionCombine::Minimum);
+    }
+    aiming_ = true;
     if (PlayerControllerPanel::I) PlayerControllerPanel::I->ShowAnimaiton(false);
     ShowAimCircle(true);
     CancelInvoke("CheckVelocity");
@@ -102,13 +111,24 @@ void PlayerController::SetDirectionAndShot(Vec2 direction) {
 void PlayerController::Shoot() {
     Time::SetTimeScale(1.f);
     if (Rigidbody* rb = _Rb.Get()) {
+        if (aiming_) rb->SetFriction(grip_.friction, grip_.combine);
+        Vec3 before = rb->velocity();
         rb->AddForce(_Direction * _Force, ForceMode::Impulse);
+        // Stacked shots steer; they never take the ball past a full shot's speed.
+        Vec3 v = BallRoll::CapShot(before, rb->velocity(), FullShotSpeed());
+        rb->SetVelocity(v);
         // Rolling at once, not sliding first: the shot keeps the speed the drag promised.
-        Vec3 v = rb->velocity();
         if (v.x != 0.f || v.z != 0.f) rb->SetAngularVelocity(BallRoll::RollingSpin(v));
     }
+    aiming_ = false;
     ShowAimCircle(false);
     WM_INVOKE(CheckVelocity, kHintDelay);
+}
+
+float PlayerController::FullShotSpeed() const {
+    const Rigidbody* rb = _Rb.Get();
+    float mass = rb && rb->mass > 0.f ? rb->mass : 1.f;
+    return std::max(_MaxForce, 0.f) / mass;
 }
 
 void PlayerController::CheckVelocity() {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
+#include "engine/physics/PhysicsTypes.h"
 
 namespace wm {
 
@@ -33,6 +34,10 @@ class PlayerController : public Behaviour {
     void Start() override;  // runs SetUp on the first active frame
     // Rolling resistance, every physics step: the ball slows evenly and stops dead.
     void FixedUpdate() override;
+    // The fastest the ball has rolled since it last rested (m/s): its rolling resistance.
+    float RollPeak() const { return rollPeak_; }
+    // Ground speed of a full shot from rest (m/s); no shot takes the ball past it.
+    float FullShotSpeed() const;
 
     void SetUp();
     // Press on the power control: slow motion, hint off, circle on, hint timer cancelled.
@@ -66,6 +71,12 @@ class PlayerController : public Behaviour {
     Routine Blinking(std::function<void()> CallBack);
     void ShowParticals();
     Vec3 stepVelocity_, stepSpin_;  // at the start of the current physics step
+    float rollPeak_ = 0.f;
+    bool aiming_ = false;  // between a press and its release
+    struct Grip {
+        float friction = 0.6f;
+        FrictionCombine combine = FrictionCombine::Average;
+    } grip_;  // the body's own, while a press lets it glide
 };
 
 }  // namespace wm

@@ -146,8 +146,8 @@ TEST(Shot, PressWhileRollingKeepsVelocityStopsSpinAndAddsTheNextImpulse) {
     float spin = p.BallBody().angularVelocity().magnitude();
     ASSERT_GT(spin, 5.f);     // rolling
     p.g.Do(At("press", {}));  // the ring keeps to the rolling ball
-    // Stopped at the press; the track's friction has only just begun to turn it again.
-    EXPECT_LT(p.BallBody().angularVelocity().magnitude(), spin * 0.1f);
+    // Stopped at the press; held, it glides on without turning.
+    EXPECT_LT(p.BallBody().angularVelocity().magnitude(), spin * 0.01f);
     EXPECT_GT(p.BallBody().velocity().z, v.z - 0.3f);  // slowed clock, same motion
     float zBefore = p.BallBody().velocity().z;
     p.g.Do(At("drag", {0, -150}));  // a full pull up: backwards

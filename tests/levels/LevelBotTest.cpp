@@ -81,7 +81,10 @@ TEST(LevelBotVerdicts, WinsTheEasyFixtureAndIsStuckAtTheDeadEnd) {
     EXPECT_EQ(easy.medianShots, 2.f);  // 24 m at about 16 m a full shot
     EXPECT_GT(easy.medianSeconds, 2.f);
     EXPECT_EQ(dead.wins, 0);
-    EXPECT_EQ(dead.commonLoss, Verdict::Stuck);
+    // It creeps to the edge; once even its weakest shot rolls further than the track left, it
+    // stops making progress or rolls in.
+    EXPECT_TRUE(dead.commonLoss == Verdict::Stuck || dead.commonLoss == Verdict::Water)
+        << Name(dead.commonLoss);
 
     // Out of shots before the finish: stuck.
     o.maxShots = 1;

@@ -25,17 +25,15 @@ struct LevelScript {
 
 const LevelScript kScripts[] = {
     {1,
-     {"shoot 0.12 0.89", "wait 2.5", "shoot -0.13 0.99", "wait 3.25", "shoot 0.13 0.99",
-      "wait 2.75", "shoot 0.00 0.80", "wait 4.5"}},
+     {"shoot 0.00 1.00", "wait 3.25", "shoot -0.13 0.99", "wait 2.5", "shoot 0.23 0.87",
+      "wait 6.25"}},
     {2,
      {"shoot -0.13 0.99", "wait 3.25", "shoot -0.26 0.97", "wait 3", "shoot -0.13 0.99",
       "wait 5.5"}},
     {3,
-     {"shoot -0.13 0.99", "wait 3", "shoot 0.26 0.97", "wait 2.75", "shoot -0.13 0.99",
-      "wait 6.25"}},
+     {"shoot 0.00 1.00", "wait 3.25", "shoot 0.13 0.99", "wait 3", "shoot 0.00 1.00", "wait 5.25"}},
     {4,
-     {"shoot -0.13 0.99", "wait 3", "shoot 0.71 0.71", "wait 3.25", "shoot 0.00 1.00",
-      "wait 6.75"}},
+     {"shoot 0.26 0.97", "wait 3.25", "shoot 0.38 0.92", "wait 3", "shoot 0.26 0.97", "wait 5.25"}},
     {5,
      {"shoot 0.13 0.99", "wait 3", "shoot 0.00 1.00", "wait 2.5", "shoot -0.26 0.97", "wait 3",
       "shoot 0.23 0.87", "wait 4.75"}},
@@ -49,11 +47,11 @@ const LevelScript kScripts[] = {
      {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3", "shoot 0.13 0.99", "wait 3.25",
       "shoot -0.16 0.58", "wait 3.75"}},
     {9,
-     {"shoot -0.13 0.99", "wait 3.25", "shoot -0.45 0.78", "wait 2.5", "shoot 0.38 0.92",
-      "wait 3.25", "shoot 0.00 0.90", "wait 4.75"}},
+     {"shoot -0.13 0.99", "wait 3.25", "shoot -0.13 0.99", "wait 3.25", "shoot 0.38 0.92",
+      "wait 5.5"}},
     {10,
-     {"shoot -0.13 0.99", "wait 3.25", "shoot 0.13 0.99", "wait 3", "shoot -0.13 0.99", "wait 3.25",
-      "shoot -0.38 0.92", "wait 6"}},
+     {"shoot -0.13 0.99", "wait 3.25", "shoot 0.00 1.00", "wait 2.75", "shoot -0.13 0.99",
+      "wait 3.25", "shoot -0.13 0.99", "wait 5.5"}},
     {11,
      {"shoot -0.13 0.99", "wait 3", "shoot -0.38 0.92", "wait 3.25", "shoot 0.00 1.00",
       "wait 6.5"}},
@@ -64,8 +62,9 @@ const LevelScript kScripts[] = {
      {"shoot 0.13 0.99", "wait 3.25", "shoot 0.00 1.00", "wait 3", "shoot -0.50 0.87", "wait 3.25",
       "shoot -0.26 0.97", "wait 5.75"}},
     {14,
-     {"shoot -0.13 0.99", "wait 3", "shoot 0.12 0.89", "wait 2.25", "shoot 0.23 0.87", "wait 2.25",
-      "shoot -0.26 0.97", "wait 2.5", "shoot 0.26 0.97", "wait 2.75", "shoot 0.00 0.90", "wait 6"}},
+     {"shoot -0.12 0.89", "wait 3", "shoot 0.12 0.89", "wait 2.5", "shoot 0.13 0.99", "wait 2.5",
+      "shoot -0.23 0.87", "wait 2.5", "shoot 0.26 0.97", "wait 2.75", "shoot -0.49 0.63",
+      "wait 6.75"}},
     {15,
      {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3", "shoot -0.13 0.99", "wait 3",
       "shoot 0.50 0.87", "wait 5"}},
@@ -73,8 +72,8 @@ const LevelScript kScripts[] = {
      {"shoot -0.13 0.99", "wait 3", "shoot 0.38 0.92", "wait 2.75", "shoot 0.13 0.99", "wait 3.25",
       "shoot -0.55 0.71", "wait 5"}},
     {17,
-     {"shoot -0.12 0.89", "wait 2.5", "shoot -0.50 0.87", "wait 3", "shoot 0.50 0.87", "wait 3",
-      "shoot 0.00 1.00", "wait 7.75"}},
+     {"shoot -0.12 0.89", "wait 3", "shoot -0.50 0.87", "wait 3", "shoot 0.61 0.79", "wait 3",
+      "shoot 0.00 1.00", "wait 6.75"}},
     {18,
      {"shoot 0.00 1.00", "wait 3", "shoot -0.13 0.99", "wait 3.75", "shoot 0.00 1.00", "wait 3",
       "shoot 0.13 0.99", "wait 2.5", "shoot 0.13 0.99", "wait 5.75"}},
@@ -82,22 +81,23 @@ const LevelScript kScripts[] = {
      {"shoot 0.00 1.00", "wait 3.25", "shoot -0.13 0.99", "wait 3.25", "shoot 0.00 1.00",
       "wait 3.25", "shoot -0.13 0.99", "wait 5.75"}},
     {20,
-     {"shoot 0.13 0.99", "wait 3", "shoot 0.00 0.90", "wait 2", "shoot 0.00 1.00", "wait 2.5",
+     {"shoot 0.13 0.99", "wait 3", "shoot -0.23 0.87", "wait 2.5", "shoot 0.12 0.89", "wait 2.25",
       "shoot 0.00 1.00", "wait 2.75", "shoot 0.00 1.00", "wait 3.25", "shoot 0.26 0.97",
-      "wait 6.75"}},
+      "wait 7.5"}},
     {21,
      {"shoot -0.13 0.99", "wait 3", "shoot -0.26 0.97", "wait 3.25", "shoot -0.26 0.97", "wait 3",
       "shoot 0.23 0.87", "wait 4.75"}},
     {22,
-     {"shoot 0.13 0.99", "wait 3", "shoot -0.97 0.26", "wait 3", "shoot 0.26 0.97", "wait 3",
-      "shoot 0.26 0.97", "wait 3", "shoot 0.38 0.92", "wait 3", "shoot -0.09 0.69", "wait 6.5"}},
+     {"shoot -0.26 0.97", "wait 3.25", "shoot -0.43 0.56", "wait 2.75", "shoot -0.13 0.99",
+      "wait 3", "shoot 0.50 0.87", "wait 3", "shoot 0.26 0.97", "wait 3", "shoot -0.57 0.57",
+      "wait 5.5"}},
     {23,
      {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3", "shoot 0.13 0.99", "wait 3",
-      "shoot -0.13 0.99", "wait 2.5", "shoot -0.26 0.97", "wait 6.75"}},
+      "shoot -0.13 0.99", "wait 2.25", "shoot -0.13 0.99", "wait 6.75"}},
     {24,
-     {"shoot 0.12 0.89", "wait 2.5", "shoot 0.00 1.00", "wait 1.75", "shoot -0.26 0.97", "wait 2.5",
-      "shoot 0.00 1.00", "wait 2.25", "shoot 0.00 1.00", "wait 3.25", "shoot -0.26 0.97",
-      "wait 3.25", "shoot 0.21 0.77", "wait 6.25"}},
+     {"shoot 0.21 0.77", "wait 2.75", "shoot -0.13 0.99", "wait 2.75", "shoot -0.12 0.89",
+      "wait 2.25", "shoot 0.00 0.90", "wait 2.5", "shoot 0.13 0.99", "wait 3", "shoot -0.26 0.97",
+      "wait 3.25", "shoot -0.26 0.97", "wait 7.25"}},
     {25,
      {"shoot 0.13 0.99", "wait 3", "shoot -0.13 0.99", "wait 3", "shoot 0.13 0.99", "wait 3.25",
       "shoot 0.38 0.92", "wait 3", "shoot -0.26 0.97", "wait 4.5"}},
@@ -115,35 +115,34 @@ const LevelScript kScripts[] = {
       "wait 2.75", "shoot 0.00 1.00", "wait 3", "shoot -0.13 0.99", "wait 3", "shoot 0.13 0.99",
       "wait 5.5"}},
     {30,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot -0.71 0.71", "wait 3", "shoot 0.13 0.99", "wait 2.75",
-      "shoot 0.26 0.97", "wait 2.75", "shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00",
-      "wait 6.25"}},
+     {"shoot -0.26 0.97", "wait 3.25", "shoot -0.45 0.78", "wait 2.75", "shoot 0.00 1.00",
+      "wait 2.5", "shoot 0.12 0.89", "wait 2.5", "shoot 0.10 0.79", "wait 3", "shoot 0.13 0.99",
+      "wait 3.25", "shoot 0.34 0.83", "wait 7.75"}},
     {31,
      {"shoot 0.13 0.99", "wait 3", "shoot 0.26 0.97", "wait 3.25", "shoot 0.13 0.99", "wait 3",
       "shoot -0.26 0.97", "wait 4.75"}},
     {32,
-     {"shoot 0.13 0.99", "wait 2.75", "shoot -0.13 0.99", "wait 2.75", "shoot -0.10 0.79",
-      "wait 2.5", "shoot -0.55 0.71", "wait 2.75", "shoot 0.00 1.00", "wait 3.25",
-      "shoot 0.13 0.99", "wait 5.25"}},
+     {"shoot -0.13 0.99", "wait 2.75", "shoot 0.13 0.99", "wait 3.75", "shoot -0.55 0.71", "wait 3",
+      "shoot 0.00 1.00", "wait 3.25", "shoot -0.34 0.83", "wait 6"}},
     {33,
      {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3",
       "shoot -0.26 0.97", "wait 3.25", "shoot 0.00 1.00", "wait 6.5"}},
     {34,
-     {"shoot 0.13 0.99", "wait 3", "shoot -0.13 0.99", "wait 3", "shoot -0.38 0.92", "wait 3.25",
-      "shoot -0.13 0.99", "wait 3", "shoot -0.40 0.69", "wait 5.25"}},
+     {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 2.75", "shoot -0.26 0.97",
+      "wait 3.25", "shoot -0.13 0.99", "wait 6.25"}},
     {35,
-     {"shoot 0.23 0.87", "wait 2.5", "shoot -0.26 0.97", "wait 2.75", "shoot 0.12 0.89", "wait 2",
-      "shoot 0.13 0.99", "wait 2", "shoot 0.00 1.00", "wait 3", "shoot 0.50 0.87", "wait 3.25",
-      "shoot -0.26 0.97", "wait 3", "shoot 0.71 0.71", "wait 6.25"}},
+     {"shoot 0.10 0.79", "wait 2.75", "shoot -0.13 0.99", "wait 2.75", "shoot 0.23 0.87",
+      "wait 2.25", "shoot -0.13 0.99", "wait 2.5", "shoot 0.13 0.99", "wait 3", "shoot 0.55 0.71",
+      "wait 3.25", "shoot 0.12 0.89", "wait 3.25", "shoot -0.34 0.83", "wait 6.25"}},
     {36,
-     {"shoot -0.12 0.89", "wait 2.5", "shoot -0.38 0.92", "wait 3.25", "shoot 0.71 0.71", "wait 3",
-      "shoot -0.26 0.97", "wait 3", "shoot 0.26 0.97", "wait 3", "shoot 0.00 1.00", "wait 3.25",
-      "shoot 0.00 0.80", "wait 5.75"}},
+     {"shoot -0.12 0.89", "wait 3", "shoot -0.34 0.83", "wait 3", "shoot 0.50 0.87", "wait 3",
+      "shoot -0.13 0.99", "wait 3", "shoot 0.00 1.00", "wait 3", "shoot 0.26 0.97", "wait 3.25",
+      "shoot -0.35 0.61", "wait 6"}},
     {37,
-     {"shoot -0.13 0.99", "wait 3", "shoot -0.26 0.97", "wait 3", "shoot -0.13 0.99", "wait 3.25",
-      "shoot 0.00 1.00", "wait 3", "shoot 0.35 0.61", "wait 5.25"}},
+     {"shoot -0.12 0.89", "wait 3", "shoot -0.26 0.97", "wait 3", "shoot 0.00 1.00", "wait 3.25",
+      "shoot -0.26 0.97", "wait 2.75", "shoot 0.50 0.87", "wait 5.25"}},
     {38,
-     {"shoot 0.12 0.89", "wait 2.5", "shoot 0.00 1.00", "wait 3", "shoot -0.38 0.92", "wait 3.25",
+     {"shoot 0.12 0.89", "wait 3", "shoot 0.00 1.00", "wait 2.75", "shoot -0.38 0.92", "wait 3.25",
       "shoot 0.00 1.00", "wait 3", "shoot 0.38 0.92", "wait 3.25", "shoot 0.38 0.92", "wait 3",
       "shoot 0.26 0.97", "wait 7.25"}},
     {39,
@@ -151,9 +150,10 @@ const LevelScript kScripts[] = {
       "shoot -0.26 0.97", "wait 3", "shoot 0.26 0.97", "wait 2.75", "shoot -0.13 0.99", "wait 3.5",
       "shoot 0.13 0.99", "wait 6.75"}},
     {40,
-     {"shoot -0.26 0.97", "wait 3.25", "shoot 0.13 0.99", "wait 3", "shoot 0.12 0.89", "wait 2.75",
-      "shoot 0.00 1.00", "wait 3", "shoot -0.13 0.99", "wait 2.75", "shoot 0.00 1.00", "wait 2",
-      "shoot 0.13 0.99", "wait 3", "shoot 0.00 1.00", "wait 6.25"}},
+     {"shoot -0.26 0.97", "wait 3.25", "shoot 0.13 0.99", "wait 3", "shoot 0.09 0.69", "wait 2.75",
+      "shoot 0.00 1.00", "wait 3", "shoot 0.00 1.00", "wait 2.5", "shoot 0.13 0.99", "wait 2.75",
+      "shoot -0.12 0.89", "wait 2.75", "shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00",
+      "wait 5.5"}},
 };
 
 class LevelScripts : public ::testing::TestWithParam<LevelScript> {};
@@ -190,6 +190,31 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelScripts, ::testing::ValuesIn(kScripts)
                          [](const auto& info) {
                              return "Level" + std::to_string(info.param.level);
                          });
+
+// A drag up, towards the goal, fires the ball backwards: on every level that is a wasted shot,
+// never a loss (a rail or track behind the start).
+class WrongWay : public ::testing::TestWithParam<LevelScript> {};
+
+TEST_P(WrongWay, ShotsBackwardsFromTheStartAreWastedNotLost) {
+    for (const char* shot : {"shoot 0 -1", "shoot 0.5 -0.87", "shoot -0.5 -0.87"}) {
+        TempDir dir;
+        {
+            Game setup(dir.path());
+            Helper::CurrentLevel = GetParam().level;
+            Helper::CurrentLevelNumber = GetParam().level;
+        }
+        Game g(dir.path());
+        g.Do("tap StartButton");
+        g.Do("wait 0.5");
+        g.Do(shot);
+        g.Do("wait 4");
+        EXPECT_EQ(g.driver->Section("IsGameOver"), false) << shot;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, WrongWay, ::testing::ValuesIn(kScripts), [](const auto& info) {
+    return "Level" + std::to_string(info.param.level);
+});
 
 TEST(LevelScripts, CoverEveryShippedLevel) {
     TempDir dir;

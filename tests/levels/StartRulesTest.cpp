@@ -1,6 +1,7 @@
 // The checker's rules on where a player first aims from: the start is not on or next to a
-// hazard, and no lethal mover sweeps by where a full shot from the start comes to rest. Each
-// case is a small level, broken in one way.
+// hazard, a shot backwards stays on the track, and no lethal mover sweeps by where a full shot from
+// the start comes to rest. Each case is a small level, broken in one way.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,9 +15,22 @@ using wm::test::TempDir;
 
 namespace {
 
-// A sound level: 6 m wide track from z = -4 to 36 over water, finish and parade ground at the
-// end; `extra` adds objects, `trackWidth` narrows the track.
-std::string Level(const std::string& extra, float trackWidth = 6.f) {
+// Rails across the back of the start and along its sides, for a track `w` wide.
+std::string Backstop(float w) {
+    auto rail = [](const char* name, float x, float z, float length, float turn) {
+        return fmt::format(R"(,
+  {{"name": "{}", "model": "Rail", "size": [{}, 1, 1], "position": [{}, 0, {}],
+   "rotation": [0, {}, 0], "collider": {{"kind": "box", "size": [{}, 0.8, 0.3],
+   "center": [0, 0.4, 0]}}}})",
+                           name, length, x, z, turn, length);
+    };
+    return rail("Back", 0, -3.85f, w, 0) + rail("Left", -w / 2 + 0.15f, -2, 4, 90) +
+           rail("Right", w / 2 - 0.15f, -2, 4, 90);
+}
+
+// A sound level: 6 m wide track from z = -4 to 36 over water, rails behind the start, finish
+// and parade ground at the end; `extra` adds objects, `trackWidth` narrows the track.
+std::string Level(const std::string& extra, float trackWidth = 6.f, bool backstop = true) {
     std::string w = std::to_string(trackWidth);
     return R"({"objects": [
   {"name": "Water", "tag": "Water", "model": "Water", "size": [40, 1, 60], "position": [0, -0.6, 15],
@@ -28,7 +42,8 @@ std::string Level(const std::string& extra, float trackWidth = 6.f) {
   {"name": "Pad", "model": "FinishPad", "size": [4, 0.1, 3], "position": [0, 0, 25.6],
    "children": [{"name": "Line", "tag": "Finish", "position": [0, 1, -1.2],
                  "collider": {"kind": "box", "size": [)" +
-           w + R"(, 2, 0.6], "trigger": true}}]})" + extra + "\n]}";
+           w + R"(, 2, 0.6], "trigger": true}}]})" +
+           (backstop ? Backstop(trackWidth) : std::string()) + extra + "\n]}";
 }
 
 const char* kPost = R"(,
@@ -101,6 +116,8 @@ TEST(StartRules, RefuseEachBrokenLevel) {
          "[Roller]: a lethal mover passes within"},
         {"a bar spinning next to the resting place", Level(Spinner(18.5f, 3.f)),
          "[Spinner/Blade]: a lethal mover passes within"},
+        {"nothing behind the start", Level("", 6.f, false),
+         "a full shot backwards from the start (180 deg) rolls off the track at (0.0, -4.1)"},
     };
     for (auto& c : cases) {
         std::string all = Check(c.level);

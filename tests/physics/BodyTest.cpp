@@ -95,6 +95,27 @@ TEST(PhysicsBody, DragDividesVelocityByOnePlusDragTimesStep) {
     EXPECT_NEAR(w.GetVelocity(b).x, 10.f / std::pow(1.02f, 50.f), 1e-3f);
 }
 
+TEST(PhysicsBody, FrictionCombineDecidesHowMuchASlidingBodyLoses) {
+    // A box slides at 5 m/s on a floor of friction 0.6 for 0.2 s; its own friction is 0.
+    struct Case {
+        FrictionCombine combine;
+        float friction;  // what the pair uses
+    } cases[] = {{FrictionCombine::Average, 0.3f},
+                 {FrictionCombine::Minimum, 0.f},
+                 {FrictionCombine::Multiply, 0.f},
+                 {FrictionCombine::Maximum, 0.6f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.combine));
+        PhysicsWorld w;
+        AddFloor(w);
+        BodyId box = w.CreateBody({.position = {0, 0.5f, 0}, .velocity = {5, 0, 0}});
+        w.AddCollider(box, {.shape = ShapeType::Box, .size = {1, 1, 1}});
+        w.SetFriction(box, 0.f, c.combine);
+        StepN(w, 10);
+        EXPECT_NEAR(w.GetVelocity(box).x, 5.f - c.friction * 9.81f * 0.2f, 0.15f);
+    }
+}
+
 TEST(PhysicsBody, KinematicSwitchKeepsTheBodyAndItsColliders) {
     PhysicsWorld w;
     AddFloor(w);

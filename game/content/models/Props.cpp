@@ -213,6 +213,21 @@ ModelDef Fence(float width) {
     return Single("Fence", m, MaterialHint::Matte);
 }
 
+// A low timber rail along x (the backstop behind a start): posts and two rails, 0.8 m tall.
+ModelDef Rail(float length) {
+    length = Positive(length, 3);
+    MeshBuilder m;
+    int posts = std::max(2, static_cast<int>(std::lround(length / 1.2f)) + 1);
+    for (int i = 0; i < posts; ++i) {
+        float x = static_cast<float>(i) / static_cast<float>(posts - 1) * length - length * 0.5f;
+        x = std::clamp(x, -length * 0.5f + 0.08f, length * 0.5f - 0.08f);
+        m.Add(BevelBox({0.16f, 0.8f, 0.16f}, 0.02f, pal::kWoodDark), {x, 0.4f, 0});
+    }
+    for (float y : {0.36f, 0.68f})
+        m.Add(BevelBox({length, 0.16f, 0.12f}, 0.02f, pal::kWood), {0, y, 0});
+    return Single("Rail", m, MaterialHint::Matte);
+}
+
 ModelDef Barrel() {
     MeshBuilder m;
     m.Add(Lathe({{0, -0.5f},
@@ -403,6 +418,7 @@ const std::vector<Named>& Catalogue() {
             {"RotatingBar", [](Vec3 s) { return RotatingBar(s.x); }},
             {"Crate", [](Vec3 s) { return Crate(s.x); }},
             {"Fence", [](Vec3 s) { return Fence(s.x); }},
+            {"Rail", [](Vec3 s) { return Rail(s.x); }},
             {"Barrel", [](Vec3) { return Barrel(); }},
             {"Diamond", [](Vec3) { return Diamond(); }},
             {"FinishArch", [](Vec3 s) { return FinishArch(s.x); }},

@@ -28,6 +28,7 @@ ModelDef RotatingBar(float length = 4.f);   // centred on its hub; spin it about
 // Breakable obstacles (wood).
 ModelDef Crate(float size = 1.f);   // centred cube
 ModelDef Fence(float width = 2.f);  // standing, runs along x, 0.9 tall
+ModelDef Rail(float length = 3.f);  // the backstop: a low timber rail along x, 0.8 tall
 ModelDef Barrel();                  // centred, 1 m tall, radius 0.4
 
 ModelDef Diamond();  // centred gem about 0.6 m tall; emissive
@@ -51,7 +52,7 @@ ModelDef Bush(int variant);    // 2 shapes
 inline constexpr int kTreeVariants = 3, kRockVariants = 3, kFlowerVariants = 4, kBushVariants = 2;
 
 // Model by name for level files: "Track", "Water", "SpikedRoller", "BarrierPost",
-// "RotatingBar", "Crate", "Fence", "Barrel", "Diamond", "Block0".."Block2", "FinishArch",
+// "RotatingBar", "Crate", "Fence", "Rail", "Barrel", "Diamond", "Block0".."Block2", "FinishArch",
 // "FinishPad", "ParadeGround", "Tree0".., "Rock0".., "Flower0".., "Bush0"... `size` is the
 // object's extents where the model takes one (x = length/width for the linear ones). Built
 // once per name and size and then shared. Unknown names give nullopt.
