@@ -173,8 +173,15 @@ log "building the game"
 emcmake cmake -S "$root" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DWM_WEB_DEPS="$prefix" -DWM_BUILD_TESTS=OFF -DWM_BUILD_BENCH=OFF >/dev/null
 cmake --build "$work" -j "$jobs" --target wobblemoor
-mkdir -p "$out"
+rm -rf "$out" && mkdir -p "$out"
 cp "$work"/app/wobblemoor.js "$work"/app/wobblemoor.wasm "$work"/app/wobblemoor.data \
-  "$work"/app/wobblemoor.worker.js "$out"/ 2>/dev/null || true
-cp "$root"/web/index.html "$root"/web/page.js "$out"/
-log "done: $out ($(du -sh "$out" | cut -f1))"
+  "$work"/app/wobblemoor.worker.js "$out"/
+cp "$root"/web/{index.html,page.js,sw.js,manifest.webmanifest,icon.svg,icon-192.png,icon-512.png} "$out"/
+python3 "$root/tools/web-stage.py" "$out"
+# Precompressed copies for tools/web-serve.sh (and any host that serves them): gzip for every
+# browser, brotli where the browser takes it (over https).
+for f in "$out"/*.{js,wasm,data,html,svg,webmanifest}; do
+  gzip -9 -k -n -f "$f"
+  brotli -q 11 -k -f "$f"
+done
+log "done: $out ($(cat "$out"/*.gz | wc -c) bytes gzip)"
