@@ -29,6 +29,7 @@
 #include "engine/ui/UiDrawList.h"
 #include "engine/window/FrameBudget.h"
 #include "engine/window/Window.h"
+#include "game/gameplay/PowerUiController.h"
 #include "game/shop/SkinPreview.h"
 
 namespace wm {
@@ -183,14 +184,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wm_drive(const char* commands) {
 
 // Where a button is on the canvas element, in CSS pixels from its top-left corner, as {"x",
 // "y", "w", "h"} (its centre is where a finger presses); empty when no active button has that
-// name. For tests that touch the page as a player does, wherever the layout put the button.
+// name. "PowerRing" is the power control's ring (centred on the ball). For tests that touch
+// the page as a player does, wherever the layout put things.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* wm_button_rect(const char* name) {
     static std::string out;
     out.clear();
     if (!game || !name) return out.c_str();
     Canvas::ForceUpdateCanvases();
-    Button* b = game->app->events().FindButton(name);
-    auto* rt = b ? AsRect(b->transform()) : nullptr;
+    RectTransform* rt = nullptr;
+    if (std::string_view(name) == "PowerRing") {
+        auto* power = game->app->engine().FindObjectOfType<PowerUiController>();
+        rt = power ? power->background.Get() : nullptr;
+    } else if (Button* b = game->app->events().FindButton(name)) {
+        rt = AsRect(b->transform());
+    }
     if (!rt) return out.c_str();
     // Interface space (y up) to the page: through the canvas's place in the drawable, then the
     // drawable's pixels to CSS pixels.
