@@ -139,8 +139,11 @@ struct WebGame {
         double ms = span / (statsFrames - 1);
         float density = static_cast<float>(emscripten_get_device_pixel_ratio());
         double scale = renderer->stats().renderScale * density;
-        EM_ASM({ if (Module.onStats) Module.onStats($0, $1, $2, $3); }, fps, ms, workMs / statsFrames,
-               scale);
+        EM_ASM(
+            {
+                if (Module.onStats) Module.onStats($0, $1, $2, $3);
+            },
+            fps, ms, workMs / statsFrames, scale);
         statsFrames = 0;
         workMs = 0;
     }
@@ -241,8 +244,11 @@ void StartGame() {
     // The page shows a card instead of a stale loading screen.
     auto startError = [](const std::string& text) {
         Debug::LogError(text);
-        EM_ASM({ if (Module.onStartError) Module.onStartError('webgl', UTF8ToString($0)); },
-               text.c_str());
+        EM_ASM(
+            {
+                if (Module.onStartError) Module.onStartError('webgl', UTF8ToString($0));
+            },
+            text.c_str());
     };
     auto window = Window::Create(desc, &error);
     if (!window) return startError(error);
@@ -264,7 +270,10 @@ void StartGame() {
         if (auto* counting = dynamic_cast<CountingHaptics*>(s.haptics.get()))
             counting->rumble = [](HapticType) {
                 EM_ASM({
-                    if (navigator.vibrate) try { navigator.vibrate(15); } catch (e) {}
+                    if (navigator.vibrate) try {
+                            navigator.vibrate(15);
+                        } catch (e) {
+                        }
                 });
             };
         if (configure) configure(s);
@@ -277,9 +286,9 @@ void StartGame() {
     game->fixedScale = g_scale;
     // A software rasteriser starts low (its first frames would be slow at full density); a
     // GPU starts sharp and comes down if it must.
-    game->budget = std::make_unique<FrameBudget>(
-        static_cast<float>(emscripten_get_device_pixel_ratio()),
-        game->renderer->softwareRasterizer());
+    game->budget =
+        std::make_unique<FrameBudget>(static_cast<float>(emscripten_get_device_pixel_ratio()),
+                                      game->renderer->softwareRasterizer());
     game->renderer->SetRenderScale(game->fixedScale > 0.f
                                        ? game->fixedScale / game->budget->density()
                                        : game->budget->rendererScale());

@@ -104,9 +104,17 @@
     turn.hidden = !sideways;
     document.body.classList.toggle('sideways', sideways);
     api.screen = { width: w, height: h, dpr: window.devicePixelRatio || 1, insets: insets(), sideways: sideways };
-    if (Module.onScreenChanged) Module.onScreenChanged(api.screen);
+    tellInsets();
+  }
+  // The game keeps its interface inside the notch and the home bar: it is told their sizes
+  // (CSS pixels, as env(safe-area-inset-*) gives them) at start and whenever they may change.
+  function tellInsets() {
+    var i = api.screen && api.screen.insets;
+    if (i && window.Module && Module._wm_set_safe_area) Module._wm_set_safe_area(i.top, i.bottom);
   }
   window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
+  if (window.visualViewport) visualViewport.addEventListener('resize', layout);
   if (touchFirst.addEventListener) touchFirst.addEventListener('change', layout);
 
   // ---- the program's Module
@@ -116,7 +124,7 @@
     print: function (t) { api.log.push(t); console.log(t); },
     printErr: function (t) { api.log.push(t); console.warn(t); },
     setStatus: function () {},  // the progress bar is ours
-    onRuntimeInitialized: function () { Module.runtimeMs = performance.now(); },
+    onRuntimeInitialized: function () { Module.runtimeMs = performance.now(); tellInsets(); },
     onAbort: function (what) { fail('crash', 'Wobblemoor stopped', String(what)); },
     onStorageFailed: function (why) { storageNotice(why); },
     // The program could not open its window or renderer (WebGL 2 refused, say).

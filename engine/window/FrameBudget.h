@@ -15,16 +15,16 @@
 namespace wm {
 
 struct FrameBudgetSettings {
-    float minScale = 0.5f;               // scene pixels per CSS pixel, at the least
-    float maxScale = 2.f;                // and at the most (never above the density)
-    float targetMs = 1000.f / 60.f;      // the frame interval to hold
-    int window = 30;                     // frames judged together (half a second)
-    float slowFactor = 1.2f;             // a window this much over the target is slow
-    float fastFactor = 1.08f;            // within this of the target it holds
-    int windowsBeforeUp = 4;             // held windows before a step up (2 s)
-    int maxWindowsBeforeUp = 32;         // the longest wait after undone steps (16 s)
-    float stepUp = 1.12f;                // one step up
-    float awayMs = 250.f;                // longer: the page was away, not slow
+    float minScale = 0.5f;           // scene pixels per CSS pixel, at the least
+    float maxScale = 2.f;            // and at the most (never above the density)
+    float targetMs = 1000.f / 60.f;  // the frame interval to hold
+    int window = 30;                 // frames judged together (half a second)
+    float slowFactor = 1.2f;         // a window this much over the target is slow
+    float fastFactor = 1.08f;        // within this of the target it holds
+    int windowsBeforeUp = 4;         // held windows before a step up (2 s)
+    int maxWindowsBeforeUp = 32;     // the longest wait after undone steps (16 s)
+    float stepUp = 1.12f;            // one step up
+    float awayMs = 250.f;            // longer: the page was away, not slow
 };
 
 class FrameBudget {

@@ -15,12 +15,15 @@ export const phoneAgent =
   'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36';
 
 const failures = [];
+let passes = 0;
 export function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures.push(what);
+  else ++passes;
   return ok;
 }
 export const failed = () => failures;
+export const passed = () => passes;
 
 export function freePort() {
   return new Promise((resolve) => {

@@ -15,7 +15,7 @@
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, readdirSync, unlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { Browser, Page, check, failed, levelOneScript, phone, region, serve, sleep, treeCpuSeconds, treeRssKb } from './lib.mjs';
+import { Browser, check, failed, passed, levelOneScript, phone, region, serve, sleep, treeCpuSeconds, treeRssKb } from './lib.mjs';
 
 const [root, outDir, ...partsAsked] = process.argv.slice(2);
 if (!root || !outDir) {
@@ -44,8 +44,9 @@ const countVibrations = `(() => {
 async function playLevelOne(page, { untilStored = false } = {}) {
   const lines = ['wait 1', 'tap StartButton', 'wait 0.5', ...script];
   if (untilStored) while (lines.length && lines.at(-1).startsWith('wait')) lines.pop();
-  let state = null;
-  for (const line of lines) state = (await page.drive(line + '\nstate')).at(-1);
+  // In one call: between calls the page's own frames would run on, and the recorded shots
+  // expect the ball where the recording left it.
+  let state = (await page.drive(lines.join('\n') + '\nstate')).at(-1);
   if (!untilStored) {
     // In real time the advert networks have filled by now, and a full-screen advert may come
     // up over the win: a player closes it.
@@ -485,4 +486,5 @@ for (const name of parts) {
 }
 const failures = failed();
 console.log(JSON.stringify({ result: failures.length ? 'fail' : 'pass', failures, ...figures }));
+console.log(`web-test: ${passed()} passed, ${failures.length} failed`);
 process.exit(failures.length ? 1 : 0);
