@@ -129,8 +129,10 @@
     onStorageFailed: function (why) { storageNotice(why); },
     // The program could not open its window or renderer (WebGL 2 refused, say).
     onStartError: function (kind, text) {
-      if (kind === 'webgl')
-        fail('webgl', 'WebGL 2 is not available', 'Wobblemoor draws with WebGL 2, which this browser or device does not offer or has switched off (' + text + '). Try another browser, or switch on hardware acceleration.');
+      if (kind === 'webgl') {
+        console.error('page: ' + text);  // the details, for whoever looks
+        fail('webgl', 'WebGL 2 is not available', 'Wobblemoor draws with WebGL 2, which this browser or device does not offer or has switched off. Try another browser, or switch on hardware acceleration.');
+      }
       else fail(kind, 'Wobblemoor cannot start', text);
     },
     onStats: function (fps, ms, workMs, scale) {
@@ -176,19 +178,10 @@
     isolate().then(function (ok) {
       if (!ok) return;  // reloading, or failed
       Module.storage = openStorage();
-      var files = download();
-      // The first WebGL context costs a few hundred milliseconds: made while the files
-      // arrive (the requests are out), with the attributes the program asks for (it then
-      // gets this one), and a browser without one is told before the download.
-      var gl = null;
-      api.contextFromMs = performance.now();
-      try { gl = canvas.getContext('webgl2', { alpha: false, depth: true, stencil: true, antialias: false }); } catch (e) {}
-      api.contextMs = performance.now();
-      if (!gl) {
-        fail('webgl', 'WebGL 2 is not available', 'Wobblemoor draws with WebGL 2, which this browser or device does not offer or has switched off. Try another browser, or switch on hardware acceleration.');
-        return;
-      }
-      return files.then(start);
+      // WebGL 2 itself is tried by the program: a context made here, this early, would wait
+      // for the browser's GPU side to start (hundreds of milliseconds), where the program's
+      // later one finds it running. A refusal comes back through onStartError.
+      return download().then(start);
     }).catch(function (e) {
       fail('crash', 'Wobblemoor cannot start', String(e && e.message || e));
     });
