@@ -1,6 +1,7 @@
 // The game window (SDL2): a portrait, resizable, HiDPI-aware window with an OpenGL 3.3 core
-// context, and input turned into our own events in canvas coordinates (720 x 1280, top-left
-// origin). The mouse acts as one finger; touch screens work too. Main thread only.
+// context, and input turned into our own events in canvas coordinates (720 x the canvas's
+// height, top-left origin). The mouse acts as one finger; touch screens work too. Main thread
+// only.
 #pragma once
 
 #include <memory>
