@@ -187,8 +187,8 @@ FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
         s.Ball(ball, speed);
         ++rep.places;
         std::vector<float> ways = WaysAhead(map, ball);
+        std::vector<std::vector<std::string>> bad(ways.size());
         for (size_t w = 0; w < ways.size(); ++w) {
-            std::vector<std::string> bad;
             int steps =
                 static_cast<int>(std::lround((kFairPullMax - kFairPullMin) / kFairPullStep));
             for (int k = 0; k <= steps; ++k) {
@@ -198,20 +198,22 @@ FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
                     InFork<ShotResult>([&] { return ShootAndSettle(s, aim, start); }, 30);
                 ++rep.probes;
                 if (!r.ok) {
-                    bad.push_back(
+                    bad[w].push_back(
                         fmt::format("{} did not finish (the game died or hung)", Pull(pull)));
                 } else if (r.verdict == Verdict::Water) {
-                    bad.push_back(fmt::format("{} falls into the water", Pull(pull)));
+                    bad[w].push_back(fmt::format("{} falls into the water", Pull(pull)));
                 } else if (r.verdict == Verdict::Rest) {
                     float edge = WaterEdgeWithin(*root, r.ball, kFairEdge);
                     if (edge >= 0)
-                        bad.push_back(
+                        bad[w].push_back(
                             fmt::format("{} rests {:.1f} m from a water edge at ({:.1f}, "
                                         "{:.1f})",
                                         Pull(pull), edge, Tidy(r.ball.x), Tidy(r.ball.z)));
                 }
             }
-            if (bad.empty()) continue;
+        }
+        for (size_t w = 0; w < ways.size(); ++w) {
+            if (bad[w].empty()) continue;
             std::string way =
                 ways.size() > 1
                     ? fmt::format("way {} of {} ({:.0f} deg)", w + 1, ways.size(), Tidy(ways[w]))
@@ -219,7 +221,11 @@ FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
             std::string line =
                 fmt::format("Level {}: {} ({:.1f}, {:.1f}), a straight pull along {}: ", level,
                             place, Tidy(ball.x), Tidy(ball.z), way);
-            for (size_t i = 0; i < bad.size(); ++i) line += (i ? "; " : "") + bad[i];
+            for (size_t i = 0; i < bad[w].size(); ++i) line += (i ? "; " : "") + bad[w][i];
+            // Each way of a fork is held to it; say so when another way there is fair.
+            for (size_t o = 0; o < ways.size(); ++o)
+                if (o != w && bad[o].empty())
+                    line += fmt::format(" (way {} of {} is fair)", o + 1, ways.size());
             rep.refusals.push_back(line);
         }
     };
@@ -295,7 +301,13 @@ std::vector<FairnessReport> CheckFairnessLevels(
                 Write(r, fileOf(level));
                 _exit(0);
             }
-            if (pid < 0) break;
+            if (pid < 0) {
+                FairnessReport r;
+                r.level = level;
+                r.notes.push_back("could not start a process for it");
+                out.push_back(std::move(r));
+                continue;
+            }
             running[pid] = level;
         }
         int status = 0;

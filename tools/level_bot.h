@@ -151,13 +151,14 @@ using ToScreen = std::function<Vec3(Vec3)>;
 float HudBottom();
 
 // The ground the player sees as it aims: the cells of `map` whose centre the camera puts on
-// screen below the HUD band. The finish counts once its cell is on screen. The way it sees
-// leads to the finish when the finish is in view, otherwise to where the visible track leaves
-// the screen ahead: across the HUD band's edge or, when it leaves nowhere there (it turned off
-// the screen first), across a side edge, but not where the track runs along that edge down to
-// the screen's bottom (a wide track filling it). Those are its exits. Its sense of progress is the
-// walk left over visible ground to that goal; a rest out of view beyond an exit is as far ahead of
-// that exit as it lies from it.
+// screen below the HUD band; its way is the part of that ground joined to the ball (small gaps
+// jumped). The finish counts once its cell is on screen there. The way leads to the finish when
+// it is in view, otherwise to where that ground leaves the screen ahead: across the HUD band's
+// edge or, when it leaves nowhere there (it turned off the screen first), across a side edge;
+// not where the track runs along that edge down to the screen's bottom (a wide track filling
+// it) unless there is no other way out, and then only higher up the screen than the ball.
+// Those are its exits. Its sense of progress is the walk left over visible ground to that goal;
+// a rest out of view beyond an exit is as far ahead of that exit as it lies from it.
 class View {
   public:
     static View Look(const TrackMap& map, ToScreen toScreen, Vec3 ball, float hudBottom);
@@ -177,7 +178,7 @@ class View {
     Vec3 ball_{};
     float hud_ = 0, upDeg_ = 0;
     bool finishInView_ = false;
-    int visible_ = 0, exits_ = 0;
+    int visible_ = 0, exits_ = 0, ballCell_ = -1;
     std::vector<uint8_t> seen_, exit_;
     std::vector<float> field_;
     bool OnScreen(Vec3 screen) const;  // below the band, inside the canvas, in front

@@ -214,8 +214,14 @@ void TrackMap::Fill(float loX, float loZ, float hiX, float hiZ,
                     const std::function<float(float, float)>& cover, Vec3 finish) {
     x0_ = loX;
     z0_ = loZ;
-    nx_ = std::clamp(static_cast<int>(std::ceil((hiX - loX) / cell_)), 1, 4000);
-    nz_ = std::clamp(static_cast<int>(std::ceil((hiZ - loZ) / cell_)), 1, 4000);
+    // At most a kilometre each way: a level is a few hundred metres at the most.
+    float w = std::ceil((hiX - loX) / cell_), h = std::ceil((hiZ - loZ) / cell_);
+    if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(loX) || !std::isfinite(loZ)) {
+        Debug::LogError("level_bot: the level's ground has no finite extent; no map of it");
+        return;
+    }
+    nx_ = static_cast<int>(std::clamp(w, 1.f, 2000.f));
+    nz_ = static_cast<int>(std::clamp(h, 1.f, 2000.f));
     size_t n = static_cast<size_t>(nx_) * static_cast<size_t>(nz_);
     ground_.assign(n, 0);
     top_.assign(n, 0.f);
@@ -428,18 +434,34 @@ View View::Look(const TrackMap& map, ToScreen toScreen, Vec3 ball, float hudBott
     for (int c = 0; c < map.cellCount(); ++c) v.visible_ += v.seen_[static_cast<size_t>(c)];
     v.finishInView_ =
         map.Ground(map.finishCell()) && v.seen_[static_cast<size_t>(map.finishCell())];
+    // The ball's place: its cell, or the nearest ground it sees within 1.5 m (resting on an
+    // edge's last centimetres); the way is what it sees joined to it.
+    v.ballCell_ = map.CellOf(ball);
+    if (v.ballCell_ < 0 || !v.seen_[static_cast<size_t>(v.ballCell_)]) {
+        v.ballCell_ = -1;
+        float best = 1.5f;
+        for (int c = 0; c < map.cellCount(); ++c) {
+            Vec3 q = map.Centre(c);
+            float d = std::hypot(q.x - ball.x, q.z - ball.z);
+            if (v.seen_[static_cast<size_t>(c)] && d <= best) best = d, v.ballCell_ = c;
+        }
+    }
+    std::vector<float> joined = v.ballCell_ >= 0 ? map.Walk({v.ballCell_}, &v.seen_)
+                                                 : std::vector<float>(n, TrackMap::kFar);
+    auto reached = [&](int c) { return joined[static_cast<size_t>(c)] < TrackMap::kFar; };
     std::vector<int> sources;
-    if (v.finishInView_) {
+    if (map.Ground(map.finishCell()) && v.finishInView_ && reached(map.finishCell())) {
         sources.push_back(map.finishCell());
     } else if (v.toScreen_) {
-        // Where visible ground meets ground out of view: across the band's edge it leaves the
-        // screen ahead. Only when it leaves nowhere there, across a side edge (side = 1 or 2):
-        // the track turned off the screen before reaching the band, unless that run of the edge
-        // reaches the screen's bottom (a wide track filling the bottom of the screen).
+        // Where the visible ground joined to the ball meets ground out of view. Across the band's
+        // edge, the track leaves the screen ahead. When it leaves nowhere there (it turned off the
+        // screen first), across a side edge: runs of that edge that reach the screen's bottom are
+        // a wide track filling it, unless there is no other; then the crossings higher up the
+        // screen than the ball.
         std::vector<uint8_t> side(n, 0);
         std::array<int, 8> nb;
         for (int c = 0; c < map.cellCount(); ++c) {
-            if (!v.seen_[static_cast<size_t>(c)]) continue;
+            if (!reached(c)) continue;
             int k = map.Neighbours(c, nb);
             for (int i = 0; i < k; ++i) {
                 int j = nb[static_cast<size_t>(i)];
@@ -453,30 +475,37 @@ View View::Look(const TrackMap& map, ToScreen toScreen, Vec3 ball, float hudBott
                 }
             }
         }
-        bool top = std::find(v.exit_.begin(), v.exit_.end(), 1) != v.exit_.end();
-        for (int c = 0; c < map.cellCount() && !top; ++c) {
+        bool any = std::find(v.exit_.begin(), v.exit_.end(), 1) != v.exit_.end();
+        std::vector<uint8_t> low(n, 0);  // side crossings in runs down to the bottom
+        for (int c = 0; c < map.cellCount() && !any; ++c) {
             uint8_t which = side[static_cast<size_t>(c)];
-            if (!which) continue;
+            if (!which || low[static_cast<size_t>(c)] || v.exit_[static_cast<size_t>(c)]) continue;
             std::vector<int> run{c};
-            side[static_cast<size_t>(c)] = 0;
+            std::vector<uint8_t> inRun(n, 0);
+            inRun[static_cast<size_t>(c)] = 1;
             bool bottom = false;
             for (size_t i = 0; i < run.size(); ++i) {
                 bottom |= screen[static_cast<size_t>(run[i])].y > theme::kCanvasH - kBottomBand;
                 int k = map.Neighbours(run[i], nb);
                 for (int q = 0; q < k; ++q) {
                     auto j = static_cast<size_t>(nb[static_cast<size_t>(q)]);
-                    if (side[j] != which) continue;
-                    side[j] = 0;
+                    if (side[j] != which || inRun[j]) continue;
+                    inRun[j] = 1;
                     run.push_back(static_cast<int>(j));
                 }
             }
-            if (!bottom)
-                for (int r : run) v.exit_[static_cast<size_t>(r)] = 1;
+            for (int r : run) (bottom ? low : v.exit_)[static_cast<size_t>(r)] = 1;
         }
+        any = std::find(v.exit_.begin(), v.exit_.end(), 1) != v.exit_.end();
+        float ballY = v.toScreen_(ball).y;
+        for (int c = 0; c < map.cellCount() && !any; ++c)
+            if (low[static_cast<size_t>(c)] && screen[static_cast<size_t>(c)].y < ballY)
+                v.exit_[static_cast<size_t>(c)] = 1;
         for (int c = 0; c < map.cellCount(); ++c)
             if (v.exit_[static_cast<size_t>(c)]) sources.push_back(c);
     }
-    v.exits_ = static_cast<int>(v.finishInView_ ? 0 : sources.size());
+    v.exits_ = static_cast<int>(
+        sources.size() == 1 && sources[0] == map.finishCell() ? 0 : sources.size());
     v.field_ = map.Walk(sources, &v.seen_);
     return v;
 }
@@ -493,6 +522,11 @@ bool View::Sees(Vec3 groundPoint) const {
 
 float View::WayAhead() const {
     float h = map_ ? map_->Descend(field_, ball_, 7.f) : kNone;
+    if (std::isnan(h) && map_ && ballCell_ >= 0) {
+        // Off its own cell: from the ground it rests beside.
+        Vec3 at = map_->Centre(ballCell_);
+        h = map_->Descend(field_, {at.x, ball_.y, at.z}, 7.f);
+    }
     return std::isnan(h) ? upDeg_ : h;
 }
 
@@ -700,7 +734,7 @@ Aim ChoosePerson(Session& s, const TrackMap& map, Vec3 ball, int collected, floa
         std::array<ShotResult, 9> grid{};
         int tried = 0, lost = 0;  // grid points tried so far, and how many of those lost
     };
-    std::vector<Option> options15;
+    std::vector<Option> shots;
     for (Aim a : PersonShots(straight)) {
         Option o;
         o.aim = a;
@@ -708,9 +742,9 @@ Aim ChoosePerson(Session& s, const TrackMap& map, Vec3 ball, int collected, floa
         o.tried = 1;
         o.lost = Survives(o.grid[0]) ? 0 : 1;
         o.score = Score(o.grid[0], progress, collected);
-        options15.push_back(o);
+        shots.push_back(o);
     }
-    std::stable_sort(options15.begin(), options15.end(),
+    std::stable_sort(shots.begin(), shots.end(),
                      [](const Option& a, const Option& b) { return a.score > b.score; });
     // Tries the rest of an option's grid, stopping at the first loss unless `all`.
     auto grid = [&](Option& o, bool all) {
@@ -722,7 +756,7 @@ Aim ChoosePerson(Session& s, const TrackMap& map, Vec3 ball, int collected, floa
         }
     };
     const Option* chosen = nullptr;
-    for (Option& o : options15) {
+    for (Option& o : shots) {
         if (o.lost) continue;
         grid(o, false);
         if (o.lost == 0) {
@@ -731,9 +765,9 @@ Aim ChoosePerson(Session& s, const TrackMap& map, Vec3 ball, int collected, floa
         }
     }
     if (!chosen) {
-        for (Option& o : options15) grid(o, true);
-        chosen = &*std::min_element(
-            options15.begin(), options15.end(), [](const Option& a, const Option& b) {
+        for (Option& o : shots) grid(o, true);
+        chosen =
+            &*std::min_element(shots.begin(), shots.end(), [](const Option& a, const Option& b) {
                 return a.lost != b.lost ? a.lost < b.lost : a.score > b.score;
             });
     }

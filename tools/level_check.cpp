@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "level_check: %s; checking from the starts only\n", why.c_str());
     if (levels.empty())
         for (int i = 1; i <= static_cast<int>(files.size()); ++i) levels.push_back(i);
+    for (int l : levels)
+        if (l > static_cast<int>(files.size())) {
+            std::fprintf(stderr, "level_check: there is no level %d (%zu levels)\n", l,
+                         files.size());
+            return 2;
+        }
     auto reports = bot::CheckFairnessLevels(levels, scripts, jobs, options);
     size_t refused = 0;
     for (auto& r : reports) {
