@@ -122,11 +122,13 @@ class TrackMap {
     int Neighbours(int cell, std::array<int, 8>& out) const;
     // The shortest walk from `sources` over ground (gaps of up to 2 m jumped, at a higher cost),
     // over the cells `mask` keeps when one is given; kFar where none leads. `from`, when given,
-    // gets each cell's previous cell on its way (-1 for a source or an unreached cell).
+    // gets each cell's previous cell on its way (-1 for a source or an unreached cell). `start`,
+    // when given, is what each source costs to begin with (one per source, 0 and up).
     static constexpr float kFar = 1e9f;
     std::vector<float> Walk(const std::vector<int>& sources,
                             const std::vector<uint8_t>* mask = nullptr,
-                            std::vector<int>* from = nullptr) const;
+                            std::vector<int>* from = nullptr,
+                            const std::vector<float>* start = nullptr) const;
     // The heading from `p` towards where the way down `field` leads after about `metres`;
     // NaN when `p` is off the field or already at its end.
     float Descend(const std::vector<float>& field, Vec3 p, float metres) const;

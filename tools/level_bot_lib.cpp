@@ -283,7 +283,7 @@ int TrackMap::Neighbours(int cell, std::array<int, 8>& out) const {
 }
 
 std::vector<float> TrackMap::Walk(const std::vector<int>& sources, const std::vector<uint8_t>* mask,
-                                  std::vector<int>* from) const {
+                                  std::vector<int>* from, const std::vector<float>* start) const {
     size_t n = ground_.size();
     std::vector<float> dist(n, kFar);
     if (from) from->assign(n, -1);
@@ -292,11 +292,15 @@ std::vector<float> TrackMap::Walk(const std::vector<int>& sources, const std::ve
     };
     using Item = std::pair<float, int>;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-    for (int s : sources)
-        if (s >= 0 && static_cast<size_t>(s) < n && usable(s)) {
-            dist[static_cast<size_t>(s)] = 0;
-            open.push({0.f, s});
+    for (size_t k = 0; k < sources.size(); ++k) {
+        int s = sources[k];
+        float d0 = start && k < start->size() ? std::max(0.f, (*start)[k]) : 0.f;
+        if (s >= 0 && static_cast<size_t>(s) < n && usable(s) &&
+            d0 < dist[static_cast<size_t>(s)]) {
+            dist[static_cast<size_t>(s)] = d0;
+            open.push({d0, s});
         }
+    }
     // A gap of up to 2 m counts as a jump, dearer than rolling, so the way goes round where it
     // can.
     const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
@@ -450,6 +454,7 @@ View View::Look(const TrackMap& map, ToScreen toScreen, Vec3 ball, float hudBott
                                                  : std::vector<float>(n, TrackMap::kFar);
     auto reached = [&](int c) { return joined[static_cast<size_t>(c)] < TrackMap::kFar; };
     std::vector<int> sources;
+    std::vector<float> start;
     if (map.Ground(map.finishCell()) && v.finishInView_ && reached(map.finishCell())) {
         sources.push_back(map.finishCell());
     } else if (v.toScreen_) {
@@ -503,10 +508,19 @@ View View::Look(const TrackMap& map, ToScreen toScreen, Vec3 ball, float hudBott
                 v.exit_[static_cast<size_t>(c)] = 1;
         for (int c = 0; c < map.cellCount(); ++c)
             if (v.exit_[static_cast<size_t>(c)]) sources.push_back(c);
+        // An exit further up the screen leads further: each begins behind the furthest by the
+        // metres it lies short of it (up the screen, on the ground).
+        float r = v.upDeg_ * kDeg2Rad, furthest = -1e9f;
+        auto up = [&](int c) {
+            Vec3 q = map.Centre(c);
+            return (q.x - ball.x) * std::sin(r) + (q.z - ball.z) * std::cos(r);
+        };
+        for (int c : sources) furthest = std::max(furthest, up(c));
+        for (int c : sources) start.push_back(furthest - up(c));
     }
     v.exits_ = static_cast<int>(
         sources.size() == 1 && sources[0] == map.finishCell() ? 0 : sources.size());
-    v.field_ = map.Walk(sources, &v.seen_);
+    v.field_ = map.Walk(sources, &v.seen_, nullptr, &start);
     return v;
 }
 
@@ -772,8 +786,9 @@ Aim ChoosePerson(Session& s, const TrackMap& map, Vec3 ball, int collected, floa
             });
     }
     if (options.trace) {
-        std::string goal = view.finishInView() ? std::string("the finish")
-                                               : fmt::format("{} exit cells", view.exits());
+        std::string goal = view.exits() ? fmt::format("{} exit cells", view.exits())
+                                        : std::string("the way to the finish");
+        if (view.finishInView() && view.exits()) goal += " (the finish on screen, no way to it)";
         std::fprintf(stderr,
                      "    sees %d cells, %s, way %.0f deg; chose heading %.0f pull %.2f "
                      "(score %.1f, grid lost %d of %d)\n",

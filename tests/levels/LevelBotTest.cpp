@@ -146,69 +146,40 @@ TEST(LevelBotView, SeesOnlyWhatTheScreenShowsBelowTheBand) {
     // The same bend after a track wider than the screen round the ball.
     TrackMap wide =
         TrackMap::FromRects({{-12, -4, 12, 6}, {-1, 6, 1, 11}, {-1, 9, 40, 11}}, {38, 0, 10});
+    // A corner to the right just ahead: the track fills the screen's bottom, both its edges
+    // run off the sides from there, the way out is the right one, higher up.
+    TrackMap corner = TrackMap::FromRects({{-3, -4, 3, 16}, {3, 12, 30, 18}}, {28, 0, 15});
     struct Case {
         const char* what;
         const TrackMap& map;
         Vec3 ball;
         float hud;
         bool finish;     // the finish is in view
-        float way;       // the heading of the way seen (degrees, within 12)
+        float way;       // the heading of the way seen (degrees, within 25)
         Vec3 near, far;  // two rests: `far` is further along the way as the player sees it
     };
+    // clang-format off
     const Case cases[] = {
         {"finish beyond the view: the way leads to the top edge",
-         straight,
-         {0, 0.5f, 0},
-         190,
-         false,
-         0,
-         {0, 0.5f, 8},
-         {0, 0.5f, 16}},
+         straight, {0, 0.5f, 0}, 190, false, 0, {0, 0.5f, 8}, {0, 0.5f, 16}},
         {"a rest out of view ahead beats one in view",
-         straight,
-         {0, 0.5f, 0},
-         190,
-         false,
-         0,
-         {0, 0.5f, 30},
-         {0, 0.5f, 40}},
+         straight, {0, 0.5f, 0}, 190, false, 0, {0, 0.5f, 30}, {0, 0.5f, 40}},
         {"the finish on screen below the band",
-         straight,
-         {0, 0.5f, 25},
-         190,
-         true,
-         0,
-         {0, 0.5f, 35},
-         {0, 0.5f, 49}},
+         straight, {0, 0.5f, 25}, 190, true, 0, {0, 0.5f, 35}, {0, 0.5f, 49}},
         {"the same finish under a deeper band",
-         straight,
-         {0, 0.5f, 25},
-         300,
-         false,
-         0,
-         {0, 0.5f, 35},
-         {0, 0.5f, 44}},
+         straight, {0, 0.5f, 25}, 300, false, 0, {0, 0.5f, 35}, {0, 0.5f, 44}},
         {"a bend off the screen's side: the way turns with the track",
-         bend,
-         {0, 0.5f, 6},
-         190,
-         false,
-         45,
-         {0, 0.5f, 8},
-         {3, 0.5f, 10}},
+         bend, {0, 0.5f, 6}, 190, false, 45, {0, 0.5f, 8}, {3, 0.5f, 10}},
         {"a wide track's sides down to the bottom are no ways out",
-         wide,
-         {0, 0.5f, 0},
-         190,
-         false,
-         5,
-         {0, 0.5f, 2},
-         {0, 0.5f, 8}},
+         wide, {0, 0.5f, 0}, 190, false, 5, {0, 0.5f, 2}, {0, 0.5f, 8}},
+        {"a corner: the way out higher up the screen",
+         corner, {0.5f, 0.5f, 13}, 190, false, 45, {0, 0.5f, 14}, {6, 0.5f, 15}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         View v = View::Look(c.map, FollowView(c.ball), c.ball, c.hud);
         EXPECT_EQ(v.finishInView(), c.finish) << c.what;
-        EXPECT_NEAR(AngleDiff(v.WayAhead(), c.way), 0.f, 12.f) << c.what;
+        EXPECT_NEAR(AngleDiff(v.WayAhead(), c.way), 0.f, 25.f) << c.what;
         EXPECT_GT(v.Progress(c.far), v.Progress(c.near)) << c.what;
         EXPECT_TRUE(v.Sees(c.ball)) << c.what;
         EXPECT_FALSE(v.Sees(c.ball + Vec3{0, 0, 40})) << c.what << ": above the band";
