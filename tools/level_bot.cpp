@@ -59,8 +59,8 @@ bool Plot(const std::vector<LevelSummary>& rows, const std::map<int, float>& old
           << "set output '" << png << "'\n"
           << "set title 'Levels as the " << Name(model) << " player plays them'\n"
           << "set xlabel 'level'\nset ylabel 'won (%)'\nset y2label 'animals per win'\n"
-          << "set yrange [0:105]\nset y2range [0:*]\nset ytics nomirror\nset y2tics\n"
-          << "set grid ytics\nset key outside below center horizontal\nset xtics 1,2\n"
+          << "set yrange [0:105]\nset y2range [0:4<*]\nset ytics nomirror\nset y2tics\n"
+          << "set grid ytics\nset key outside top center horizontal\nset xtics 1,2\n"
           << "set datafile missing 'NaN'\n"
           << "plot '" << data << "' using 1:2 with linespoints lw 2 pt 7 lc rgb '#4C6EF5' "
           << "title 'won (%)'";
