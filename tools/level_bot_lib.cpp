@@ -262,8 +262,9 @@ int TrackMap::CellOf(Vec3 p) const {
 
 Vec3 TrackMap::Centre(int cell) const {
     if (cell < 0 || cell >= cellCount()) return {};
-    return {x0_ + (static_cast<float>(cell % nx_) + 0.5f) * cell_, top_[static_cast<size_t>(cell)],
-            z0_ + (static_cast<float>(cell / nx_) + 0.5f) * cell_};
+    int ix = cell % nx_, iz = cell / nx_;  // the cell's column and row
+    return {x0_ + (static_cast<float>(ix) + 0.5f) * cell_, top_[static_cast<size_t>(cell)],
+            z0_ + (static_cast<float>(iz) + 0.5f) * cell_};
 }
 
 bool TrackMap::Ground(int cell) const {

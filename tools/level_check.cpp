@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         } else if (a[i] == "--assets" && (v = value())) {
             options.assetsDir = *v;
             SetAssetsDir(*v);
-        } else if (a[i].rfind("-", 0) == 0) {
+        } else if (a[i].rfind('-', 0) == 0) {
             return Usage();
         } else {
             rest.push_back(a[i]);
