@@ -128,6 +128,9 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings, std
 Renderer::~Renderer() = default;
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+void Renderer::SetRenderScale(float scale) {
+    impl_->settings.renderScale = std::isfinite(scale) && scale > 0.f ? scale : 0.f;
+}
 bool Renderer::softwareRasterizer() const { return impl_->software; }
 FontAtlas& Renderer::fonts() { return *impl_->fonts; }
 std::shared_ptr<FontAtlas> Renderer::sharedFonts() const { return impl_->fonts; }
@@ -946,7 +949,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
         static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
     float scale = settings.renderScale > 0.f ? settings.renderScale
                                              : (software ? std::sqrt(kSoftwarePixels / area) : 1.f);
-    scale = std::clamp(std::isfinite(scale) ? scale : 1.f, 0.25f, 1.f);
+    scale = std::clamp(std::isfinite(scale) ? scale : 1.f, 0.125f, 1.f);
     if (samples > 0) {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
