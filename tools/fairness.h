@@ -26,8 +26,9 @@ inline constexpr float kWayReach = 12.f;  // metres of walk at which the ways ah
 std::vector<float> WaysAhead(const TrackMap& map, Vec3 p, float reach = kWayReach);
 
 // Metres from a ball resting at `p` to the nearest water edge within `metres` (where the ground
-// under it ends with no rail or wall first), or a negative value when there is none.
-float WaterEdgeWithin(GameObject& root, Vec3 p, float metres);
+// under it ends with no rail or wall first), or a negative value when there is none. `heading`,
+// when given, gets the direction of that edge (degrees, 0 = +z).
+float WaterEdgeWithin(GameObject& root, Vec3 p, float metres, float* heading = nullptr);
 
 struct FairnessReport {
     int level = 0;

@@ -127,7 +127,7 @@ bool AnyInside(const std::vector<const BoxCollider*>& boxes, Vec3 world) {
 
 }  // namespace
 
-float WaterEdgeWithin(GameObject& root, Vec3 p, float metres) {
+float WaterEdgeWithin(GameObject& root, Vec3 p, float metres, float* heading) {
     auto solids = Solids(root);
     float nearest = -1.f;
     for (int i = 0; i < 16; ++i) {
@@ -140,7 +140,10 @@ float WaterEdgeWithin(GameObject& root, Vec3 p, float metres) {
             bool ground = AnyInside(solids, {q.x, p.y - 0.55f, q.z}) ||
                           AnyInside(solids, {q.x, p.y - 0.9f, q.z});
             if (!ground) {
-                if (nearest < 0 || d < nearest) nearest = d;
+                if (nearest < 0 || d < nearest) {
+                    nearest = d;
+                    if (heading) *heading = static_cast<float>(i) * 22.5f;
+                }
                 break;
             }
         }
@@ -203,12 +206,14 @@ FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
                 } else if (r.verdict == Verdict::Water) {
                     bad[w].push_back(fmt::format("{} falls into the water", Pull(pull)));
                 } else if (r.verdict == Verdict::Rest) {
-                    float edge = WaterEdgeWithin(*root, r.ball, kFairEdge);
+                    float toward = 0;
+                    float edge = WaterEdgeWithin(*root, r.ball, kFairEdge, &toward);
+                    float off = std::fabs(AngleDiff(toward, ways[w]));
+                    const char* where = off < 45.f ? "ahead of" : off > 135.f ? "behind" : "beside";
                     if (edge >= 0)
-                        bad[w].push_back(
-                            fmt::format("{} rests {:.1f} m from a water edge at ({:.1f}, "
-                                        "{:.1f})",
-                                        Pull(pull), edge, Tidy(r.ball.x), Tidy(r.ball.z)));
+                        bad[w].push_back(fmt::format(
+                            "{} rests {:.1f} m from a water edge {} it at ({:.1f}, {:.1f})",
+                            Pull(pull), edge, where, Tidy(r.ball.x), Tidy(r.ball.z)));
                 }
             }
         }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     std::vector<int> levels;
     fs::path scriptsFile =
         fs::path(WM_SOURCE_ASSETS_DIR).parent_path() / "tests/levels/LevelScriptsTest.cpp";
+    bool scriptsGiven = false;
     bot::BotOptions options;
     std::vector<std::string> rest;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
             if (!bot::ParseLevels(*v, levels)) return Usage();
         } else if (a[i] == "--scripts" && (v = value())) {
             scriptsFile = *v;
+            scriptsGiven = true;
         } else if (a[i] == "--assets" && (v = value())) {
             options.assetsDir = *v;
             SetAssetsDir(*v);
@@ -85,8 +88,11 @@ int main(int argc, char** argv) {
     std::printf("%zu level file(s), %zu error(s)\n", files.size(), errors.size());
     if (!fair) return errors.empty() ? 0 : 1;
 
-    std::string why;
-    auto scripts = bot::ReadLevelScripts(scriptsFile, &why);
+    // The level tests' scripts belong to the shipped levels, not to another assets folder's.
+    std::string why = "the recorded scripts are the shipped levels' (--scripts names others)";
+    std::map<int, std::vector<std::string>> scripts;
+    if (options.assetsDir.empty() || scriptsGiven)
+        scripts = bot::ReadLevelScripts(scriptsFile, &why);
     if (scripts.empty())
         std::fprintf(stderr, "level_check: %s; checking from the starts only\n", why.c_str());
     if (levels.empty())
