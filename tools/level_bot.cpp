@@ -1,5 +1,5 @@
 // level_bot: plays every level as a player would and reports how hard each is.
-//   level_bot [--model person|old|naive] [--tries N] [-j J] [--levels A-B|N,M,...] [--quick]
+//   level_bot [--model person|hasty|old|naive] [--tries N] [-j J] [--levels A-B|N,M,...] [--quick]
 //             [--markdown FILE] [--plot FILE.png] [--old FILE.md] [--assets DIR] [--trace]
 // Prints per level: win rate, median shots, time and animals of the won tries, and the most
 // common cause of loss. --markdown writes that table (docs/levels.md), --plot a picture of the
@@ -34,7 +34,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: level_bot [--model person|old|naive] [--tries N] [-j J] "
+                 "usage: level_bot [--model person|hasty|old|naive] [--tries N] [-j J] "
                  "[--levels A-B|N,M,...] [--quick] [--markdown FILE] [--plot FILE.png] "
                  "[--old FILE.md] [--assets DIR] [--trace]\n");
     return 2;
@@ -107,6 +107,14 @@ std::string Note(Model model, int tries, int maxShots, const std::string& oldFil
             how =
                 "every shot a full pull straight down the screen, fired with a finger's error "
                 "of up to 0.05 ring radius in each axis";
+            break;
+        case Model::Hasty:
+            how =
+                "each shot chosen from what the screen shows, among pulls of 1, 0.8 and 0.6 "
+                "ring radius by headings of 0, 20 and 40 degrees either side of the way it "
+                "sees, the best-looking one taken as it is (no thought of what a finger's error "
+                "would do), then fired with a uniform error of up to 0.05 ring radius in each "
+                "axis";
             break;
     }
     std::string cmd = fmt::format(

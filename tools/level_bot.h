@@ -76,7 +76,10 @@ bool IsNatural(float straightDeg, Aim a);
 // the ring.
 Aim WithError(Aim a, std::mt19937& rng);
 
-enum class Model { Person, Old, Naive };
+// Person: the careful player (the default); Hasty: the same eyes and shots, but it takes the
+// best-looking shot without asking what a finger's error would do to it (stricter than a
+// person); Old: the previous rule; Naive: a full pull straight down every shot.
+enum class Model { Person, Old, Naive, Hasty };
 const char* Name(Model m);
 bool ParseModel(const std::string& s, Model& out);
 

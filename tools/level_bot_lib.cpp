@@ -100,12 +100,14 @@ const char* Name(Model m) {
             return "old";
         case Model::Naive:
             return "naive";
+        case Model::Hasty:
+            return "hasty";
     }
     return "?";
 }
 
 bool ParseModel(const std::string& s, Model& out) {
-    for (Model m : {Model::Person, Model::Old, Model::Naive})
+    for (Model m : {Model::Person, Model::Old, Model::Naive, Model::Hasty})
         if (s == Name(m)) {
             out = m;
             return true;
@@ -731,7 +733,7 @@ Aim ChooseOld(Session& s, const TrackMap& map, Vec3 ball, int collected, float s
 // The person: 15 shots round the way it sees, judged by what it sees; the best whose whole
 // error grid survives, else the one whose grid loses least.
 Aim ChoosePerson(Session& s, const TrackMap& map, Vec3 ball, int collected, float start,
-                 const BotOptions& options, float& straight) {
+                 const BotOptions& options, bool careful, float& straight) {
     ToScreen toScreen;
     if (Camera* cam = Camera::main())
         toScreen = [cam](Vec3 w) { return cam->WorldToScreenPoint(w); };
@@ -771,7 +773,10 @@ Aim ChoosePerson(Session& s, const TrackMap& map, Vec3 ball, int collected, floa
         }
     };
     const Option* chosen = nullptr;
+    // The hasty player fires the best-looking shot as it is.
+    if (!careful) chosen = &shots.front();
     for (Option& o : shots) {
+        if (chosen) break;
         if (o.lost) continue;
         grid(o, false);
         if (o.lost == 0) {
@@ -828,8 +833,9 @@ TryResult PlayTry(int level, uint32_t seed, const BotOptions& options) {
         Aim chosen{0.f, 1.f};  // the naive player: a full pull straight down the screen
         if (options.model == Model::Old)
             chosen = ChooseOld(s, map, ball, collected, start, options, straight);
-        else if (options.model == Model::Person)
-            chosen = ChoosePerson(s, map, ball, collected, start, options, straight);
+        else if (options.model == Model::Person || options.model == Model::Hasty)
+            chosen = ChoosePerson(s, map, ball, collected, start, options,
+                                  options.model == Model::Person, straight);
         Aim fired = WithError(chosen, rng);
         ShotResult r = ShootAndSettle(s, fired, start);
         if (options.trace)

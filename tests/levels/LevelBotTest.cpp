@@ -238,7 +238,7 @@ TEST(LevelBotVerdicts, LossCauseByWhereTheBallWas) {
 TEST(LevelBotVerdicts, EachPlayerOnTheEasyFixtureAndTheDeadEnd) {
     BotOptions o;
     o.assetsDir = kFixtures;
-    for (Model m : {Model::Person, Model::Old, Model::Naive}) {
+    for (Model m : {Model::Person, Model::Hasty, Model::Old, Model::Naive}) {
         o.model = m;
         auto results = PlayLevels({1, 2}, 2, 2, o);
         ASSERT_EQ(results.size(), 4u);
