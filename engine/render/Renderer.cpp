@@ -196,7 +196,7 @@ bool Renderer::Impl::Init(std::string* error) {
         p.Use();
         p.Set("uImage", 0);
         p.Set("uFont", 1);
-        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasHeight, -1.f, 1.f);
+        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasMinHeight, -1.f, 1.f);
     }
 
     glGenVertexArrays(1, &emptyVao);
@@ -626,6 +626,9 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
     im.viewport.width = std::max(vp.width, 1);
     im.viewport.height = std::max(vp.height, 1);
     if (vp.canvasW <= 0 || vp.canvasH <= 0) im.viewport = FitCanvas(vp.width, vp.height);
+    if (!(im.viewport.uiHeight >= kCanvasMinHeight && im.viewport.uiHeight <= kCanvasMaxHeight))
+        im.viewport.uiHeight = CanvasHeightFor(static_cast<float>(im.viewport.canvasW),
+                                               static_cast<float>(im.viewport.canvasH));
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
