@@ -424,6 +424,10 @@ const std::vector<Named>& Catalogue() {
             {"FinishArch", [](Vec3 s) { return FinishArch(s.x); }},
             {"FinishPad", [](Vec3 s) { return FinishPad(s); }},
             {"ParadeGround", [](Vec3) { return ParadeGround(); }},
+            {"FerryDeck", [](Vec3 s) { return FerryDeck(s); }},
+            {"FerryGate", [](Vec3 s) { return FerryGate(s.x); }},
+            {"Bumper", [](Vec3 s) { return Bumper(s.x); }},
+            {"BoostPad", [](Vec3 s) { return BoostPad(s); }},
         };
         static const char* blocks[] = {"Block0", "Block1", "Block2"};
         for (int i = 0; i < kLooseBlockColors; ++i)
