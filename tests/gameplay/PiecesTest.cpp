@@ -95,8 +95,6 @@ class Played {
     Game g;
 };
 
-float Ground(Vec3 v) { return std::hypot(v.x, v.z); }
-
 // ---- boost pad
 
 // A pad 2.4 m long across the way at z = 10, then 3.5 m of water: more than a full shot
@@ -147,7 +145,9 @@ TEST(BoostPad, ABallRestingOnItIsPushedOnlyWhenShotOnAlongItsArrows) {
         p.g.Do(forward ? "shoot 0 0.3" : "shoot 0 -0.4");
         p.g.Frames(5);
         EXPECT_EQ(p.Find<BoostPad>()->pushes(), forward ? 1 : 0);
-        if (forward) EXPECT_GT(p.Velocity().z, 13.f);
+        if (forward) {
+            EXPECT_GT(p.Velocity().z, 13.f);
+        }
     }
 }
 
