@@ -1,5 +1,6 @@
 #include "game/gameplay/BoostPad.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioSource.h"
@@ -39,14 +40,15 @@ void BoostPad::Push(Rigidbody& rb) {
     f.y = 0;
     if (!(f.magnitude() > 1e-4f) || !std::isfinite(_Speed)) return;
     f = f.normalized();
+    float speed = std::clamp(_Speed, 0.f, kMaxSpeed);
     Vec3 v = rb.velocity();
     float along = v.x * f.x + v.z * f.z;
     // Pushed on this pass already, as fast as the pad makes it, or resting (or rolling back)
     // on it: nothing to do.
-    if (pushed_ || along >= _Speed - 1e-3f || along < kMinSpeed) return;
+    if (pushed_ || along >= speed - 1e-3f || along < kMinSpeed) return;
     pushed_ = true;
     Vec3 side{v.x - f.x * along, 0, v.z - f.z * along};
-    Vec3 pushed{f.x * _Speed + side.x, v.y, f.z * _Speed + side.z};
+    Vec3 pushed{f.x * speed + side.x, v.y, f.z * speed + side.z};
     rb.SetVelocity(pushed);
     rb.SetAngularVelocity(BallRoll::RollingSpin(pushed));
     ++pushes_;

@@ -24,6 +24,7 @@ class BoostPad : public Behaviour {
 
     // Below this speed along the arrows a ball on the pad is taken for resting, not pushed.
     static constexpr float kMinSpeed = 0.3f;
+    static constexpr float kMaxSpeed = 40.f;  // m/s: a level's `_Speed` is held to it
 
   private:
     void Push(Rigidbody& rb);

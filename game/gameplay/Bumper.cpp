@@ -28,11 +28,15 @@ void Bumper::OnCollisionEnter(const Collision& c) {
     float away = v.x * n.x + v.z * n.z;
     Vec3 was = ball->StepVelocity();  // before this step's contact
     float came = std::max(0.f, -(was.x * n.x + was.z * n.z));
-    float out = std::max({away, came * _Bounce, _Kick});
-    if (!std::isfinite(out)) return;
-    Vec3 kicked{v.x + n.x * (out - away), v.y, v.z + n.z * (out - away)};
-    rb->SetVelocity(kicked);
-    rb->SetAngularVelocity(BallRoll::RollingSpin(kicked));
+    // A level's numbers are taken within reason: no kick past a fast boost.
+    float bounce = std::isfinite(_Bounce) ? std::clamp(_Bounce, 0.f, 1.5f) : 0.9f;
+    float kick = std::isfinite(_Kick) ? std::clamp(_Kick, 0.f, kMaxSpeed) : 2.f;
+    float out = std::min(std::max({away, came * bounce, kick}), kMaxSpeed);
+    if (std::isfinite(out) && out > away) {
+        Vec3 kicked{v.x + n.x * (out - away), v.y, v.z + n.z * (out - away)};
+        rb->SetVelocity(kicked);
+        rb->SetAngularVelocity(BallRoll::RollingSpin(kicked));
+    }
     ++hits_;
     if (Transform* s = _Swell.Get()) {
         Tweens::DOScale(*s, kSwellScale, kSwellSeconds).OnComplete([s] {

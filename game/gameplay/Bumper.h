@@ -21,6 +21,7 @@ class Bumper : public Behaviour {
 
     int hits() const { return hits_; }
 
+    static constexpr float kMaxSpeed = 30.f;  // m/s: the most it sends the ball away at
     static constexpr float kSwellScale = 1.25f;
     static constexpr float kSwellSeconds = 0.08f;
     static constexpr float kSettleSeconds = 0.2f;

@@ -164,7 +164,7 @@ void Ferry::FixedUpdate() {
             bool resting = boarding_ && onDeck && OnBoard(at, kBoardMargin) &&
                            std::hypot(v.x, v.z) < kRestSpeed;
             rested_ = resting ? rested_ + dt : 0.f;
-            if (rested_ >= _Wait) {
+            if (rested_ >= (std::isfinite(_Wait) ? _Wait : 0.6f)) {
                 state_ = State::Closing;
                 rested_ = 0.f;
             }
@@ -181,7 +181,7 @@ void Ferry::FixedUpdate() {
             }
             break;
         case State::Crossing: {
-            t_ += dt / std::max(_Speed, 0.1f);
+            t_ += dt / (std::isfinite(_Speed) ? std::max(_Speed, 0.1f) : 3.f);
             Vec3 a = dock_ == 1 ? from_ : to_, b = dock_ == 1 ? to_ : from_;
             Vec3 p = a + (b - a) * Smooth(t_);
             velocity_ = (p - transform().position()) * (1.f / dt);
