@@ -307,21 +307,28 @@ ModelDef SettingParadeGround(const LevelSetting& s) {
     std::function<void(MeshBuilder&, int)> marker;
     switch (s.look) {
         case SettingLook::Meadow: {
-            // A stone stage with a white picket fence along its sides and flowers at its corners.
+            // A stone stage with a white picket fence along its sides and a round bush with
+            // flowers at each corner.
             g.Add(BevelBox(kSize, 0.08f, pal::kParade));
             for (float side : {-1.f, 1.f}) {
-                for (int i = 0; i < 12; ++i) {
-                    float z = -h.z + 0.3f + (kSize.z - 0.6f) * static_cast<float>(i) / 11.f;
-                    g.Add(Box({0.08f, 0.34f, 0.1f}, Color::white()),
-                          {side * (h.x - 0.12f), h.y + 0.17f, z});
+                for (int i = 0; i < 14; ++i) {
+                    float z = -h.z + 0.7f + (kSize.z - 1.4f) * static_cast<float>(i) / 13.f;
+                    g.Add(Box({0.1f, 0.46f, 0.12f}, Color::white()),
+                          {side * (h.x - 0.14f), h.y + 0.23f, z});
+                    g.Add(Cone(0.08f, 0.12f, 4, Color::white()),
+                          {side * (h.x - 0.14f), h.y + 0.52f, z}, Ry(45.f), {0.7f, 1, 0.85f});
                 }
-                g.Add(Box({0.05f, 0.06f, kSize.z - 0.6f}, Color::white()),
-                      {side * (h.x - 0.12f), h.y + 0.24f, 0});
-                for (float z : {-1.f, 1.f})
-                    for (int k = 0; k < 3; ++k)
-                        g.Add(Icosphere(0.09f, 0, pal::kFlowerPetals[(k + (z > 0)) % 4]),
-                              {side * (h.x - 0.35f) + 0.12f * static_cast<float>(k - 1),
-                               h.y + 0.07f, z * (h.z - 0.35f)});
+                for (float y : {0.16f, 0.34f})
+                    g.Add(Box({0.06f, 0.07f, kSize.z - 1.4f}, Color::white()),
+                          {side * (h.x - 0.08f), h.y + y, 0});
+                for (float z : {-1.f, 1.f}) {
+                    Vec3 at{side * (h.x - 0.35f), h.y + 0.3f, z * (h.z - 0.35f)};
+                    g.Add(Icosphere(0.36f, 1, pal::kLeaf), at);
+                    g.Add(Icosphere(0.24f, 1, pal::kLeafLight), at + Vec3{0.1f, 0.18f, 0.05f});
+                    for (int k = 0; k < 5; ++k)
+                        g.Add(Icosphere(0.07f, 0, pal::kFlowerPetals[(k + (z > 0)) % 4]),
+                              at + Ry(72.f * static_cast<float>(k)) * Vec3{0, 0.22f, 0.28f});
+                }
             }
             marker = [](MeshBuilder& m, int) {
                 m.Add(Cylinder(0.6f, 0.04f, 14, pal::kParadeMarker), {0, 0.02f, 0});
