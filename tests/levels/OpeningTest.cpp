@@ -110,7 +110,7 @@ std::set<std::string> PlacesOf(const std::string& text) {
     TempDir data, assets;
     std::filesystem::create_directories(assets.path() / "Levels");
     std::ofstream(assets.path() / "Levels" / "Level 1.json") << text;
-    std::filesystem::path old = AssetsDir();
+    const std::filesystem::path old(AssetsDir().native());  // a copy: the folder changes below
     SetAssetsDir(assets.path());
     std::set<std::string> places;
     Game g(data.path());

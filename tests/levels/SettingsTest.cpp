@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -43,9 +44,9 @@ Look LookOf(GameObject& root, const std::string& name) {
         for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
             const Vertex& a = m.vertices[m.indices[i]];
             if (a.normal.y < 0.5f) continue;
-            auto& c = counts[{static_cast<int>(a.color.r * 255 + 0.5f),
-                              static_cast<int>(a.color.g * 255 + 0.5f),
-                              static_cast<int>(a.color.b * 255 + 0.5f)}];
+            auto& c = counts[{static_cast<int>(std::lround(a.color.r * 255)),
+                              static_cast<int>(std::lround(a.color.g * 255)),
+                              static_cast<int>(std::lround(a.color.b * 255))}];
             c.first++;
             c.second = a.color;
         }

@@ -60,7 +60,7 @@ MeshData JitteredTop(float w, float l, float y, float cell, const TopPainter& pa
     };
     MeshData m;
     m.name = "Top";
-    m.vertices.reserve(static_cast<size_t>(cx * cz * 6));
+    m.vertices.reserve(static_cast<size_t>(cx) * static_cast<size_t>(cz) * 6);
     auto tri = [&](Vec3 a, Vec3 b, Vec3 c) {
         Vec3 mid = (a + b + c) * (1.f / 3.f);
         float h1 = Hash01(std::round(mid.x * 97.f), 3.1f, std::round(mid.z * 97.f));
