@@ -12,8 +12,9 @@
 namespace wm {
 
 namespace {
-// The ball rests on board below this speed against the deck (m/s).
-constexpr float kRestSpeed = 0.1f;
+// The ball has settled on board below this speed against the deck (m/s): near enough at rest
+// that the gate rising behind it never meets it (the board margin keeps it clear).
+constexpr float kRestSpeed = 0.5f;
 // Heights (m) above the deck's top where the ball's centre counts as on it.
 constexpr float kOnTopMin = -0.1f, kOnTopMax = 1.2f;
 
@@ -164,7 +165,7 @@ void Ferry::FixedUpdate() {
             bool resting = boarding_ && onDeck && OnBoard(at, kBoardMargin) &&
                            std::hypot(v.x, v.z) < kRestSpeed;
             rested_ = resting ? rested_ + dt : 0.f;
-            if (rested_ >= (std::isfinite(_Wait) ? _Wait : 0.6f)) {
+            if (rested_ >= (std::isfinite(_Wait) ? _Wait : 0.25f)) {
                 state_ = State::Closing;
                 rested_ = 0.f;
             }

@@ -1,5 +1,6 @@
 // A ferry: a platform across a gap that carries the ball from one bank to the other. It waits
-// at its dock until the ball has come on board and rested on its deck for `_Wait` seconds,
+// at its dock until the ball has come on board and settled on its deck for `_Wait` seconds
+// (soon enough that a player who shoots again at once is taken along all the same),
 // raises the gate on that side, crosses in `_Speed` seconds (easing off and on) and, at the
 // other dock, lowers the gate there so the ball can roll off; then it waits for the ball to
 // come on board there. Its gates stand
@@ -24,7 +25,7 @@ class Ferry : public Behaviour {
   public:
     Ref<Transform> _Point1, _Point2;  // the two docks (read once); it starts at the first
     float _Speed = 3.f;               // seconds of one crossing
-    float _Wait = 0.6f;               // seconds the ball rests on board before it leaves
+    float _Wait = 0.25f;              // seconds the ball settles on board before it leaves
     Ref<Transform> _Gate1, _Gate2;    // the gates at the point-1 and point-2 ends (optional)
 
     void Start() override;

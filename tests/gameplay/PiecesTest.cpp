@@ -292,7 +292,7 @@ TEST(Ferry, TheAimPreviewStopsAtAStandingGate) {
     EXPECT_NEAR(preview->restingPlace().z, 16.f + 2.f - 0.15f - 0.5f, 0.1f);
     Vec3 rest = preview->restingPlace();
     p.g.Do(fmt::format("release {} {}", at.x, at.y + r));
-    p.g.Do("wait 1.6");  // rolled there, and the ferry not yet away
+    p.g.Do("wait 1.3");  // rolled there, and the ferry not yet away
     EXPECT_FALSE(p.Lost());
     EXPECT_NEAR(p.Ball().z, rest.z, 0.3f);
 }
