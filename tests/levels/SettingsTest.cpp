@@ -29,34 +29,39 @@ std::string Level(const std::string& setting) {
   ]})");
 }
 
-// The colours a built object shows: the commonest colour of its top facets, and its material.
+// The colours a built object shows: the colour most of its top shows, and its material.
 struct Look {
     Color top{};
     Material material{};
 };
 Look LookOf(GameObject& root, const std::string& name) {
     Look l;
+    std::map<std::array<int, 3>, std::pair<float, Color>> counts;  // area by colour
     for (auto* r : root.GetComponentsInChildren<MeshRenderer>(true)) {
-        if (r->gameObject().name() != name) continue;
-        l.material = r->material;
-        std::map<std::array<int, 3>, std::pair<int, Color>> counts;
+        // The object's own mesh and its model's other parts (the way's painted top).
+        Transform* up = r->transform().parent();
+        bool own = r->gameObject().name() == name;
+        if (!own && !(up && up->gameObject().name() == name)) continue;
+        if (own) l.material = r->material;
         auto& m = *r->mesh;
         for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
             const Vertex& a = m.vertices[m.indices[i]];
             if (a.normal.y < 0.5f) continue;
+            Vec3 e1 = m.vertices[m.indices[i + 1]].position - a.position;
+            Vec3 e2 = m.vertices[m.indices[i + 2]].position - a.position;
             auto& c = counts[{static_cast<int>(std::lround(a.color.r * 255)),
                               static_cast<int>(std::lround(a.color.g * 255)),
                               static_cast<int>(std::lround(a.color.b * 255))}];
-            c.first++;
+            c.first += Cross(e1, e2).magnitude() * 0.5f;
             c.second = a.color;
         }
-        int best = 0;
-        for (auto& [key, c] : counts)
-            if (c.first > best) {
-                best = c.first;
-                l.top = c.second;
-            }
     }
+    float best = 0;
+    for (auto& [key, c] : counts)
+        if (c.first > best) {
+            best = c.first;
+            l.top = c.second;
+        }
     return l;
 }
 

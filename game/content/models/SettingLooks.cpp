@@ -44,10 +44,11 @@ float Noise(float x, float z) {
 // What a top facet looks like, from its centre (x across, z along) and two draws of its own.
 using TopPainter = std::function<Color(float x, float z, float h1, float h2)>;
 
-// A flat top of w x l at height y, centred, cut into cells of about `cell` metres whose inner
-// corners are jittered along the ground (never up or down: the top stays one plane), two
-// triangles a cell, each coloured by `paint`.
-MeshData JitteredTop(float w, float l, float y, float cell, const TopPainter& paint) {
+// The touches on a flat top of w x l at height y, centred: the top cut into cells of about
+// `cell` metres whose inner corners are jittered along the ground (never up or down: it stays
+// one plane), two triangles a cell, each coloured by `paint`; those `paint` leaves in the
+// `base` colour are left out, for the top under them shows it (fewer triangles to draw).
+MeshData JitteredTop(float w, float l, float y, float cell, const TopPainter& paint, Color base) {
     int cx = std::clamp(static_cast<int>(std::lround(w / cell)), 1, 64);
     int cz = std::clamp(static_cast<int>(std::lround(l / cell)), 1, 480);
     float sx = w / static_cast<float>(cx), sz = l / static_cast<float>(cz);
@@ -66,6 +67,7 @@ MeshData JitteredTop(float w, float l, float y, float cell, const TopPainter& pa
         float h1 = Hash01(std::round(mid.x * 97.f), 3.1f, std::round(mid.z * 97.f));
         float h2 = Hash01(std::round(mid.x * 89.f), 7.7f, std::round(mid.z * 83.f));
         Color col = paint(mid.x, mid.z, h1, h2);
+        if (col.r == base.r && col.g == base.g && col.b == base.b) return;
         for (Vec3 p : {a, b, c}) {
             m.indices.push_back(static_cast<uint32_t>(m.vertices.size()));
             m.vertices.push_back({p, {0, 1, 0}, col, {p.x / w + 0.5f, p.z / l + 0.5f}});
@@ -156,22 +158,22 @@ ModelDef SettingTrack(const LevelSetting& s, Vec3 size) {
     float edge = std::min(0.3f, size.x * 0.1f);
     float inner = size.x - 2 * edge, top = size.y * 0.5f;
     MeshBuilder m;
-    // The body a hair below the painted top, so the two never flicker.
+    // The body's top in the track colour, a hair below the touches painted on it, so the two
+    // never flicker.
     m.Add(Box({inner, size.y - 0.004f, size.z}, s.trackEdge), {0, -0.002f, 0});
     for (float side : {-1.f, 1.f})
         m.Add(Box({edge, size.y, size.z}, s.trackEdge), {side * (size.x - edge) * 0.5f, 0, 0});
     m.Paint([&](Vec3 c, Vec3 n) {
         if (n.y < -0.5f) return s.soil;
+        if (n.y > 0.5f && std::fabs(c.x) < inner * 0.5f) return s.track;
         // Snow lies thick on the outer half of the border.
         if (n.y > 0.5f && s.look == SettingLook::Snow &&
             std::fabs(c.x) > size.x * 0.5f - edge * 0.5f)
             return s.details[1];
         return s.trackEdge;
     });
-    float cell = s.look == SettingLook::Autumn  ? 0.32f
-                 : s.look == SettingLook::Beach ? 0.42f
-                                                : 0.5f;
-    m.Add(JitteredTop(inner, size.z, top, cell, GroundOf(s, inner * 0.5f)));
+    float cell = s.look == SettingLook::Autumn ? 0.5f : s.look == SettingLook::Beach ? 0.6f : 0.7f;
+    m.Add(JitteredTop(inner, size.z, top, cell, GroundOf(s, inner * 0.5f), s.track));
     return Single("Track", m);
 }
 
