@@ -128,6 +128,9 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings, std
 Renderer::~Renderer() = default;
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+void Renderer::SetRenderScale(float scale) {
+    impl_->settings.renderScale = std::isfinite(scale) && scale > 0.f ? scale : 0.f;
+}
 bool Renderer::softwareRasterizer() const { return impl_->software; }
 FontAtlas& Renderer::fonts() { return *impl_->fonts; }
 std::shared_ptr<FontAtlas> Renderer::sharedFonts() const { return impl_->fonts; }
@@ -193,7 +196,7 @@ bool Renderer::Impl::Init(std::string* error) {
         p.Use();
         p.Set("uImage", 0);
         p.Set("uFont", 1);
-        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasHeight, -1.f, 1.f);
+        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasMinHeight, -1.f, 1.f);
     }
 
     glGenVertexArrays(1, &emptyVao);
@@ -623,6 +626,9 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
     im.viewport.width = std::max(vp.width, 1);
     im.viewport.height = std::max(vp.height, 1);
     if (vp.canvasW <= 0 || vp.canvasH <= 0) im.viewport = FitCanvas(vp.width, vp.height);
+    if (!(im.viewport.uiHeight >= kCanvasMinHeight && im.viewport.uiHeight <= kCanvasMaxHeight))
+        im.viewport.uiHeight = CanvasHeightFor(static_cast<float>(im.viewport.canvasW),
+                                               static_cast<float>(im.viewport.canvasH));
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -946,7 +952,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
         static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
     float scale = settings.renderScale > 0.f ? settings.renderScale
                                              : (software ? std::sqrt(kSoftwarePixels / area) : 1.f);
-    scale = std::clamp(std::isfinite(scale) ? scale : 1.f, 0.25f, 1.f);
+    scale = std::clamp(std::isfinite(scale) ? scale : 1.f, 0.125f, 1.f);
     if (samples > 0) {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
