@@ -40,11 +40,12 @@ const std::vector<LevelSetting>& LevelSettings() {
          Color::Hex(0xA9C3D8),
          SettingLook::Snow,
          {Color::Hex(0xD9E7F4), Color::Hex(0xFFFFFF), Color::Hex(0xC8DCEE), Color::Hex(0xE5EFF8)}},
-        // A path of trodden earth under fallen leaves: darker and redder than the beach's sand,
-        // and dark enough that an orange ball still stands out on it.
+        // A path of trodden earth under fallen leaves: greyer and darker than the beach's sand,
+        // its dull tan setting off an orange ball and the leaves, and light enough that the
+        // aim ring's dark rim reads on it (3:1).
         {"autumn",
-         Color::Hex(0xA87247),
-         Color::Hex(0x7A4E2E),
+         Color::Hex(0xBF9C78),
+         Color::Hex(0x8F6A45),
          Color::Hex(0x5E3D25),
          Color::Hex(0x3F88C5),
          Color::Hex(0x8DBEE6),
