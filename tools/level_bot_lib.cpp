@@ -17,6 +17,7 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/PrefStore.h"
+#include "game/gameplay/Ferry.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/ui/Theme.h"
 #include "tools/bot_game.h"
@@ -150,10 +151,24 @@ TrackMap TrackMap::FromLevel(GameObject& root) {
             haveFinish = true;
         }
     }
-    std::vector<const BoxCollider*> boxes;
+    // Ground boxes where they stand, and a ferry's deck at every place along its lane: a
+    // person takes the ferry for the way across (it carries the ball over).
+    struct Placed {
+        const BoxCollider* box;
+        Vec3 shift;
+    };
+    std::vector<Placed> boxes;
     float loX = 1e9f, loZ = 1e9f, hiX = -1e9f, hiZ = -1e9f;
     for (auto* b : root.GetComponentsInChildren<BoxCollider>(true)) {
         if (b->isTrigger || b->attachedRigidbody() || !b->CompareTag("Untagged")) continue;
+        std::vector<Vec3> shifts{Vec3{}};
+        if (const Ferry* f = b->GetComponent<Ferry>()) {
+            Vec3 here = f->transform().position(), a = f->Dock(1) - here, d = f->Dock(2) - here;
+            int steps = std::clamp(static_cast<int>((d - a).magnitude() / 0.25f), 1, 400);
+            shifts.clear();
+            for (int i = 0; i <= steps; ++i)
+                shifts.push_back(a + (d - a) * (static_cast<float>(i) / static_cast<float>(steps)));
+        }
         Vec3 h = b->size * 0.5f;
         float top = -1e9f, bottom = 1e9f;
         float bx0 = 1e9f, bz0 = 1e9f, bx1 = -1e9f, bz1 = -1e9f;
@@ -169,19 +184,23 @@ TrackMap TrackMap::FromLevel(GameObject& root) {
         if (top < -0.3f) continue;  // sunk below the track: not a way to roll on
         // A rail or wall stands on the track (its foot at the surface); ground reaches below.
         if (bottom > -0.25f) continue;
-        loX = std::min(loX, bx0), loZ = std::min(loZ, bz0);
-        hiX = std::max(hiX, bx1), hiZ = std::max(hiZ, bz1);
-        boxes.push_back(b);
+        for (Vec3 s : shifts) {
+            loX = std::min(loX, bx0 + s.x), loZ = std::min(loZ, bz0 + s.z);
+            hiX = std::max(hiX, bx1 + s.x), hiZ = std::max(hiZ, bz1 + s.z);
+            boxes.push_back({b, s});
+        }
     }
     if (boxes.empty() || !haveFinish) return m;
     auto cover = [&](float x, float z) {
         float best = kNone;
-        for (const BoxCollider* b : boxes) {
+        for (const Placed& p : boxes) {
+            const BoxCollider* b = p.box;
             float cy = b->transform().TransformPoint(b->center).y;
-            Vec3 l = b->transform().InverseTransformPoint({x, cy, z}) - b->center;
+            Vec3 l = b->transform().InverseTransformPoint(Vec3{x, cy, z} - p.shift) - b->center;
             Vec3 h = b->size * 0.5f;
             if (std::fabs(l.x) > h.x || std::fabs(l.z) > h.z) continue;
-            float top = b->transform().TransformPoint(b->center + Vec3{l.x, h.y, l.z}).y;
+            float top =
+                b->transform().TransformPoint(b->center + Vec3{l.x, h.y, l.z}).y + p.shift.y;
             if (std::isnan(best) || top > best) best = top;
         }
         return best;

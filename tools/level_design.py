@@ -298,15 +298,16 @@ class Level:
         for side in sides:
             self.bumper(f, (a0 + a1) / 2, side * (f.w / 2 - 0.3), a1 - a0)
 
-    def boost(self, f, a, speed=14.0, length=2.4, width=None):
-        """A boost pad across the way at a: the ball runs over it and leaves at `speed` m/s."""
+    def boost(self, f, a, speed=14.0, length=2.4, width=None, lift=0.0):
+        """A boost pad across the way at a: the ball runs over it and leaves at `speed` m/s (and
+        `lift` m/s upwards: a hop that clears the far lip of a gap after it)."""
         w = width or f.w - 0.6
         x, z = f.at(a)
         self.obstacles.append({
             'name': self.name('Boost'), 'model': 'BoostPad', 'size': r3([w, 0.04, length]),
             'position': r3([x, f.y + 0.02, z]), 'rotation': r3([0, f.h, 0]),
             'collider': {'kind': 'box', 'size': r3([w, 1.0, length]), 'center': [0, 0.5, 0], 'trigger': True},
-            'behaviours': [{'type': 'BoostPad', '_Speed': speed}],
+            'behaviours': [{'type': 'BoostPad', '_Speed': speed, '_Lift': lift}],
             'children': [{'name': 'Arrows', 'shape': 'box', 'size': r3([length - 0.3, 0.02, w - 0.3]),
                           'position': [0, 0.045, 0], 'rotation': [0, -90, 0],
                           'material': {'color': 'secondary', 'pattern': 'chevrons', 'patternColor': 'gold',
@@ -614,12 +615,13 @@ def level11(L):  # a breather after the roller: bends and animals
 def level12(L):  # a boost pad, alone: it carries the ball over a gap no shot could cross
     f = L.straight(18)
     L.animal(f, 8, -1)
-    L.boost(f, 14)
+    L.boost(f, 17.1, length=1.8, lift=2.5)  # at the gap's edge: its hop lands beyond it
     L.gap(3.5, strip=False)
-    g = L.straight(28)
+    g = L.straight(36)
     L.animal(g, 9, 0.8)
-    L.animal(g, 16, -0.8, walk=(0, -1.6, 0, 2.0))
+    L.animal(g, 16, -0.8)
     L.breakable(g, 22, 1.4, 'Barrel')
+    L.animal(g, 28, 0, walk=(0, -1.6, 0, 2.0))
     L.finish()
 
 

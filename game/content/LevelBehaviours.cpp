@@ -92,6 +92,7 @@ void Register(BehaviourRegistry& r) {
         .Setting("_AudioSource", &Bumper::_AudioSource);
     r.Add<BoostPad>("BoostPad")
         .Setting("_Speed", &BoostPad::_Speed)
+        .Setting("_Lift", &BoostPad::_Lift)
         .Setting("_AudioSource", &BoostPad::_AudioSource);
 }
 

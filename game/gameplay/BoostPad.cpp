@@ -48,7 +48,8 @@ void BoostPad::Push(Rigidbody& rb) {
     if (pushed_ || along >= speed - 1e-3f || along < kMinSpeed) return;
     pushed_ = true;
     Vec3 side{v.x - f.x * along, 0, v.z - f.z * along};
-    Vec3 pushed{f.x * speed + side.x, v.y, f.z * speed + side.z};
+    float lift = std::isfinite(_Lift) ? std::clamp(_Lift, 0.f, kMaxLift) : 0.f;
+    Vec3 pushed{f.x * speed + side.x, std::max(v.y, lift), f.z * speed + side.z};
     rb.SetVelocity(pushed);
     rb.SetAngularVelocity(BallRoll::RollingSpin(pushed));
     ++pushes_;

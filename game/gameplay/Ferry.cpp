@@ -83,6 +83,12 @@ void Ferry::Start() {
     started_ = true;
 }
 
+Vec3 Ferry::Dock(int which) const {
+    if (started_) return which == 1 ? from_ : to_;
+    const Ref<Transform>& point = which == 1 ? _Point1 : _Point2;
+    return point ? point->position() : transform().position();
+}
+
 bool Ferry::DeckOf(Deck& d) const {
     const auto* box = GetComponent<BoxCollider>();
     if (!box) return false;

@@ -46,6 +46,8 @@ class Ferry : public Behaviour {
     bool Stops(Vec3 a, Vec3 b, Vec3& at) const;
 
     Vec3 velocity() const { return velocity_; }
+    // Its two docks (world metres) once it has started; before, where its points are.
+    Vec3 Dock(int which) const;
     bool moving() const { return state_ == State::Crossing; }
     int dock() const { return dock_; }  // 1 or 2 while docked or leaving it
 
