@@ -81,8 +81,8 @@ const LevelScript kScripts[] = {
      {"shoot 0.00 1.00", "wait 3.25", "shoot -0.13 0.99", "wait 3.25", "shoot 0.00 1.00",
       "wait 3.25", "shoot -0.13 0.99", "wait 5.75"}},
     {20,
-     {"shoot 0.12 0.89", "wait 3", "shoot -0.26 0.97", "wait 2.75", "shoot 0.23 0.87", "wait 2.25",
-      "shoot 0.00 1.00", "wait 3", "shoot 0.26 0.97", "wait 3.25", "shoot -0.13 0.99", "wait 7"}},
+     {"shoot -0.13 0.99", "wait 3", "shoot 0.13 0.99", "wait 3.25", "shoot 0.26 0.97", "wait 3",
+      "shoot 0.13 0.99", "wait 6.75"}},
     {21,
      {"shoot -0.13 0.99", "wait 3", "shoot -0.38 0.92", "wait 3.25", "shoot 0.00 1.00", "wait 3",
       "shoot -0.09 0.69", "wait 5.25"}},
@@ -117,8 +117,8 @@ const LevelScript kScripts[] = {
       "wait 5.5"}},
     {30,
      {"shoot -0.13 0.99", "wait 3", "shoot -0.50 0.87", "wait 3", "shoot -0.13 0.99", "wait 2.75",
-      "shoot 0.12 0.89", "wait 2.75", "shoot 0.26 0.97", "wait 3", "shoot 0.13 0.99", "wait 3.25",
-      "shoot -0.09 0.69", "wait 6.5"}},
+      "shoot 0.12 0.89", "wait 2.75", "shoot 0.26 0.97", "wait 3", "shoot 0.13 0.99", "wait 3",
+      "shoot -0.61 0.79", "wait 6.25"}},
     {31,
      {"shoot 0.13 0.99", "wait 2.75", "shoot 0.26 0.97", "wait 3.25", "shoot 0.13 0.99", "wait 3",
       "shoot 0.12 0.89", "wait 5.75"}},
@@ -153,8 +153,9 @@ const LevelScript kScripts[] = {
       "shoot -0.13 0.99", "wait 7"}},
     {40,
      {"shoot -0.10 0.79", "wait 2.75", "shoot -0.38 0.92", "wait 3", "shoot 0.45 0.78", "wait 3.25",
-      "shoot 0.00 1.00", "wait 3.25", "shoot 0.13 0.99", "wait 2.5", "shoot 0.00 1.00", "wait 2.75",
-      "shoot 0.00 1.00", "wait 3", "shoot -0.13 0.99", "wait 8"}},
+      "shoot 0.00 1.00", "wait 3.25", "shoot -0.13 0.99", "wait 2.5", "shoot 0.26 0.97",
+      "wait 2.25", "shoot 0.13 0.99", "wait 2.5", "shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00",
+      "wait 6.5"}},
 };
 
 class LevelScripts : public ::testing::TestWithParam<LevelScript> {};
