@@ -17,6 +17,7 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/PrefStore.h"
+#include "game/gameplay/BoostPad.h"
 #include "game/gameplay/Ferry.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/ui/Theme.h"
@@ -141,6 +142,11 @@ namespace {
 constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
 }  // namespace
 
+namespace {
+// How far a boost pad's throw reaches: its speed for this long (a 14 m/s pad, some 6 m).
+constexpr float kBoostThrowSeconds = 0.45f;
+}  // namespace
+
 TrackMap TrackMap::FromLevel(GameObject& root) {
     TrackMap m;
     Vec3 finish{};
@@ -190,9 +196,38 @@ TrackMap TrackMap::FromLevel(GameObject& root) {
             boxes.push_back({b, s});
         }
     }
+    // A boost pad carries the ball on along its arrows, over a gap no shot crosses: a person
+    // reading them takes the stretch it throws the ball across for a way too.
+    struct Throw {
+        const BoostPad* pad;
+        Vec3 half;
+        float reach;
+    };
+    std::vector<Throw> throws;
+    for (auto* pad : root.GetComponentsInChildren<BoostPad>(true)) {
+        const auto* b = pad->GetComponent<BoxCollider>();
+        if (!b) continue;
+        float reach = std::clamp(pad->_Speed, 0.f, BoostPad::kMaxSpeed) * kBoostThrowSeconds;
+        throws.push_back({pad, b->size * 0.5f, reach});
+        Vec3 h = b->size * 0.5f;
+        Vec3 ends[] = {pad->transform().TransformPoint({-h.x, 0, -h.z}),
+                       pad->transform().TransformPoint({h.x, 0, h.z + reach}),
+                       pad->transform().TransformPoint({-h.x, 0, h.z + reach}),
+                       pad->transform().TransformPoint({h.x, 0, -h.z})};
+        for (Vec3 e : ends) {
+            loX = std::min(loX, e.x), loZ = std::min(loZ, e.z);
+            hiX = std::max(hiX, e.x), hiZ = std::max(hiZ, e.z);
+        }
+    }
     if (boxes.empty() || !haveFinish) return m;
     auto cover = [&](float x, float z) {
         float best = kNone;
+        for (const Throw& t : throws) {
+            Vec3 at = t.pad->transform().position();
+            Vec3 l = t.pad->transform().InverseTransformPoint({x, at.y, z});
+            if (std::fabs(l.x) <= t.half.x && l.z >= -t.half.z && l.z <= t.half.z + t.reach)
+                best = at.y;
+        }
         for (const Placed& p : boxes) {
             const BoxCollider* b = p.box;
             float cy = b->transform().TransformPoint(b->center).y;
