@@ -197,8 +197,23 @@ FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
             for (int k = 0; k <= steps; ++k) {
                 float pull = kFairPullMin + static_cast<float>(k) * kFairPullStep;
                 Aim aim = AimFor(ways[w], pull);
-                ShotResult r =
-                    InFork<ShotResult>([&] { return ShootAndSettle(s, aim, start); }, 30);
+                // The water edges are measured in the forked game, as the shot left it: a
+                // ferry that carried the ball is where it took it, not where it waited.
+                struct Probed {
+                    ShotResult shot;
+                    float edge = -1.f, toward = 0.f;
+                };
+                Probed p = InFork<Probed>(
+                    [&] {
+                        Probed out;
+                        out.shot = ShootAndSettle(s, aim, start);
+                        if (out.shot.ok && out.shot.verdict == Verdict::Rest)
+                            out.edge =
+                                WaterEdgeWithin(*root, out.shot.ball, kFairEdge, &out.toward);
+                        return out;
+                    },
+                    30);
+                const ShotResult& r = p.shot;
                 ++rep.probes;
                 if (!r.ok) {
                     bad[w].push_back(
@@ -206,8 +221,7 @@ FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
                 } else if (r.verdict == Verdict::Water) {
                     bad[w].push_back(fmt::format("{} falls into the water", Pull(pull)));
                 } else if (r.verdict == Verdict::Rest) {
-                    float toward = 0;
-                    float edge = WaterEdgeWithin(*root, r.ball, kFairEdge, &toward);
+                    float edge = p.edge, toward = p.toward;
                     float off = std::fabs(AngleDiff(toward, ways[w]));
                     const char* where = off < 45.f ? "ahead of" : off > 135.f ? "behind" : "beside";
                     if (edge >= 0)
