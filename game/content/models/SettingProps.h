@@ -12,8 +12,9 @@
 
 namespace wm::models {
 
-// `name` as it looks in `setting`: "Track", "Island" and "Water" in the setting's colours, or one
-// of the setting props ("Palm0", "Snowman"...) in any setting. Nothing for other names (the plain
+// `name` as it looks in `setting`: "Track", "FinishArch" and "ParadeGround" dressed for it,
+// "Island" and "Water" in its colours, or one of the setting props ("Palm0", "Snowman"...) in
+// any setting. Nothing for other names (the plain
 // prop models serve those). Built once per setting, name and size, then shared.
 std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_view name,
                                      Vec3 size = Vec3::one());
@@ -21,5 +22,11 @@ std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_vi
 std::vector<std::string_view> SettingPropNames();
 // Forgets the models built by SettingModel that nothing holds any more. Returns how many.
 size_t DropUnusedSettingModels();
+
+// The way, the finish arch and the parade ground as the setting dresses them (SettingLooks.cpp);
+// the same sizes, parts and bounds as the plain TrackSegment, FinishArch and ParadeGround.
+ModelDef SettingTrack(const LevelSetting& setting, Vec3 size);
+ModelDef SettingFinishArch(const LevelSetting& setting, float width);
+ModelDef SettingParadeGround(const LevelSetting& setting);
 
 }  // namespace wm::models
