@@ -210,6 +210,10 @@ struct Renderer::Impl {
 
     ~Impl();
     bool Init(std::string* error);
+    void InitShadowMaps();
+    void InitTextures();
+    void InitParticles();
+    void InitUiStream();
     GpuMesh* MeshFor(const MeshPtr& mesh);
     static void Release(GpuMesh& m);
     GLuint TextureFor(const TexturePtr& tex);
