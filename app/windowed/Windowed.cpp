@@ -79,6 +79,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         rs.renderScale = w.renderScale;
         rs.msaaSamples = w.msaaSamples;
         rs.edgeFilter = w.edgeFilter;
+        rs.smoothEdges = w.smoothEdges;
         rs.fonts = preparing.get();
         renderer = Renderer::Create(rs, &error);
     }

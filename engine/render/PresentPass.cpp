@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RowWorkers.h"
+#include "engine/graphics/EdgeSmooth.h"
 #include "engine/graphics/ImageScale.h"
 #include "engine/render/RendererImpl.h"
 
@@ -142,6 +143,7 @@ void Renderer::Impl::ReleaseSceneTarget() {
     presentW = presentH = 0;
     cpuPresent = false;
     sceneCpu = {};
+    smoothCpu = {};
     bandCpu = {};
 }
 
@@ -151,12 +153,20 @@ void Renderer::Impl::PresentOnCpu() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, sceneW, sceneH, kBgra, GL_UNSIGNED_BYTE, sceneCpu.data());
-    const ScaleSource src{sceneCpu.data(), sceneW, sceneH, sceneW * 4, true};
-    // In two halves (the scaled picture never sits in memory whole), each split between a
-    // few threads: the rasteriser's threads are idle meanwhile.
+    // Split between a few threads: the rasteriser's threads are idle meanwhile.
     if (!rowWorkers)
         rowWorkers = std::make_unique<RowWorkers>(
             static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) - 1);
+    const uint8_t* scene = sceneCpu.data();
+    if (settings.smoothEdges) {
+        if (!smoother) smoother = std::make_unique<EdgeSmoother>();
+        smoothCpu.resize(sceneCpu.size());
+        smoother->Run({sceneCpu.data(), sceneW, sceneH, sceneW * 4}, smoothCpu.data(), sceneW * 4,
+                      [&](int n, const auto& fn) { rowWorkers->Run(n, fn); });
+        scene = smoothCpu.data();
+    }
+    const ScaleSource src{scene, sceneW, sceneH, sceneW * 4, true};
+    // In two halves: the scaled picture never sits in memory whole.
     const int band = (presentH + 1) / 2;
     const size_t rowBytes = static_cast<size_t>(presentW) * 4;
     bandCpu.resize(rowBytes * static_cast<size_t>(band));

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RowWorkers.h"
+#include "engine/graphics/EdgeSmooth.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/render/RendererImpl.h"
 #include "engine/render/Shaders.h"

@@ -26,6 +26,8 @@ struct RendererSettings {
     int msaaSamples = -1;
     // A post-process edge filter (FXAA) on the scene when it is not multisampled.
     bool edgeFilter = false;
+    // The scaled scene of a software rasteriser has its stair-steps smoothed on the CPU.
+    bool smoothEdges = true;
 };
 
 // Counters of the last Render call.

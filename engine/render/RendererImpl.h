@@ -17,6 +17,7 @@
 
 namespace wm {
 
+class EdgeSmoother;
 class RowWorkers;
 
 // GL takes byte offsets into the bound buffer as pointers.
@@ -143,7 +144,8 @@ struct Renderer::Impl {
     bool cpuPresent = false;
     GLuint presentTex = 0, presentFbo = 0;
     int presentW = 0, presentH = 0;
-    std::vector<uint8_t> sceneCpu, bandCpu;
+    std::vector<uint8_t> sceneCpu, smoothCpu, bandCpu;
+    std::unique_ptr<EdgeSmoother> smoother;
     std::unique_ptr<RowWorkers> rowWorkers;  // scale the scene with the main thread
     bool sceneTargetFailed = false;
     bool edgeFilter = false;  // this frame's picture goes through the edge filter
