@@ -23,15 +23,15 @@ class EdgeSmoother {
     // A colour step counts as an edge when one channel differs by more than this.
     static constexpr int kThreshold = 24;
 
-    // Three passes, each over [0, n) and free to be split between threads by the caller's
+    // Four passes, each over [0, n) and free to be split between threads by the caller's
     // `split(n, fn)`, which calls fn(begin, end) over pieces covering [0, n) and returns when
     // all are done. Writes the smoothed picture into `dst` (same size, `dstStride` a row).
     template <class Split>
     void Run(const EdgeSmoothImage& src, uint8_t* dst, int dstStride, Split&& split) {
         if (!Prepare(src)) return CopyAll(src, dst, dstStride);
         split(src.height, [&](int b, int e) { FindEdges(src, b, e); });
-        split(src.height + src.width,
-              [&](int b, int e) { Weigh(b, e); });  // rows' boundaries, then columns'
+        split(src.height, [&](int b, int e) { WeighRows(b, e); });
+        split(src.width, [&](int b, int e) { WeighColumns(b, e); });
         split(src.height, [&](int b, int e) { Blend(src, dst, dstStride, b, e); });
     }
 
@@ -42,16 +42,17 @@ class EdgeSmoother {
     bool Prepare(const EdgeSmoothImage& src);
     static void CopyAll(const EdgeSmoothImage& src, uint8_t* dst, int dstStride);
     void FindEdges(const EdgeSmoothImage& src, int row0, int row1);
-    // Items [0, height) are the horizontal boundaries above each row, the rest the vertical
-    // boundaries left of each column.
-    void Weigh(int item0, int item1);
-    void WeighRow(int y);
-    void WeighColumn(int x);
+    // The horizontal boundaries above rows [row0, row1).
+    void WeighRows(int row0, int row1);
+    // The vertical boundaries left of columns [col0, col1), swept down the rows together.
+    void WeighColumns(int col0, int col1);
+    void WeighColumnRun(int x, int y0, int y1);
     void Blend(const EdgeSmoothImage& src, uint8_t* dst, int dstStride, int row0, int row1) const;
 
     int w_ = 0, h_ = 0;
     // Per pixel: bit 0 an edge with the left neighbour, bit 1 with the one above.
     std::vector<uint8_t> edges_;
+    std::vector<uint8_t> rowHasEdge_;  // per row: any edge bit set
     // Per pixel, the share (0..255) taken from the neighbour above, below, left and right.
     std::vector<uint8_t> weights_;
 };
