@@ -80,6 +80,8 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         rs.msaaSamples = w.msaaSamples;
         rs.edgeFilter = w.edgeFilter;
         rs.smoothEdges = w.smoothEdges;
+        // A screenshot is read back from the frame just drawn: no frame may wait behind it.
+        rs.presentLate = w.screenshot.empty();
         rs.fonts = preparing.get();
         renderer = Renderer::Create(rs, &error);
     }

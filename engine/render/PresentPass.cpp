@@ -101,6 +101,21 @@ bool Renderer::Impl::PrepareSceneTarget() {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               sceneDepthRb);
     ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && cpu && settings.presentLate) {
+        // The second scene picture: one frame is drawn while the one before it is shown.
+        glGenTextures(1, &lateColorTex);
+        glBindTexture(GL_TEXTURE_2D, lateColorTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glGenFramebuffers(1, &lateFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, lateFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, lateColorTex,
+                               0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  sceneDepthRb);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     if (ok && cpu) {
         glGenTextures(1, &presentTex);
         glBindTexture(GL_TEXTURE_2D, presentTex);
@@ -140,6 +155,10 @@ void Renderer::Impl::ReleaseSceneTarget() {
     if (presentFbo) glDeleteFramebuffers(1, &presentFbo);
     if (presentTex) glDeleteTextures(1, &presentTex);
     presentFbo = presentTex = 0;
+    if (lateFbo) glDeleteFramebuffers(1, &lateFbo);
+    if (lateColorTex) glDeleteTextures(1, &lateColorTex);
+    lateFbo = lateColorTex = 0;
+    latePending = false;
     presentW = presentH = 0;
     cpuPresent = false;
     sceneCpu = {};

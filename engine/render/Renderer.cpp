@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <variant>
 
 #include "engine/core/Log.h"
 #include "engine/core/RowWorkers.h"
@@ -359,11 +360,15 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
         im.targetX = v.canvasX, im.targetY = v.height - (v.canvasY + v.canvasH);
         im.targetW = v.canvasW, im.targetH = v.canvasH;
     }
-    im.RenderScene(frame);
-    im.veilAllowed = offscreen && !im.edgeFilter;
-    im.BuildUi(frame);
-    if (offscreen) im.PresentScene();
-    im.DrawUi(frame);
+    // A veil is folded into the scene's way to the window only where that way samples a
+    // picture (not a multisampled scene resolved straight to the window).
+    im.veilAllowed = offscreen && !im.edgeFilter && (im.cpuPresent || im.sceneColorTex != 0);
+    if (!(offscreen && im.RenderLate(frame))) {
+        im.RenderScene(frame);
+        im.BuildUi(frame);
+        if (offscreen) im.PresentScene();
+        im.DrawUi(frame);
+    }
 
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
@@ -381,6 +386,55 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
         im.glErrorLogged = true;
         ++im.stats.glErrors;
     }
+}
+
+bool Renderer::Impl::RenderLate(const RenderFrame& frame) {
+    bool views = false;
+    for (const UiCommand& c : frame.ui.commands)
+        views = views || std::holds_alternative<UiView3D>(c);
+    const Viewport& v = viewport;
+    const Viewport& lv = lateViewport;
+    bool sameView = lv.width == v.width && lv.height == v.height && lv.canvasX == v.canvasX &&
+                    lv.canvasY == v.canvasY && lv.canvasW == v.canvasW && lv.canvasH == v.canvasH;
+    // 3D views in the interface draw the frame's own meshes, which are gone a frame later.
+    if (!cpuPresent || !lateFbo || views || !sameView) {
+        latePending = false;
+        return false;
+    }
+    RenderScene(frame);
+    glFlush();  // the rasteriser starts on it while the last frame is shown
+    if (latePending) {
+        SwapLateFrame();  // the last frame's interface, veil and scene picture
+        PresentScene();
+        DrawUi(frame);
+        SwapLateFrame();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        BuildUi(frame);
+    } else {
+        // The first frame shown late is shown at once too, and again next frame.
+        BuildUi(frame);
+        PresentScene();
+        DrawUi(frame);
+    }
+    // This frame's scene and interface wait for the next; its target is drawn into then.
+    std::swap(sceneFbo, lateFbo);
+    std::swap(sceneColorTex, lateColorTex);
+    std::swap(uiVerts, lateUiVerts);
+    std::swap(uiBatches, lateUiBatches);
+    std::swap(veil, lateVeil);
+    std::swap(stats.uiQuads, lateUiQuads);
+    lateViewport = v;
+    latePending = true;
+    return true;
+}
+
+void Renderer::Impl::SwapLateFrame() {
+    std::swap(sceneFbo, lateFbo);
+    std::swap(sceneColorTex, lateColorTex);
+    std::swap(uiVerts, lateUiVerts);
+    std::swap(uiBatches, lateUiBatches);
+    std::swap(veil, lateVeil);
+    std::swap(stats.uiQuads, lateUiQuads);
 }
 
 // ---------------------------------------------------------------- screenshots
