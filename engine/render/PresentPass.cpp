@@ -3,6 +3,7 @@
 // and scaled on the CPU.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -172,7 +173,8 @@ void Renderer::Impl::PresentOnCpu() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, sceneW, sceneH, kBgra, GL_UNSIGNED_BYTE, sceneCpu.data());
-    // Split between a few threads: the rasteriser's threads are idle meanwhile.
+    // Split between a few helpers (the rasteriser's threads are idle meanwhile); this thread
+    // uploads each band of the scaled picture while they scale the next.
     if (!rowWorkers)
         rowWorkers = std::make_unique<RowWorkers>(
             static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) - 1);
@@ -181,25 +183,39 @@ void Renderer::Impl::PresentOnCpu() {
         if (!smoother) smoother = std::make_unique<EdgeSmoother>();
         smoothCpu.resize(sceneCpu.size());
         smoother->Run({sceneCpu.data(), sceneW, sceneH, sceneW * 4}, smoothCpu.data(), sceneW * 4,
-                      [&](int n, const auto& fn) { rowWorkers->Run(n, fn); });
+                      [&](int n, const std::function<void(int, int)>& fn) {
+                          rowWorkers->Start(n, fn);
+                          rowWorkers->Wait();
+                      });
         scene = smoothCpu.data();
     }
     const ScaleSource src{scene, sceneW, sceneH, sceneW * 4, true};
-    // In two halves: the scaled picture never sits in memory whole.
-    const int band = (presentH + 1) / 2;
+    // Four bands in two buffers: the scaled picture never sits in memory whole.
+    constexpr int kBands = 4;
+    const int band = (presentH + kBands - 1) / kBands;
     const size_t rowBytes = static_cast<size_t>(presentW) * 4;
-    bandCpu.resize(rowBytes * static_cast<size_t>(band));
+    const size_t bandBytes = rowBytes * static_cast<size_t>(band);
+    bandCpu.resize(bandBytes * 2);
     glBindTexture(GL_TEXTURE_2D, presentTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    for (int row = 0; row < presentH; row += band) {
-        int rows = std::min(band, presentH - row);
-        rowWorkers->Run(rows, [&](int begin, int end) {
-            ScaleBilinearRows(src, presentW, presentH, row + begin, end - begin,
-                              bandCpu.data() + rowBytes * static_cast<size_t>(begin), presentW * 4,
-                              veil);
-        });
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, presentW, rows, kBgra, GL_UNSIGNED_BYTE,
-                        bandCpu.data());
+    int row = 0, slot = 0;
+    std::function<void(int, int)> scale = [&](int begin, int end) {
+        ScaleBilinearRows(src, presentW, presentH, row + begin, end - begin,
+                          bandCpu.data() + bandBytes * static_cast<size_t>(slot) +
+                              rowBytes * static_cast<size_t>(begin),
+                          presentW * 4, veil);
+    };
+    int rows = std::min(band, presentH);
+    rowWorkers->Start(rows, scale);
+    while (rows > 0) {
+        rowWorkers->Wait();
+        const int doneRow = row, doneRows = rows, doneSlot = slot;
+        row += rows;
+        rows = std::min(band, presentH - row);
+        slot ^= 1;
+        if (rows > 0) rowWorkers->Start(rows, scale);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, doneRow, presentW, doneRows, kBgra, GL_UNSIGNED_BYTE,
+                        bandCpu.data() + bandBytes * static_cast<size_t>(doneSlot));
     }
     // Top row first in the texture: flipped into the window.
     int glY = v.height - (v.canvasY + v.canvasH);
