@@ -8,16 +8,16 @@ set(_fonts /usr/share/fonts/truetype/dejavu)
 file(WRITE ${CMAKE_BINARY_DIR}/web-js-library.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(wobblemoor PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  # The synthesizer's warm-up (up to 14 threads at once) and the services' workers start at
-  # boot: workers wait ready for them. More are made on demand, on the page's main thread.
-  -sPTHREAD_POOL_SIZE=20
+  # Workers made before main() for the threads the game starts at boot (the sound warm-up,
+  # the services' and advert networks' threads: ten at most, as counted in the browser).
+  # Each one costs the start a copy of the program; more are made on demand.
+  -sPTHREAD_POOL_SIZE=10
   -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web,worker
-  -lidbfs.js
   # SDL's audio and event code call these JavaScript helpers of emscripten's library.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-js-library.json
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap,UTF8ToString
-  -sEXPORTED_FUNCTIONS=_main,_wm_drive
+  -sEXPORTED_FUNCTIONS=_main,_wm_drive,_wm_button_rect
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   # The levels, and the fonts where the desktop build finds them.
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"

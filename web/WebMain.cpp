@@ -20,11 +20,16 @@
 #include "engine/audio_sdl/SdlAudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/SceneComponents.h"
+#include "engine/platform/Haptics.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiDrawList.h"
+#include "engine/window/FrameBudget.h"
 #include "engine/window/Window.h"
+#include "game/gameplay/PowerUiController.h"
 #include "game/shop/SkinPreview.h"
 
 namespace wm {
@@ -43,6 +48,12 @@ struct WebGame {
     double lastMs = 0;
     bool firstFrameShown = false;
     bool visible = true;
+    // The scene's resolution follows the frame time (unless the address fixed it).
+    std::unique_ptr<FrameBudget> budget;
+    float fixedScale = 0.f;
+    // Figures for the page (?stats=1), twice a second.
+    double statsFromMs = 0, workMs = 0;
+    int statsFrames = 0;
 
     void Draw() {
         Engine& engine = app->engine();
@@ -91,16 +102,50 @@ struct WebGame {
         // Clamped: a tab that was away for minutes must not arrive as one huge frame.
         float dt = lastMs > 0 ? static_cast<float>((now - lastMs) / 1000.0) : 1.f / 60.f;
         dt = std::clamp(dt, 0.f, 0.25f);
+        if (lastMs > 0) Budget(static_cast<float>(now - lastMs));
         lastMs = now;
         Pump();
         app->Frame(dt);
         Draw();
+        Stats(now, emscripten_get_now() - now);
         if (!firstFrameShown) {
             firstFrameShown = true;
             EM_ASM({
                 if (Module.onFirstFrame) Module.onFirstFrame();
             });
         }
+    }
+
+    // The density follows the page (zoom, another screen); the scale follows the frames.
+    void Budget(float intervalMs) {
+        float density = static_cast<float>(emscripten_get_device_pixel_ratio());
+        if (fixedScale > 0.f) {
+            renderer->SetRenderScale(std::clamp(fixedScale / density, 0.01f, 1.f));
+            return;
+        }
+        if (!budget) return;
+        if (density != budget->density()) budget->SetDensity(density);
+        budget->Frame(intervalMs);
+        renderer->SetRenderScale(budget->rendererScale());
+    }
+
+    void Stats(double now, double work) {
+        if (statsFrames == 0) statsFromMs = now;
+        ++statsFrames;
+        workMs += work;
+        double span = now - statsFromMs;
+        if (span < 500 || statsFrames < 2) return;
+        double fps = (statsFrames - 1) * 1000.0 / span;
+        double ms = span / (statsFrames - 1);
+        float density = static_cast<float>(emscripten_get_device_pixel_ratio());
+        double scale = renderer->stats().renderScale * density;
+        EM_ASM(
+            {
+                if (Module.onStats) Module.onStats($0, $1, $2, $3);
+            },
+            fps, ms, workMs / statsFrames, scale);
+        statsFrames = 0;
+        workMs = 0;
     }
 };
 
@@ -140,6 +185,44 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wm_drive(const char* commands) {
     return out.c_str();
 }
 
+// Where a button is on the canvas element, in CSS pixels from its top-left corner, as {"x",
+// "y", "w", "h"} (its centre is where a finger presses); empty when no active button has that
+// name. "PowerRing" is the power control's ring (centred on the ball). For tests that touch
+// the page as a player does, wherever the layout put things.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wm_button_rect(const char* name) {
+    static std::string out;
+    out.clear();
+    if (!game || !name) return out.c_str();
+    Canvas::ForceUpdateCanvases();
+    RectTransform* rt = nullptr;
+    if (std::string_view(name) == "PowerRing") {
+        auto* power = game->app->engine().FindObjectOfType<PowerUiController>();
+        rt = power ? power->background.Get() : nullptr;
+    } else if (Button* b = game->app->events().FindButton(name)) {
+        rt = AsRect(b->transform());
+    }
+    if (!rt) return out.c_str();
+    // Interface space (y up) to the page: through the canvas's place in the drawable, then the
+    // drawable's pixels to CSS pixels.
+    Vec2 corners[4];
+    rt->GetWorldCorners(corners);
+    Vec2 lo = CanvasToTopLeft(corners[0]), hi = lo;
+    for (Vec2 c : corners) {
+        Vec2 p = CanvasToTopLeft(c);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    Viewport vp = game->window->GetViewport();
+    double density = emscripten_get_device_pixel_ratio();
+    double k = vp.canvasW / static_cast<double>(kCanvasWidth) / density;
+    out = nlohmann::json({{"x", vp.canvasX / density + lo.x * k},
+                          {"y", vp.canvasY / density + lo.y * k},
+                          {"w", (hi.x - lo.x) * k},
+                          {"h", (hi.y - lo.y) * k}})
+              .dump();
+    return out.c_str();
+}
+
 namespace wm {
 namespace {
 
@@ -147,6 +230,8 @@ GameOptions g_options;
 // Samples per pixel of the 3D scene; -1: the renderer's choice (4 on a phone's GPU, none on a
 // software one, which draws a scaled-down scene instead).
 int g_msaa = -1;
+// The 3D scene's pixels per CSS pixel, fixed by the address (?scale=); 0: the frame budget's.
+float g_scale = 0.f;
 std::atomic<bool> g_warm{false};
 
 // Boots the game once the sounds are made (see main).
@@ -156,18 +241,23 @@ void StartGame() {
     desc.width = kCanvasWidth;
     desc.height = kCanvasHeight;
     desc.msaaSamples = 0;  // the renderer multisamples or scales its own picture of the scene
+    // The page shows a card instead of a stale loading screen.
+    auto startError = [](const std::string& text) {
+        Debug::LogError(text);
+        EM_ASM(
+            {
+                if (Module.onStartError) Module.onStartError('webgl', UTF8ToString($0));
+            },
+            text.c_str());
+    };
     auto window = Window::Create(desc, &error);
-    if (!window) {
-        Debug::LogError(error);
-        return;
-    }
+    if (!window) return startError(error);
+    EM_ASM({ Module.windowMs = performance.now(); });
     RendererSettings rs;
     rs.msaaSamples = g_msaa;
     auto renderer = Renderer::Create(rs, &error);
-    if (!renderer) {
-        Debug::LogError(error);
-        return;
-    }
+    if (!renderer) return startError(error);
+    EM_ASM({ Module.rendererMs = performance.now(); });
     if (renderer->softwareRasterizer())
         Debug::Log(
             "page: a software rasterizer draws WebGL; the scene is scaled, not multisampled");
@@ -175,6 +265,17 @@ void StartGame() {
     auto configure = options.configureServices;
     options.configureServices = [configure](Services& s) {
         s.audio = std::shared_ptr<IAudioDevice>(SdlAudioDevice::Open());
+        // The light-impact pulse is a short vibration where the browser has one (phones'
+        // Chrome and Firefox; not Safari). The game asks only while vibration is switched on.
+        if (auto* counting = dynamic_cast<CountingHaptics*>(s.haptics.get()))
+            counting->rumble = [](HapticType) {
+                EM_ASM({
+                    if (navigator.vibrate) try {
+                            navigator.vibrate(15);
+                        } catch (e) {
+                        }
+                });
+            };
         if (configure) configure(s);
     };
 
@@ -182,8 +283,18 @@ void StartGame() {
     game = new WebGame();
     game->window = std::move(window);
     game->renderer = std::move(renderer);
+    game->fixedScale = g_scale;
+    // A software rasteriser starts low (its first frames would be slow at full density); a
+    // GPU starts sharp and comes down if it must.
+    game->budget =
+        std::make_unique<FrameBudget>(static_cast<float>(emscripten_get_device_pixel_ratio()),
+                                      game->renderer->softwareRasterizer());
+    game->renderer->SetRenderScale(game->fixedScale > 0.f
+                                       ? game->fixedScale / game->budget->density()
+                                       : game->budget->rendererScale());
     game->app = std::make_unique<GameApp>(options);
     game->app->Start();
+    EM_ASM({ Module.sceneMs = performance.now(); });
     game->driver = std::make_unique<Driver>(*game->app);
     // The driver's frames are drawn as they pass, as in the window build's scripted runs.
     game->driver->afterFrame = [] {
@@ -218,6 +329,10 @@ int main(int argc, char** argv) {
             options.settings.push_back(value);
         } else if (flag == "--msaa") {
             g_msaa = std::atoi(value.c_str());
+        } else if (flag == "--scale") {
+            char* end = nullptr;
+            float v = std::strtof(value.c_str(), &end);
+            if (end && *end == 0 && std::isfinite(v) && v > 0.f && v <= 3.f) g_scale = v;
         } else if (flag == "--seed") {
             char* end = nullptr;
             unsigned long long s = std::strtoull(value.c_str(), &end, 10);

@@ -30,7 +30,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
         static_cast<float>(std::max(v.canvasW, 1)) * static_cast<float>(std::max(v.canvasH, 1));
     float scale = settings.renderScale > 0.f ? settings.renderScale
                                              : (software ? std::sqrt(kSoftwarePixels / area) : 1.f);
-    scale = std::clamp(std::isfinite(scale) ? scale : 1.f, 0.25f, 1.f);
+    scale = std::clamp(std::isfinite(scale) ? scale : 1.f, 0.125f, 1.f);
     if (samples > 0) {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);

@@ -61,6 +61,9 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings, std
 Renderer::~Renderer() = default;
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+void Renderer::SetRenderScale(float scale) {
+    impl_->settings.renderScale = std::isfinite(scale) && scale > 0.f ? scale : 0.f;
+}
 bool Renderer::softwareRasterizer() const { return impl_->software; }
 FontAtlas& Renderer::fonts() { return *impl_->fonts; }
 std::shared_ptr<FontAtlas> Renderer::sharedFonts() const { return impl_->fonts; }

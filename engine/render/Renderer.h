@@ -76,6 +76,9 @@ class Renderer {
     bool SaveScreenshot(const std::string& path) const;
 
     const RenderStats& stats() const;
+    // Changes the 3D scene's resolution against the canvas from the next frame on (0.125..1;
+    // 0: automatic, as RendererSettings::renderScale). For a frame budget kept by the caller.
+    void SetRenderScale(float scale);
     // True on a software rasteriser (llvmpipe, softpipe, SwiftShader).
     bool softwareRasterizer() const;
     // The font atlas used for UiText; share it with the interface for measuring.

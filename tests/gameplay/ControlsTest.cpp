@@ -18,19 +18,6 @@ using namespace wm::test;
 
 namespace {
 
-float GroundSpeed(Vec3 v) { return std::hypot(v.x, v.z); }
-
-Vec2 RingCentre() {
-    auto* power = Engine::Current().FindObjectOfType<PowerUiController>();
-    return power && power->background ? CanvasToTopLeft(power->background->WorldCenter()) : Vec2{};
-}
-
-// A pointer command at an offset (canvas units, y down) from the ball's place on screen.
-std::string At(const char* what, Vec2 offset) {
-    Vec2 c = RingCentre();
-    return fmt::format("{} {} {}", what, c.x + offset.x, c.y + offset.y);
-}
-
 LevelSpec Long() {
     LevelSpec l;
     l.trackEnd = 120.f;

@@ -21,8 +21,6 @@ using namespace wm::test;
 
 namespace {
 
-float GroundSpeed(Vec3 v) { return std::hypot(v.x, v.z); }
-
 float HeadingDegrees(Vec3 v) { return std::atan2(v.x, v.z) * 57.29578f; }
 
 size_t Collected() { return LevelManager::I ? LevelManager::I->collected().size() : 0; }

@@ -1,5 +1,7 @@
 #include "tests/gameplay/PlayFixture.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "engine/audio/AudioSource.h"
@@ -125,6 +127,16 @@ Play::Play(LevelSpec desc, const std::function<void()>& beforeLoad) : g(dir.path
     loaded = e.time();
     g.Frames(2);
     Debug::Clear();
+}
+
+Vec2 RingCentre() {
+    auto* power = Engine::Current().FindObjectOfType<PowerUiController>();
+    return power && power->background ? CanvasToTopLeft(power->background->WorldCenter()) : Vec2{};
+}
+
+std::string At(const char* what, Vec2 offset) {
+    Vec2 c = RingCentre();
+    return fmt::format("{} {} {}", what, c.x + offset.x, c.y + offset.y);
 }
 
 void Play::StartLevel() { g.Do("tap StartButton"); }

@@ -3,8 +3,10 @@
 // blocks, the finish pad with its trigger, and a parade ground with its slots.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -51,6 +53,13 @@ class ContactProbe : public Behaviour {
 };
 
 GameObject* BuildTestLevel(Scene& scene, Transform* parent, const LevelSpec& desc);
+
+// Speed on the ground plane (m/s).
+inline float GroundSpeed(Vec3 v) { return std::hypot(v.x, v.z); }
+// The power control's centre on screen (top-left canvas units): the ball's place.
+Vec2 RingCentre();
+// A pointer command ("press", "drag", "release") at `offset` canvas units (y down) from there.
+std::string At(const char* what, Vec2 offset);
 
 // Boots the game with `desc` as the level; `beforeLoad` runs once the store is there but
 // before the scene with the test level is built (settings such as vibration).

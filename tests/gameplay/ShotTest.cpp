@@ -21,17 +21,6 @@ namespace {
                                          << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
-// The power control's centre on screen (top-left canvas units): the ball's place.
-Vec2 RingCentre() {
-    auto* power = Engine::Current().FindObjectOfType<PowerUiController>();
-    return power && power->background ? CanvasToTopLeft(power->background->WorldCenter()) : Vec2{};
-}
-
-std::string At(const char* what, Vec2 offset) {
-    Vec2 c = RingCentre();
-    return fmt::format("{} {} {}", what, c.x + offset.x, c.y + offset.y);
-}
-
 TEST(Shot, PressAimsInSlowMotionAndReleaseFires) {
     Play p({});
     EXPECT_TRUE(p.HintShown());  // shown at the ball as soon as the panel is
