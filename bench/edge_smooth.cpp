@@ -1,10 +1,13 @@
 // The CPU edge smoothing of a software rasteriser's half-size scene (360 x 640), on a picture
 // like the game's: a sky gradient, a track narrowing into the distance, round shapes and
-// boxes. Single-threaded here; the renderer splits each pass between a few threads.
+// boxes, or a scene read back from the game (WM_BENCH_SCENE=FILE: 360 x 640 BGRA, bottom row
+// first). Single-threaded here; the renderer splits each pass between a few threads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/graphics/EdgeSmooth.h"
@@ -37,6 +40,13 @@ std::vector<uint8_t> ScenePicture(int w, int h) {
 void BM_EdgeSmooth(benchmark::State& state) {
     const int w = 360, h = 640;
     std::vector<uint8_t> src = ScenePicture(w, h), dst(src.size());
+    if (const char* raw = std::getenv("WM_BENCH_SCENE")) {  // a scene read back from the game
+        if (FILE* f = std::fopen(raw, "rb")) {
+            size_t got = std::fread(src.data(), 1, src.size(), f);
+            std::fclose(f);
+            if (got != src.size()) state.SkipWithError("the scene file is short");
+        }
+    }
     EdgeSmoother smoother;
     for (auto _ : state) {
         smoother.Run({src.data(), w, h, w * 4}, dst.data(), w * 4,
