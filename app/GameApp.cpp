@@ -1,10 +1,15 @@
 #include "app/GameApp.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
 #include "app/Setup.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
+#include "engine/graphics/CanvasSize.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PrefStore.h"
@@ -18,6 +23,15 @@
 namespace wm {
 
 namespace {
+// A plain decimal number in [lo, hi].
+std::optional<float> ParseUnits(const std::string& text, float lo, float hi) {
+    char* end = nullptr;
+    float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || !end || *end != 0 || !std::isfinite(v) || v < lo || v > hi)
+        return std::nullopt;
+    return v;
+}
+
 bool ParseMilliseconds(const std::string& text, int* out) {
     if (text.empty() || text.size() > 5) return false;
     int v = 0;
@@ -46,6 +60,7 @@ GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
     Synth::SetAudible(!options_.headless);
     if (!options_.headless) warmUp_ = std::async(std::launch::async, Synth::WarmUp);
     Helper::ResetProcessState();
+    ApplyUiSettings(options_);
     engine_.Seed(options_.seed);
     if (!options_.assetsDir.empty()) SetAssetsDir(options_.assetsDir);
     Services& s = engine_.services();
@@ -98,6 +113,36 @@ std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(const GameOp
             out.emplace_back(key.substr(prefix.size()), kv.substr(eq + 1));
     }
     return out;
+}
+
+std::optional<float> UiHeightSetting(const GameOptions& o) {
+    std::optional<float> height;
+    for (auto& [key, value] : SettingsWithPrefix(o, "ui."))
+        if (key == "height") height = ParseUnits(value, kCanvasMinHeight, kCanvasMaxHeight);
+    return height;
+}
+
+void ApplyUiSettings(const GameOptions& o) {
+    float height = kCanvasMinHeight, top = 0, bottom = 0;
+    for (auto& [key, value] : SettingsWithPrefix(o, "ui.")) {
+        std::optional<float> v = key == "height"
+                                     ? ParseUnits(value, kCanvasMinHeight, kCanvasMaxHeight)
+                                     : ParseUnits(value, 0, 400);
+        if (v && key == "height")
+            height = *v;
+        else if (v && key == "safe_top")
+            top = *v;
+        else if (v && key == "safe_bottom")
+            bottom = *v;
+        else
+            Debug::LogErrorf(
+                "--set ui.{}={}: unknown setting or out of range (height 1280..1680, safe_top "
+                "and safe_bottom 0..400 canvas units); ignored",
+                key, value);
+    }
+    SetCanvasHeight(height);
+    SetCanvasSafeArea(0, 0);  // until a platform reports its own
+    SetCanvasSafeAreaFloor(top, bottom);
 }
 
 void GameApp::Start() {

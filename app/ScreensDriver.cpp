@@ -1,13 +1,21 @@
-// The screens' part of the driver's `state`: whether the settings dialog is open and which of
-// its off markers are up.
+// The screens' part of the driver's `state`: the canvas's size and safe-area insets, whether
+// the settings dialog is open and which of its off markers are up.
 #include "app/Driver.h"
 #include "app/Setup.h"
+#include "engine/graphics/CanvasSize.h"
 #include "game/core/UIManager.h"
 #include "game/screens/SettingPanel.h"
 
 namespace wm {
 
 void AddScreensToDriver(Driver& d, GameApp&) {
+    d.AddStateSection("canvas", [] {
+        SafeInsets safe = CanvasSafeArea();
+        return nlohmann::json{{"width", kCanvasWidth},
+                              {"height", CanvasHeight()},
+                              {"safeTop", safe.top},
+                              {"safeBottom", safe.bottom}};
+    });
     d.AddStateSection("settings", [] {
         nlohmann::json j = {
             {"open", false}, {"SoundOff", false}, {"MusicOff", false}, {"VibrationOff", false}};

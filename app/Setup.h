@@ -2,6 +2,7 @@
 // the engine systems it adds, and the driver commands and state sections it brings.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,14 @@ void AddShopToDriver(Driver& d, GameApp& app);
 // prefix removed. Unknown keys are reported by the area that owns the prefix.
 std::vector<std::pair<std::string, std::string>> SettingsWithPrefix(const GameOptions& o,
                                                                     const std::string& prefix);
+
+// The interface canvas from --set ui.height=N (1280..1680: the canvas is 720 x N; headless it
+// is the canvas, in the window the window's first shape), ui.safe_top=N and ui.safe_bottom=N
+// (safe-area insets in canvas units, as a phone with a notch and a home bar would report;
+// where the platform reports its own, the larger counts). Called at each boot: unset values go
+// back to 1280 and 0.
+void ApplyUiSettings(const GameOptions& o);
+// Only the height (nullopt when unset or refused, which ApplyUiSettings logs).
+std::optional<float> UiHeightSetting(const GameOptions& o);
 
 }  // namespace wm

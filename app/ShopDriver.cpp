@@ -57,6 +57,10 @@ nlohmann::json MeterSection() {
     j["fill"] = win->_FillImage ? win->_FillImage->fillAmount() : 0.f;
     j["text"] = win->_PercentageText ? win->_PercentageText->text : "";
     j["continueScale"] = ScaleOf(win->_ContinueButton);
+    // What the stars count, as the screen says it.
+    j["starsCaption"] = "";
+    for (Text* t : win->gameObject().GetComponentsInChildren<Text>(true))
+        if (t->gameObject().name() == "StarsCaption") j["starsCaption"] = t->text;
     return j;
 }
 
@@ -73,6 +77,11 @@ nlohmann::json GiftSection() {
         return nlohmann::json{{"shown", Shown(b)}, {"scale", ScaleOf(b)}};
     };
     j["watch"] = button(gift->WatchVedioButton);
+    // What the watch button says: "OPEN" with a video ready, "NO VIDEO YET" without.
+    j["watch"]["label"] = "";
+    if (GameObject* w = gift->WatchVedioButton.Get())
+        for (Text* t : w->GetComponentsInChildren<Text>(true))
+            if (t->gameObject().name() == "Text") j["watch"]["label"] = t->text;
     j["noThanks"] = button(gift->NothanksButton);
     j["continue"] = button(gift->ContinueButton);
     j["glowScale"] = ScaleOf(gift->BgGlow);

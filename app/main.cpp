@@ -1,6 +1,7 @@
 // wobblemoor: the game in a portrait window, or headless driven by a script.
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -84,6 +85,19 @@ int main(int argc, char** argv) {
                           << ": not a render setting (scale 0..1, msaa -1..16, edge_filter 0/1, "
                              "smooth_edges 0/1)\n";
         }
+        for (auto& [key, value] : wm::SettingsWithPrefix(options, "window.")) {
+            int w = 0, h = 0;
+            char tail = 0;
+            if (key == "size" && std::sscanf(value.c_str(), "%dx%d%c", &w, &h, &tail) == 2 &&
+                w >= 180 && h >= 320 && w <= 8192 && h <= 8192) {
+                windowed.width = w;
+                windowed.height = h;
+            } else {
+                std::cerr << "wobblemoor: --set window." << key << "=" << value
+                          << ": not a window setting (size=WxH, at least 180x320)\n";
+            }
+        }
+        if (auto tall = wm::UiHeightSetting(options)) windowed.canvasHeight = *tall;
         return wm::RunWindowed(options, windowed);
     }
     if (script.empty()) {

@@ -1,11 +1,12 @@
-// level_bot: plays every level as a person would and reports how hard each is.
-//   level_bot [--tries N] [-j J] [--levels A-B|N,M,...] [--quick] [--markdown FILE]
-//             [--plot FILE.png] [--assets DIR]
-// Prints per level: win rate, median shots and time of the won tries, and the most common
-// cause of loss. --markdown writes that table (docs/levels.md), --plot a picture of win rate
-// and median shots against level number beside it (needs gnuplot). --quick: a few tries and a
-// quicker look per shot (six more for a level that lost them); the exit code is 1 when a level
-// was never won (CI's guard).
+// level_bot: plays every level as a player would and reports how hard each is.
+//   level_bot [--model person|hasty|old|naive] [--tries N] [-j J] [--levels A-B|N,M,...] [--quick]
+//             [--markdown FILE] [--plot FILE.png] [--old FILE.md] [--assets DIR] [--trace]
+// Prints per level: win rate, median shots, time and animals of the won tries, and the most
+// common cause of loss. --markdown writes that table (docs/levels.md), --plot a picture of the
+// win rate and animals per win against level number beside it (needs gnuplot); --old names an
+// earlier table whose win rates go beside the new ones, in the table and the plot. --quick: a
+// few tries (six more for a level that lost them); the exit code is 1 when a level was never
+// won (CI's guard).
 #include "tools/level_bot.h"
 
 #include <fmt/format.h>
@@ -15,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,50 +28,47 @@
 
 using namespace wm;
 using namespace wm::bot;
+namespace fs = std::filesystem;
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: level_bot [--tries N] [-j J] [--levels A-B|N,M,...] [--quick] "
-                 "[--markdown FILE] [--plot FILE.png] [--assets DIR] [--trace]\n");
+                 "usage: level_bot [--model person|hasty|old|naive] [--tries N] [-j J] "
+                 "[--levels A-B|N,M,...] [--quick] [--markdown FILE] [--plot FILE.png] "
+                 "[--old FILE.md] [--assets DIR] [--trace]\n");
     return 2;
 }
 
-bool ParseLevels(const std::string& s, std::vector<int>& out) {
-    size_t at = 0;
-    while (at < s.size()) {
-        size_t comma = s.find(',', at);
-        std::string part =
-            s.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        size_t dash = part.find('-');
-        int a = std::atoi(part.substr(0, dash).c_str());
-        int b = dash == std::string::npos ? a : std::atoi(part.substr(dash + 1).c_str());
-        if (a < 1 || b < a || b > 100000) return false;
-        for (int i = a; i <= b; ++i) out.push_back(i);
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    return !out.empty();
-}
-
 // gnuplot run directly (no shell), on a script and data file of our own.
-bool Plot(const std::vector<LevelSummary>& rows, const std::string& png) {
+bool Plot(const std::vector<LevelSummary>& rows, const std::map<int, float>& old, Model model,
+          const std::string& png) {
     std::string data = png + ".dat", script = png + ".gp";
     {
         std::ofstream d(data);
-        for (auto& r : rows)
-            d << r.level << ' ' << r.winRate * 100.f << ' ' << r.medianShots << '\n';
+        for (auto& r : rows) {
+            auto it = old.find(r.level);
+            d << r.level << ' ' << r.winRate * 100.f << ' ' << r.medianAnimals << ' ';
+            if (it != old.end())
+                d << it->second * 100.f << '\n';
+            else
+                d << "NaN\n";
+        }
         std::ofstream g(script);
-        g << "set terminal pngcairo size 900,480 font 'DejaVu Sans,11'\n"
+        g << "set terminal pngcairo size 900,520 font 'DejaVu Sans,11'\n"
           << "set output '" << png << "'\n"
-          << "set title 'Levels as the player bot plays them'\n"
-          << "set xlabel 'level'\nset ylabel 'won (%)'\nset y2label 'median shots'\n"
-          << "set yrange [0:105]\nset y2range [0:*]\nset ytics nomirror\nset y2tics\n"
-          << "set grid ytics\nset key bottom left\nset xtics 1,2\n"
+          << "set title 'Levels as the " << Name(model) << " player plays them'\n"
+          << "set xlabel 'level'\nset ylabel 'won (%)'\nset y2label 'animals per win'\n"
+          << "set yrange [0:105]\nset y2range [0:4<*]\nset ytics nomirror\nset y2tics\n"
+          << "set grid ytics\nset key outside top center horizontal\nset xtics 1,2\n"
+          << "set datafile missing 'NaN'\n"
           << "plot '" << data << "' using 1:2 with linespoints lw 2 pt 7 lc rgb '#4C6EF5' "
-          << "title 'won (%)', '' using 1:3 axes x1y2 with linespoints lw 2 pt 5 "
-          << "lc rgb '#FF8A3D' title 'median shots'\n";
+          << "title 'won (%)'";
+        if (!old.empty())
+            g << ", '' using 1:4 with linespoints lw 1.5 dt 2 pt 6 lc rgb '#8C93A0' "
+              << "title 'won (%), old bot'";
+        g << ", '' using 1:3 axes x1y2 with linespoints lw 2 pt 5 lc rgb '#FF8A3D' "
+          << "title 'animals per win'\n";
     }
     std::fflush(nullptr);
     pid_t pid = fork();
@@ -83,6 +83,57 @@ bool Plot(const std::vector<LevelSummary>& rows, const std::string& png) {
     return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string Note(Model model, int tries, int maxShots, const std::string& oldFile) {
+    std::string how;
+    switch (model) {
+        case Model::Person:
+            how =
+                "each shot chosen as a person would: from the ground the game's camera shows "
+                "below the HUD band (the finish once it is on screen), among pulls of 1, 0.8 "
+                "and 0.6 ring radius by headings of 0, 20 and 40 degrees either side of the way "
+                "it sees; a shot is kept only when all nine points of a grid of ±0.05 ring "
+                "radius round it survive, the best by its own sense of progress (an animal "
+                "worth 3 m), else the one whose grid loses least; then fired with a uniform "
+                "error of up to 0.05 ring radius in each axis";
+            break;
+        case Model::Old:
+            how =
+                "each shot chosen by the old rule (the whole level's way ahead, pulls of 0.3 "
+                "to 1 ring radius up to 30 degrees off it, one finger's width either side "
+                "checked) and fired with a finger's error of up to 0.05 ring radius in each "
+                "axis";
+            break;
+        case Model::Naive:
+            how =
+                "every shot a full pull straight down the screen, fired with a finger's error "
+                "of up to 0.05 ring radius in each axis";
+            break;
+        case Model::Hasty:
+            how =
+                "each shot chosen from what the screen shows, among pulls of 1, 0.8 and 0.6 "
+                "ring radius by headings of 0, 20 and 40 degrees either side of the way it "
+                "sees, the best-looking one taken as it is (no thought of what a finger's error "
+                "would do), then fired with a uniform error of up to 0.05 ring radius in each "
+                "axis";
+            break;
+    }
+    std::string cmd = fmt::format(
+        "build/release/tools/level_bot --model {} --tries {} -j 15 "
+        "--markdown docs/levels.md --plot docs/levels-curve.png",
+        Name(model), tries);
+    if (!oldFile.empty()) cmd += " --old " + oldFile;
+    std::string note = fmt::format(
+        "Written by `{}`: {} tries per level, {}. Shots and animals are medians of the won "
+        "tries; \"stuck\" is a try that stopped making progress or had not won after {} shots.",
+        cmd, tries, how, maxShots);
+    if (!oldFile.empty())
+        note += fmt::format(" \"Old bot won\" is the earlier player's figure ({}).",
+                            fs::path(oldFile).filename().string());
+    return note +
+           " All levels from above: [levels.png](levels.png) (`level_view --sheet "
+           "docs/levels.png`).";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +141,7 @@ int main(int argc, char** argv) {
     int tries = 50, jobs = 4;
     bool quick = false;
     std::vector<int> levels;
-    std::string markdown, plot;
+    std::string markdown, plot, oldFile;
     BotOptions options;
     std::vector<std::string> a(argv + 1, argv + argc);
     for (size_t i = 0; i < a.size(); ++i) {
@@ -100,6 +151,8 @@ int main(int argc, char** argv) {
             quick = true;
         } else if (a[i] == "--trace") {
             options.trace = true;
+        } else if (a[i] == "--model" && (v = value())) {
+            if (!ParseModel(*v, options.model)) return Usage();
         } else if (a[i] == "--tries" && (v = value())) {
             tries = std::max(1, std::atoi(v->c_str()));
         } else if ((a[i] == "-j" || a[i] == "--jobs") && (v = value())) {
@@ -110,11 +163,21 @@ int main(int argc, char** argv) {
             markdown = *v;
         } else if (a[i] == "--plot" && (v = value())) {
             plot = *v;
+        } else if (a[i] == "--old" && (v = value())) {
+            oldFile = *v;
         } else if (a[i] == "--assets" && (v = value())) {
             options.assetsDir = *v;
             SetAssetsDir(*v);
         } else {
             return Usage();
+        }
+    }
+    std::map<int, float> old;
+    if (!oldFile.empty()) {
+        old = ReadWinRates(oldFile);
+        if (old.empty()) {
+            std::fprintf(stderr, "level_bot: no table of win rates in %s\n", oldFile.c_str());
+            return 1;
         }
     }
     if (quick) {
@@ -139,34 +202,30 @@ int main(int argc, char** argv) {
 
     std::vector<LevelSummary> rows;
     bool everyWon = true;
-    std::printf("%5s %6s %6s %8s %8s  %s\n", "level", "tries", "won", "shots", "time s",
-                "most common loss");
+    float sum = 0;
+    std::printf("%5s %6s %6s %8s %8s %8s  %s\n", "level", "tries", "won", "shots", "time s",
+                "animals", "most common loss");
     for (int l : levels) {
         LevelSummary s = Summarize(l, results);
         rows.push_back(s);
         everyWon &= s.wins > 0;
-        std::printf("%5d %6d %5.0f%% %8.1f %8.1f  %s\n", s.level, s.tries, s.winRate * 100.f,
-                    s.medianShots, s.medianSeconds, s.losses ? Name(s.commonLoss) : "-");
+        sum += s.winRate;
+        std::printf("%5d %6d %5.0f%% %8.1f %8.1f %8.1f  %s\n", s.level, s.tries, s.winRate * 100.f,
+                    s.medianShots, s.medianSeconds, s.medianAnimals,
+                    s.losses ? Name(s.commonLoss) : "-");
     }
-    std::printf("%zu tries in %.0f s on %d jobs\n", results.size(), wall, jobs);
+    std::printf("%s player: mean %.0f%% won; %zu tries in %.0f s on %d jobs\n", Name(options.model),
+                rows.empty() ? 0.f : sum / static_cast<float>(rows.size()) * 100.f, results.size(),
+                wall, jobs);
 
-    if (!plot.empty() && !Plot(rows, plot)) {
+    if (!plot.empty() && !Plot(rows, old, options.model, plot)) {
         std::fprintf(stderr, "level_bot: gnuplot failed to draw %s\n", plot.c_str());
         plot.clear();
     }
     if (!markdown.empty()) {
         std::string rel = plot.substr(plot.find_last_of('/') + 1);
-        std::string note = fmt::format(
-            "Written by `build/release/tools/level_bot --tries {} --markdown docs/levels.md "
-            "--plot docs/levels-curve.png`: {} tries per level, each shot chosen among the "
-            "natural shots (pulls of 0.3 to 1 ring radius, up to 30 degrees off the way ahead) "
-            "and fired with a finger's error of up to 0.05 ring radius in each axis. Shots and "
-            "time are medians of the won tries; \"stuck\" is a try that stopped making progress "
-            "or had not won after {} shots. All levels from above: [levels.png](levels.png) "
-            "(`level_view --sheet docs/levels.png`).",
-            tries, tries, options.maxShots);
         std::ofstream md(markdown);
-        md << MarkdownTable(rows, rel, note);
+        md << MarkdownTable(rows, rel, Note(options.model, tries, options.maxShots, oldFile), old);
         if (!md) {
             std::fprintf(stderr, "level_bot: cannot write %s\n", markdown.c_str());
             return 1;

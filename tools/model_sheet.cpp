@@ -94,11 +94,11 @@ bool RenderPage(Window& window, Renderer& renderer, const std::vector<Item>& ite
                 const std::string& title, const std::string& path, float walkTime) {
     RenderFrame frame;
     Color sky = Color::Hex(0xDDF2FF);
-    frame.ui.Add(Panel({0, 0, kCanvasWidth, kCanvasHeight}, sky, sky, 0));
+    frame.ui.Add(Panel({0, 0, kCanvasWidth, kCanvasMinHeight}, sky, sky, 0));
     frame.ui.Add(Label(title, {0, 0, kCanvasWidth, 60}, 36, true));
     int rows = (static_cast<int>(items.size()) + cols - 1) / cols;
     float cw = kCanvasWidth / static_cast<float>(cols);
-    float ch = (kCanvasHeight - 60) / static_cast<float>(std::max(rows, 1));
+    float ch = (kCanvasMinHeight - 60) / static_cast<float>(std::max(rows, 1));
     for (size_t i = 0; i < items.size(); ++i) {
         const size_t col = i % static_cast<size_t>(cols), row = i / static_cast<size_t>(cols);
         float x = cw * static_cast<float>(col);

@@ -17,7 +17,7 @@ target_link_options(wobblemoor PRIVATE
   # SDL's audio and event code call these JavaScript helpers of emscripten's library.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-js-library.json
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap,UTF8ToString
-  -sEXPORTED_FUNCTIONS=_main,_wm_drive,_wm_button_rect
+  -sEXPORTED_FUNCTIONS=_main,_wm_drive,_wm_button_rect,_wm_set_safe_area
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   # The levels, and the fonts where the desktop build finds them.
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"

@@ -58,8 +58,7 @@ struct WebGame {
     void Draw() {
         Engine& engine = app->engine();
         Viewport vp = window->GetViewport();
-        for (Canvas* c : Canvas::ActiveRootCanvases())
-            c->SetScaleFactor(static_cast<float>(vp.canvasW) / kCanvasWidth);
+        Canvas::FitToViewport(vp);
         CollectRenderFrame(engine, frame);
         CollectSkinPreviews(frame);
         frame.ui.Clear();
@@ -105,6 +104,8 @@ struct WebGame {
         if (lastMs > 0) Budget(static_cast<float>(now - lastMs));
         lastMs = now;
         Pump();
+        // Laid out for the page as it is now (its shape, its safe-area insets).
+        Canvas::FitToViewport(window->GetViewport());
         app->Frame(dt);
         Draw();
         Stats(now, emscripten_get_now() - now);
@@ -239,7 +240,7 @@ void StartGame() {
     std::string error;
     WindowDesc desc;
     desc.width = kCanvasWidth;
-    desc.height = kCanvasHeight;
+    desc.height = kCanvasMinHeight;
     desc.msaaSamples = 0;  // the renderer multisamples or scales its own picture of the scene
     // The page shows a card instead of a stale loading screen.
     auto startError = [](const std::string& text) {

@@ -81,6 +81,9 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
 
     std::string error;
     WindowDesc desc;
+    desc.width = w.width;
+    desc.height = w.height;
+    desc.canvasHeight = w.canvasHeight;
     auto window = Window::Create(desc, &error);
     std::unique_ptr<Renderer> renderer;
     if (window) {
@@ -114,6 +117,8 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
     MainThread::MarkMainThread();
     GameApp& app = *built;
     Engine& engine = app.engine();
+    // The first frame is laid out for the window it is drawn in.
+    Canvas::FitToViewport(window->GetViewport());
 
     RenderFrame frame;
     FrameStats stats;
@@ -135,10 +140,7 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         // The pictures that take long to paint are painted off the main thread meanwhile.
         if (shown == 2) Texture::DrawQueuedAhead();
     };
-    auto fitCanvases = [&](const Viewport& vp) {
-        for (Canvas* c : Canvas::ActiveRootCanvases())
-            c->SetScaleFactor(static_cast<float>(vp.canvasW) / kCanvasWidth);
-    };
+    auto fitCanvases = [&](const Viewport& vp) { Canvas::FitToViewport(vp); };
     auto screenshot = [&] { return renderer->SaveScreenshot(w.screenshot) ? 0 : 1; };
     bool running = true;
     auto pump = [&] {

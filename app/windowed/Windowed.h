@@ -19,6 +19,10 @@ struct WindowedOptions {
     int msaaSamples = -1;
     bool edgeFilter = false;
     bool smoothEdges = true;
+    // The window: its size in screen points (--set window.size=WxH; 0: the largest that
+    // fits the display), else the shape of a 720 x canvasHeight canvas (--set ui.height=N).
+    int width = 0, height = 0;
+    float canvasHeight = 1280.f;
 };
 
 // Runs until the window closes. Returns the process exit code.

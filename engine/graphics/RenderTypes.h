@@ -1,7 +1,8 @@
 // The frame description: plain data the scene fills every frame and the renderer draws.
 // Nothing here knows GL. Defaults carry the game's look (sky, light, fog), so a frame that only
 // sets a camera and meshes already looks right. World space is left-handed, metres, y up,
-// +z forward; the interface uses a 720 x 1280 canvas, origin at the top-left, y down.
+// +z forward; the interface uses a canvas 720 units wide and 1280..1680 tall (CanvasSize.h),
+// origin at the top-left, y down.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/graphics/CanvasSize.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Mesh.h"
@@ -223,9 +225,6 @@ struct UiDrawList {
 
 // ---------------------------------------------------------------- frame
 
-inline constexpr float kCanvasWidth = 720.f;
-inline constexpr float kCanvasHeight = 1280.f;
-
 struct RenderFrame {
     float time = 0;  // seconds, drives water ripples and sparkles; any steady clock
     RenderCamera camera{};
@@ -247,20 +246,26 @@ struct RenderFrame {
 };
 
 // Where to draw, in framebuffer pixels: the whole drawable, and the canvas rectangle inside
-// it (letterboxed to keep 720 x 1280 proportions; top-left origin).
+// it (720 x uiHeight canvas units, fitted and centred; top-left origin).
 struct Viewport {
     int width = 720, height = 1280;
     int canvasX = 0, canvasY = 0, canvasW = 720, canvasH = 1280;
+    float uiHeight = kCanvasMinHeight;  // the canvas's height in canvas units
+    // Drawable pixels at the top and bottom under a notch or the home bar, as the platform
+    // reports them; negative: it reports none.
+    float safeTop = -1, safeBottom = -1;
 };
 
-// Fits the canvas into a drawable of w x h pixels, centred, keeping its proportions.
+// Fits the canvas into a drawable of w x h pixels: as tall as the drawable's shape asks
+// (CanvasHeightFor), centred, keeping its proportions.
 inline Viewport FitCanvas(int w, int h) {
     Viewport v;
     v.width = w > 1 ? w : 1;
     v.height = h > 1 ? h : 1;
-    double scale = std::min(v.width / double(kCanvasWidth), v.height / double(kCanvasHeight));
+    v.uiHeight = CanvasHeightFor(static_cast<float>(v.width), static_cast<float>(v.height));
+    double scale = std::min(v.width / double(kCanvasWidth), v.height / double(v.uiHeight));
     v.canvasW = std::clamp(static_cast<int>(std::lround(kCanvasWidth * scale)), 1, v.width);
-    v.canvasH = std::clamp(static_cast<int>(std::lround(kCanvasHeight * scale)), 1, v.height);
+    v.canvasH = std::clamp(static_cast<int>(std::lround(v.uiHeight * scale)), 1, v.height);
     v.canvasX = (v.width - v.canvasW) / 2;
     v.canvasY = (v.height - v.canvasH) / 2;
     return v;

@@ -38,11 +38,12 @@ RenderCamera Camera::ToRenderCamera() const {
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
     Vec3 v = transform().rotation().inverse() * (world - transform().position());
     float t = std::tan(fieldOfView * kDeg2Rad * 0.5f);
-    float aspect = kCanvasWidth / kCanvasHeight;
+    const float height = CanvasHeight();
+    float aspect = kCanvasWidth / height;
     float z = std::fabs(v.z) > 1e-6f ? v.z : 1e-6f;
     float nx = v.x / (z * t * aspect);
     float ny = v.y / (z * t);
-    return {(nx * 0.5f + 0.5f) * kCanvasWidth, (1.f - (ny * 0.5f + 0.5f)) * kCanvasHeight, v.z};
+    return {(nx * 0.5f + 0.5f) * kCanvasWidth, (1.f - (ny * 0.5f + 0.5f)) * height, v.z};
 }
 
 void ParticleEffect::OnEnable() {

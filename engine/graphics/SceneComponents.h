@@ -27,8 +27,8 @@ class Camera : public Behaviour {
 
     // The first active, enabled camera of the scene (null when there is none). Main thread.
     static Camera* main();
-    // Canvas point (720 x 1280, top-left origin, y down) of a world point; z is the depth in
-    // metres in front of the camera (negative: behind it).
+    // Canvas point (720 x CanvasHeight(), top-left origin, y down) of a world point; z is the depth
+    // in metres in front of the camera (negative: behind it).
     Vec3 WorldToScreenPoint(Vec3 world) const;
     RenderCamera ToRenderCamera() const;
 };

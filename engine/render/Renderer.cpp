@@ -129,7 +129,7 @@ bool Renderer::Impl::Init(std::string* error) {
         p.Use();
         p.Set("uImage", 0);
         p.Set("uFont", 1);
-        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasHeight, -1.f, 1.f);
+        glUniform4f(p.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / kCanvasMinHeight, -1.f, 1.f);
     }
 
     glGenVertexArrays(1, &emptyVao);
@@ -336,6 +336,9 @@ void Renderer::Render(const RenderFrame& frame, const Viewport& vp) {
     im.viewport.width = std::max(vp.width, 1);
     im.viewport.height = std::max(vp.height, 1);
     if (vp.canvasW <= 0 || vp.canvasH <= 0) im.viewport = FitCanvas(vp.width, vp.height);
+    if (!(im.viewport.uiHeight >= kCanvasMinHeight && im.viewport.uiHeight <= kCanvasMaxHeight))
+        im.viewport.uiHeight = CanvasHeightFor(static_cast<float>(im.viewport.canvasW),
+                                               static_cast<float>(im.viewport.canvasH));
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -398,7 +401,8 @@ bool Renderer::Impl::RenderLate(const RenderFrame& frame) {
     const Viewport& v = viewport;
     const Viewport& lv = lateViewport;
     bool sameView = lv.width == v.width && lv.height == v.height && lv.canvasX == v.canvasX &&
-                    lv.canvasY == v.canvasY && lv.canvasW == v.canvasW && lv.canvasH == v.canvasH;
+                    lv.canvasY == v.canvasY && lv.canvasW == v.canvasW && lv.canvasH == v.canvasH &&
+                    lv.uiHeight == v.uiHeight;
     // 3D views in the interface draw the frame's own meshes, which are gone a frame later.
     if (!cpuPresent || !lateFbo || views || !sameView) {
         latePending = false;

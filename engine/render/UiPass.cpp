@@ -61,7 +61,7 @@ struct UiBuilder {
         if (xf.b != 0.f || xf.c != 0.f) return false;
         Vec2 p = xf.Apply({r.rect.x, r.rect.y}), q = xf.Apply({r.rect.xMax(), r.rect.yMax()});
         if (std::min(p.x, q.x) > 0.f || std::min(p.y, q.y) > 0.f ||
-            std::max(p.x, q.x) < kCanvasWidth || std::max(p.y, q.y) < kCanvasHeight)
+            std::max(p.x, q.x) < kCanvasWidth || std::max(p.y, q.y) < im.viewport.uiHeight)
             return false;
         for (const UiBatch& batch : im.uiBatches)
             if (batch.view >= 0) return false;
@@ -198,7 +198,7 @@ struct UiBuilder {
 
 void Renderer::Impl::CanvasToPixels(Rect2D r, int& x, int& y, int& w, int& h) const {
     const Viewport& v = viewport;
-    float sx = v.canvasW / kCanvasWidth, sy = v.canvasH / kCanvasHeight;
+    float sx = v.canvasW / kCanvasWidth, sy = v.canvasH / v.uiHeight;
     float fx0 = v.canvasX + r.x * sx, fx1 = v.canvasX + r.xMax() * sx;
     float fy0 = v.canvasY + r.y * sy, fy1 = v.canvasY + r.yMax() * sy;
     float left = static_cast<float>(v.canvasX), right = static_cast<float>(v.canvasX + v.canvasW);
@@ -218,7 +218,7 @@ void Renderer::Impl::BuildUi(const RenderFrame& frame) {
     uiBatches.clear();
     veil = Color::clear();
     UiBuilder ub{*this};
-    const Rect2D canvas{0, 0, kCanvasWidth, kCanvasHeight};
+    const Rect2D canvas{0, 0, kCanvasWidth, viewport.uiHeight};
     std::vector<Rect2D> clipStack;
     Rect2D clip = canvas;
     CanvasToPixels(clip, ub.clipX, ub.clipY, ub.clipW, ub.clipH);
@@ -310,6 +310,8 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame) {
         glScissor(b.clipX, b.clipY, b.clipW, b.clipH);
         gl::Program& program = uiPrograms[std::clamp(b.mode, 0, kUiModes - 1)];
         program.Use();
+        // The canvas is as tall as the window's shape asks (720 x uiHeight units).
+        glUniform4f(program.Loc("uCanvasToClip"), 2.f / kCanvasWidth, -2.f / v.uiHeight, -1.f, 1.f);
         Color c = b.veiled ? veil : Color::clear();
         glUniform4f(program.Loc("uVeil"), c.r, c.g, c.b, c.a);
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTex);
@@ -324,7 +326,7 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame) {
 void Renderer::Impl::DrawView(const RenderFrame& frame, const UiBatch& b) {
     const SceneView& sv = frame.views[b.view];
     const Viewport& v = viewport;
-    float sx = v.canvasW / kCanvasWidth, sy = v.canvasH / kCanvasHeight;
+    float sx = v.canvasW / kCanvasWidth, sy = v.canvasH / v.uiHeight;
     constexpr float kLimit = 16384.f;  // GL viewports are far smaller than this
     int vx = v.canvasX + ToPixel(std::round(b.viewRect.x * sx), -kLimit, kLimit);
     int vw = std::max(1, ToPixel(std::round(b.viewRect.w * sx), 0, kLimit));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/graphics/RenderTypes.h"
 #include "engine/ui/Layout.h"
 
 namespace wm {
@@ -18,8 +19,9 @@ std::vector<Ref<Canvas>>& Registry() {
 
 void LayoutTree(RectTransform& rt, const Rect& parentRect) {
     if (!rt.gameObject().activeSelf()) return;
-    const Rect& r = rt.RefreshFrom(parentRect);
     const UiParts& parts = rt.parts();
+    if (parts.safeArea && parts.safeArea->enabled()) parts.safeArea->Apply();
+    const Rect& r = rt.RefreshFrom(parentRect);
     if (parts.layout && parts.layout->enabled()) parts.layout->Arrange();
     Rect mine = r;  // Arrange may not change our own rect, but keep a copy for the children
     for (Transform* c : rt.children())
@@ -48,7 +50,7 @@ void Canvas::Awake() {
         return;
     }
     if (!rt->parentRectTransform())
-        rt->Place({0, 0}, {0.5f, 0.5f}, kReferenceSize * 0.5f, kReferenceSize);
+        rt->Place({0, 0}, {0.5f, 0.5f}, ScreenSize() * 0.5f, ScreenSize());
 }
 
 void Canvas::OnEnable() {
@@ -78,11 +80,42 @@ std::vector<Canvas*> Canvas::ActiveRootCanvases() {
 void Canvas::UpdateLayout() {
     RectTransform* rt = rectTransform();
     if (!rt || !gameObject().activeInHierarchy()) return;
+    // The screen's shape may have changed since: a root canvas always covers all of it.
+    if (!rt->parentRectTransform())
+        rt->Place({0, 0}, {0.5f, 0.5f}, ScreenSize() * 0.5f, ScreenSize());
     LayoutTree(*rt, rt->parentRect());
 }
 
 void Canvas::ForceUpdateCanvases() {
     for (Canvas* c : ActiveRootCanvases()) c->UpdateLayout();
+}
+
+void Canvas::FitToViewport(const Viewport& vp) {
+    SetCanvasHeight(vp.uiHeight);
+    float perUnit = vp.canvasW > 0 ? static_cast<float>(vp.canvasW) / kCanvasWidth : 1.f;
+    if (vp.safeTop >= 0 || vp.safeBottom >= 0) {
+        // A bar above or below the canvas already keeps the picture off that part.
+        float barTop = static_cast<float>(vp.canvasY);
+        float barBottom = static_cast<float>(vp.height - vp.canvasY - vp.canvasH);
+        auto inset = [&](float px, float bar) { return std::max(0.f, px - bar) / perUnit; };
+        SetCanvasSafeArea(vp.safeTop >= 0 ? inset(vp.safeTop, barTop) : 0.f,
+                          vp.safeBottom >= 0 ? inset(vp.safeBottom, barBottom) : 0.f);
+    }
+    for (Canvas* c : ActiveRootCanvases()) c->SetScaleFactor(perUnit);
+}
+
+void SafeArea::Apply() {
+    RectTransform* rt = AsRect(transform());
+    if (!rt) return;
+    SafeInsets now = CanvasSafeArea();
+    if (now == applied_ && mode == appliedMode_ && rt->anchorMin() == Vec2{0, 0} &&
+        rt->anchorMax() == Vec2{1, 1})
+        return;
+    applied_ = now;
+    appliedMode_ = mode;
+    float sign = mode == Mode::Inside ? 1.f : -1.f;
+    rt->SetAnchors({0, 0}, {1, 1});
+    rt->SetInsets({0, sign * now.bottom}, {0, sign * now.top});
 }
 
 bool GroupsAllowInteraction(const Transform& t) {

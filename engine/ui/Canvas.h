@@ -1,7 +1,8 @@
-// The canvas (root of an interface tree, screen-space overlay) and the input-blocking group.
-// A canvas is a top-level object with a RectTransform; it covers the 720 x 1280 reference
-// canvas in interface space. The window layer letterboxes that canvas into the window and
-// tells the canvas how many pixels one canvas unit takes (scale factor; 1 headless).
+// The canvas (root of an interface tree, screen-space overlay), the input-blocking group and
+// the safe-area rectangle. A canvas is a top-level object with a RectTransform; it covers the
+// 720 x CanvasHeight() canvas in interface space (engine/graphics/CanvasSize.h). The window
+// layer fits that canvas into the window (FitToViewport) and tells the canvas how many pixels
+// one canvas unit takes (scale factor; 1 headless).
 #pragma once
 
 #include <vector>
@@ -12,10 +13,12 @@
 namespace wm {
 
 class Camera;
+struct Viewport;
 
 class Canvas : public Behaviour {
   public:
-    static constexpr Vec2 kReferenceSize{kUiCanvasWidth, kUiCanvasHeight};
+    // The size every root canvas takes: 720 x CanvasHeight().
+    static Vec2 ScreenSize() { return {kCanvasWidth, CanvasHeight()}; }
 
     // Higher orders draw above and take pointer hits first.
     int sortingOrder = 0;
@@ -41,6 +44,11 @@ class Canvas : public Behaviour {
     void UpdateLayout();
     // Same for every active root canvas.
     static void ForceUpdateCanvases();
+    // Makes the interface follow a window's viewport: the canvas height, the safe-area
+    // insets when the platform reports them (converted to canvas units; a bar at that edge
+    // takes its part; SetCanvasSafeArea), and every root canvas's pixels per unit. Call
+    // before the frame.
+    static void FitToViewport(const Viewport& vp);
 
     // Active, enabled root canvases (not nested in another canvas), topmost first.
     static std::vector<Canvas*> ActiveRootCanvases();
@@ -64,6 +72,23 @@ class CanvasGroup : public Behaviour {
     // On: the alpha and interactable of the groups above do not apply here or below
     // (their blocksRaycasts still does).
     bool ignoreParentGroups = false;
+};
+
+// Keeps its object's rect filling the parent less the safe-area insets (Inside: content
+// that must stay clear of a notch or the home bar), or the parent plus them (Bleed: a
+// backdrop inside an Inside rect that must reach the screen's edges). Applied when enabled
+// and in every layout pass.
+class SafeArea : public Behaviour {
+  public:
+    enum class Mode { Inside, Bleed };
+    Mode mode = Mode::Inside;
+
+    void Apply();
+    void OnEnable() override { Apply(); }
+
+  private:
+    SafeInsets applied_{-1, -1};  // what the rect was last set for
+    Mode appliedMode_ = Mode::Inside;
 };
 
 // Whether buttons under `t` react: every enabled group from t up (to the first that

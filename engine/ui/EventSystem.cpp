@@ -354,7 +354,7 @@ std::string EventSystem::Tap(std::string_view name) {
         std::string err;
         GameObject* top = nullptr;
         if (!std::isfinite(c.x) || !std::isfinite(c.y) || c.x < 0 || c.y < 0 ||
-            c.x > kUiCanvasWidth || c.y > kUiCanvasHeight)
+            c.x > kUiCanvasWidth || c.y > CanvasHeight())
             err = fmt::format("button '{}' is off screen (centre at {:.0f}, {:.0f})", name, tl.x,
                               tl.y);
         else if (top = RaycastTop(c); FindHandler<IPointerClickHandler>(top) != &b->gameObject())

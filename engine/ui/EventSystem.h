@@ -12,8 +12,8 @@
 // click follows; a click is a release over the object that took the press, without a drag.
 //
 // Input comes from the window layer or the headless driver in top-left-origin canvas units
-// (720 x 1280, y down), queued and processed at the start of the next frame, or dispatched
-// at once. Main thread only.
+// (720 x CanvasHeight(), y down), queued and processed at the start of the next frame, or
+// dispatched at once. Main thread only.
 #pragma once
 
 #include <map>

@@ -11,6 +11,7 @@ namespace {
 constexpr Vec2 kCenter{0.5f, 0.5f};
 // Beyond this slope from an axis a direction counts as diagonal (eight 45-degree sectors).
 const float kTan22_5 = std::tan(22.5f * kDeg2Rad);
+constexpr float kStepsPerUnit = 16.f;
 }  // namespace
 
 void Joystick::Start() {
@@ -40,10 +41,16 @@ void Joystick::OnDrag(PointerEventData& e) {
     Vec2 centre = canvas->WorldToScreenPoint(cam_, bg->position());
     Vec2 radius = bg->rect().size() * 0.5f;
     float sf = canvas->scaleFactor();
-    Vec2 d = canvas->CanvasToScreen(e.position) - centre;
+    // The pull in canvas units, read to 1/16 of a unit (a tenth of a phone's pixel): a ring
+    // placed a hair differently (where the camera projects the ball, the canvas's height)
+    // gives the very same input for the same pull, not one that differs in its last bits.
+    auto read = [](float v) {
+        return std::isfinite(v) ? std::round(v * kStepsPerUnit) / kStepsPerUnit : 0.f;
+    };
+    Vec2 d = (canvas->CanvasToScreen(e.position) - centre) / sf;
+    d = {read(d.x), read(d.y)};
     // A ring of no size gives no input on that axis rather than infinities.
-    input_ = {radius.x > 0 ? d.x / (radius.x * sf) : 0.f,
-              radius.y > 0 ? d.y / (radius.y * sf) : 0.f};
+    input_ = {radius.x > 0 ? d.x / radius.x : 0.f, radius.y > 0 ? d.y / radius.y : 0.f};
     if (axisOptions == AxisOptions::Horizontal) input_.y = 0;
     if (axisOptions == AxisOptions::Vertical) input_.x = 0;
     HandleInput(input_.magnitude(), input_.normalized(), radius, cam_);

@@ -209,6 +209,7 @@ const UiParts& RectTransform::parts() const {
         if (!parts_.element) parts_.element = dynamic_cast<LayoutElement*>(p);
         if (!parts_.canvas) parts_.canvas = dynamic_cast<Canvas*>(p);
         if (!parts_.button) parts_.button = dynamic_cast<Button*>(p);
+        if (!parts_.safeArea) parts_.safeArea = dynamic_cast<SafeArea*>(p);
     }
     partsCount_ = comps.size();
     partsLast_ = last;

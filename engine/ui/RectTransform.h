@@ -3,10 +3,11 @@
 // local position it implies, are cached and recomputed only when something they depend on
 // changes.
 //
-// Interface space: canvas units (the 720 x 1280 reference canvas), y up, origin at the
-// canvas's bottom-left corner. A root canvas covers (0, 0)..(720, 1280) of world space, so an
-// interface object's world position is its point on the canvas. Pointer input and the
-// renderer use the top-left origin with y down: convert with CanvasFromTopLeft/CanvasToTopLeft.
+// Interface space: canvas units (720 wide, CanvasHeight() tall: 1280 to 1680 with the screen's
+// shape), y up, origin at the canvas's bottom-left corner. A root canvas covers
+// (0, 0)..(720, CanvasHeight()) of world space, so an interface object's world position is its
+// point on the canvas. Pointer input and the renderer use the top-left origin with y down:
+// convert with CanvasFromTopLeft/CanvasToTopLeft.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +15,16 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/graphics/CanvasSize.h"
 
 namespace wm {
 
-inline constexpr float kUiCanvasWidth = 720.f;
-inline constexpr float kUiCanvasHeight = 1280.f;
+inline constexpr float kUiCanvasWidth = kCanvasWidth;
 
 // Top-left-origin, y-down canvas point (pointer input, draw lists) to interface space.
-constexpr Vec2 CanvasFromTopLeft(Vec2 p) { return {p.x, kUiCanvasHeight - p.y}; }
+inline Vec2 CanvasFromTopLeft(Vec2 p) { return {p.x, CanvasHeight() - p.y}; }
 // Interface space (y up, bottom-left origin) to the top-left-origin, y-down canvas point.
-constexpr Vec2 CanvasToTopLeft(Vec2 p) { return {p.x, kUiCanvasHeight - p.y}; }
+inline Vec2 CanvasToTopLeft(Vec2 p) { return {p.x, CanvasHeight() - p.y}; }
 
 // Axis-aligned rectangle in interface units, y up: (x, y) is the bottom-left corner.
 struct Rect {
@@ -50,6 +51,7 @@ class LayoutGroup;
 class LayoutElement;
 class Canvas;
 class Button;
+class SafeArea;
 
 // The interface components on one object, looked up once and kept until the object's
 // component list changes. At most one of each kind counts (the first).
@@ -61,6 +63,7 @@ struct UiParts {
     LayoutElement* element = nullptr;
     Canvas* canvas = nullptr;
     Button* button = nullptr;
+    SafeArea* safeArea = nullptr;
 };
 
 class RectTransform : public Transform {

@@ -11,14 +11,14 @@ namespace wm {
 
 namespace {
 // Interface space (y up) to draw space (y down): flip the canvas, and flip each local rect.
-constexpr UiAffine kFlipCanvas{1, 0, 0, -1, 0, kUiCanvasHeight};
+UiAffine FlipCanvas() { return {1, 0, 0, -1, 0, CanvasHeight()}; }
 constexpr UiAffine kFlipLocal{1, 0, 0, -1, 0, 0};
 
 Affine2D ToAffine2D(const UiAffine& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
 
 // A local rect (y up) with its world transform, as a draw-space rect and transform.
 void Place(const Rect& r, const UiAffine& world, Rect2D& outRect, Affine2D& outXf) {
-    UiAffine t = kFlipCanvas * world * kFlipLocal;
+    UiAffine t = FlipCanvas() * world * kFlipLocal;
     outRect = {r.x, -(r.y + r.height), r.width, r.height};
     if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) {  // plain move: fold it in
         outRect.x += t.tx;
@@ -31,7 +31,7 @@ void Place(const Rect& r, const UiAffine& world, Rect2D& outRect, Affine2D& outX
 
 // Axis-aligned bounds in draw space of a local rect under `world` (for clips and views).
 Rect2D Bounds(const Rect& r, const UiAffine& world) {
-    UiAffine t = kFlipCanvas * world;
+    UiAffine t = FlipCanvas() * world;
     Vec2 c[4] = {t.Apply({r.xMin(), r.yMin()}), t.Apply({r.xMin(), r.yMax()}),
                  t.Apply({r.xMax(), r.yMax()}), t.Apply({r.xMax(), r.yMin()})};
     Vec2 lo = c[0], hi = c[0];

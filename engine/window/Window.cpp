@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 #ifdef __linux__
 #include <dlfcn.h>
 #include <unistd.h>
@@ -103,6 +107,11 @@ SDL_Surface* MakeIcon(std::vector<uint8_t>& px) {
     return SDL_CreateRGBSurfaceWithFormatFrom(px.data(), n, n, 32, n * 4, SDL_PIXELFORMAT_RGBA32);
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's safe-area insets in CSS pixels (negative until the page reports them).
+double g_safeTopCss = -1, g_safeBottomCss = -1;
+#endif
+
 }  // namespace
 
 struct Window::Impl {
@@ -167,11 +176,13 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
 
     int width = desc.width, height = desc.height;
     if (width <= 0 || height <= 0) {
-        SDL_Rect usable{0, 0, 720, 1280};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 720, 1280};
-        height = std::min(1280, static_cast<int>(usable.h * 0.94));
+        const float tall = CanvasHeightFor(kCanvasWidth, desc.canvasHeight);
+        const int most = static_cast<int>(std::lround(tall));
+        SDL_Rect usable{0, 0, 720, most};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 720, most};
+        height = std::min(most, static_cast<int>(usable.h * 0.94));
         height = std::max(height, 320);
-        width = static_cast<int>(std::lround(height * 9.0 / 16.0));
+        width = static_cast<int>(std::lround(height * kCanvasWidth / tall));
     }
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -238,7 +249,18 @@ void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
 Viewport Window::GetViewport() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(impl_->window, &w, &h);
-    return FitCanvas(w, h);
+    Viewport v = FitCanvas(w, h);
+#ifdef __EMSCRIPTEN__
+    // CSS pixels of the page to drawable pixels: the backing store over the element's size.
+    double cssW = 0, cssH = 0;
+    if (emscripten_get_element_css_size("#canvas", &cssW, &cssH) == EMSCRIPTEN_RESULT_SUCCESS &&
+        cssH > 0) {
+        const double perCss = v.height / cssH;
+        if (g_safeTopCss >= 0) v.safeTop = static_cast<float>(g_safeTopCss * perCss);
+        if (g_safeBottomCss >= 0) v.safeBottom = static_cast<float>(g_safeBottomCss * perCss);
+    }
+#endif
+    return v;
 }
 
 Vec2 Window::WindowToCanvas(Vec2 p) const {
@@ -247,8 +269,8 @@ Vec2 Window::WindowToCanvas(Vec2 p) const {
     Viewport v = GetViewport();
     float sx = v.width / static_cast<float>(std::max(ww, 1));
     float sy = v.height / static_cast<float>(std::max(wh, 1));
-    return {(p.x * sx - v.canvasX) * kCanvasWidth / v.canvasW,
-            (p.y * sy - v.canvasY) * kCanvasHeight / v.canvasH};
+    return {(p.x * sx - v.canvasX) * kCanvasWidth / static_cast<float>(std::max(v.canvasW, 1)),
+            (p.y * sy - v.canvasY) * v.uiHeight / static_cast<float>(std::max(v.canvasH, 1))};
 }
 
 bool Window::PollEvent(InputEvent& out) {
@@ -380,3 +402,19 @@ bool Window::PollEvent(InputEvent& out) {
 }
 
 }  // namespace wm
+
+#ifdef __EMSCRIPTEN__
+// The page's safe-area insets: env(safe-area-inset-top) and env(safe-area-inset-bottom) in
+// CSS pixels. The page calls this at start (before the game runs too: the values are kept)
+// and whenever they may change; the next frame lays the interface out inside them.
+extern "C" EMSCRIPTEN_KEEPALIVE void wm_set_safe_area(double topCss, double bottomCss) {
+    auto ok = [](double v) { return std::isfinite(v) && v >= 0 && v < 100000; };
+    if (!ok(topCss) || !ok(bottomCss)) {
+        emscripten_log(EM_LOG_ERROR, "page: safe-area insets %f, %f refused (CSS pixels)", topCss,
+                       bottomCss);
+        return;
+    }
+    wm::g_safeTopCss = topCss;
+    wm::g_safeBottomCss = bottomCss;
+}
+#endif

@@ -1,6 +1,7 @@
 // The game window (SDL2): a portrait, resizable, HiDPI-aware window with an OpenGL 3.3 core
-// context, and input turned into our own events in canvas coordinates (720 x 1280, top-left
-// origin). The mouse acts as one finger; touch screens work too. Main thread only.
+// context, and input turned into our own events in canvas coordinates (720 x the canvas's
+// height, top-left origin). The mouse acts as one finger; touch screens work too. Main thread
+// only.
 #pragma once
 
 #include <memory>
@@ -17,9 +18,10 @@ inline constexpr const char* kNoDisplayMessage =
 
 struct WindowDesc {
     std::string title = "Wobblemoor";
-    // Window size in screen points; 0 picks the largest 9:16 window that fits the display
-    // (at most 720 x 1280).
+    // Window size in screen points; 0 picks the largest window of the shape 720 x
+    // `canvasHeight` that fits the display (at most that size).
     int width = 0, height = 0;
+    float canvasHeight = kCanvasMinHeight;
     bool vsync = true;
     // Multisampling of the window itself. The renderer smooths the 3D scene on its own
     // (multisampled off screen on a GPU, an edge filter on a software rasteriser), and the
@@ -58,7 +60,7 @@ enum class InputEventType : uint8_t {
 struct InputEvent {
     InputEventType type = InputEventType::Quit;
     int pointerId = 0;  // 0: the mouse; touch fingers get 1, 2, ... while they are down
-    Vec2 position{};    // canvas units; may lie outside 0..720 x 0..1280 over the bars
+    Vec2 position{};    // canvas units; may lie outside the canvas over the bars
     Key key = Key::Unknown;
     char character = 0;    // lower-case letter or digit for Key::Character
     bool repeat = false;   // key auto-repeat
@@ -78,7 +80,9 @@ class Window {
     bool PollEvent(InputEvent& out);
     // Shows the frame that was drawn.
     void SwapBuffers();
-    // The drawable in framebuffer pixels and where the canvas goes in it (for the renderer).
+    // The drawable in framebuffer pixels, where the canvas goes in it and how tall it is
+    // (for the renderer and Canvas::FitToViewport); in the browser also the page's safe-area
+    // insets (wm_set_safe_area, layout note in Window.cpp).
     Viewport GetViewport() const;
     // Window coordinates (screen points, top-left origin) to canvas units.
     Vec2 WindowToCanvas(Vec2 windowPoint) const;

@@ -248,9 +248,13 @@ void BuildBannerStrip(Scene& scene, GameObject& canvas, AdScreens& screens) {
 
 void BuildFullScreen(Scene& scene, GameObject& canvas, AdScreens& screens) {
     // Opaque and hit-taking: nothing of the game shows or reacts while an advert is up.
-    auto& layer = kit::Node(scene, canvas, "AdFullScreen");
-    kit::Shape(layer, Color::Hex(0x1B2440), 0.f, true, Color::Hex(0x2B2D42));
-    screens.FullScreen = &layer;
+    auto& full = kit::Node(scene, canvas, "AdFullScreen");
+    kit::Shape(full, Color::Hex(0x1B2440), 0.f, true, Color::Hex(0x2B2D42));
+    screens.FullScreen = &full;
+    // Its content clear of a notch and the home bar; the card keeps to the middle of a tall
+    // screen, the countdown to the bottom.
+    auto& layer = kit::Node(scene, full, "Safe");
+    layer.AddComponent<SafeArea>();
 
     auto& chip = Child(scene, layer, "TestChip");
     kit::AtCanvas(chip, {theme::kMargin + 110, kTopRowY}, {220, 60});
@@ -260,7 +264,7 @@ void BuildFullScreen(Scene& scene, GameObject& canvas, AdScreens& screens) {
     kit::Label(chipText, "TEST ADVERT", {.size = theme::kTextSmall, .color = theme::kInk});
 
     auto& card = Child(scene, layer, "Card");
-    kit::AtCanvas(card, {theme::kCanvasW * 0.5f, kCardCentreY}, kCardSize);
+    kit::AtMiddle(card, {theme::kCanvasW * 0.5f, kCardCentreY}, kCardSize);
     screens.Card = &kit::Shape(card, theme::kSecondary, theme::kPanelRadius, false);
     kit::DropShadow(*screens.Card, 14.f, 36.f);
 
@@ -296,11 +300,11 @@ void BuildFullScreen(Scene& scene, GameObject& canvas, AdScreens& screens) {
     kit::Label(ctaText, "INSTALL", {.size = theme::kTextButton, .color = theme::kInk});
 
     auto& countdown = Child(scene, layer, "Countdown");
-    kit::AtCanvas(countdown, {theme::kCanvasW * 0.5f, kBarY - 50}, {kBarSize.x, 50});
+    kit::AtBottom(countdown, {theme::kCanvasW * 0.5f, kBarY - 50}, {kBarSize.x, 50});
     screens.CountdownText = &kit::Label(countdown, "", {.size = theme::kTextBody});
 
     auto& bar = Child(scene, layer, "Progress");
-    kit::AtCanvas(bar, {theme::kCanvasW * 0.5f, kBarY}, kBarSize);
+    kit::AtBottom(bar, {theme::kCanvasW * 0.5f, kBarY}, kBarSize);
     kit::Shape(bar, Color::white().withAlpha(0.25f), kBarSize.y * 0.5f);
     screens.ProgressBar = &bar;
     auto& fill = Child(scene, bar, "Fill");
@@ -323,7 +327,7 @@ void BuildFullScreen(Scene& scene, GameObject& canvas, AdScreens& screens) {
     kit::Bind(skip, screens, &AdScreens::SkipButtonClick);
     screens.SkipButton = &skip.gameObject();
 
-    layer.SetActive(false);
+    full.SetActive(false);
 }
 
 }  // namespace
@@ -332,8 +336,10 @@ void BuildAdScreens(Scene& scene) {
     auto& root = scene.CreateGameObject<RectTransform>("AdScreens");
     root.AddComponent<Canvas>().sortingOrder = kAdCanvasOrder;
     auto& screens = root.AddComponent<AdScreens>();
-    // Banner first, full-screen layer above it.
-    BuildBannerStrip(scene, root, screens);
+    // Banner first (at the top of the safe area), full-screen layer above it.
+    auto& top = kit::Node(scene, root, "Safe");
+    top.AddComponent<SafeArea>();
+    BuildBannerStrip(scene, top, screens);
     BuildFullScreen(scene, root, screens);
 }
 

@@ -17,13 +17,16 @@
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PlayerControllerPanel.h"
 #include "game/gameplay/PowerUiController.h"
+#include "game/ui/Theme.h"
+#include "game/ui/UiKit.h"
 
 namespace wm {
 
 namespace {
-// Interface space (y up, bottom-left origin). The follow camera keeps a resting ball near
-// (360, 980) top-left; the control starts there and keeps to the ball.
-constexpr Vec2 kRingCentre{360.f, 1280.f - 980.f};
+// Interface space (y up, bottom-left origin). The follow camera keeps a resting ball 300 units
+// above the bottom edge (inside the safe area): (360, 980) top-left on the 1280 canvas; the
+// control starts there and keeps to the ball.
+constexpr Vec2 kRingCentre{360.f, 300.f};
 constexpr float kRingRadius = 150.f;
 constexpr float kKnobSize = 96.f;
 // Presses count on the ball and a finger's width round it (the ball is about 62 units in
@@ -53,6 +56,24 @@ Image& Disc(GameObject& go, float size, Color fill) {
     return img;
 }
 
+// A circle stroked in `colour`, `width` wide inside its edge, concentric with its parent:
+// nothing but the stroke is drawn.
+Image& Stroke(Scene& s, Transform& parent, const char* name, float diameter, float width,
+              Color colour) {
+    GameObject& go = Node(s, name, parent);
+    AsRect(go)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {diameter, diameter});
+    Image& img = Disc(go, diameter, colour.withAlpha(0.001f));  // drawn for its outline
+    img.outlineWidth = width;
+    img.outlineColor = colour;
+    return img;
+}
+
+// A dark rim just outside a disc of `diameter`, so light strokes read on light tracks too.
+Image& Rim(Scene& s, Transform& disc, float diameter) {
+    float w = theme::kAimOutlineW;
+    return Stroke(s, disc, "Rim", diameter + 2.f * w, w, theme::kAimOutline);
+}
+
 // The arrow picture, pointing up: a triangular head on a shaft, orange with a white rim.
 Sprite ArrowSprite() {
     static Sprite sprite;
@@ -78,7 +99,7 @@ Sprite HandSprite() {
         p.FillRoundRect({22 - grow, 72 - grow, 88 + 2 * grow, 92 + 2 * grow}, 28 + grow, c);
         p.FillEllipse({24, 112}, {15 + grow, 28 + grow}, c, -25.f);
     };
-    hand(6.f, kInk);
+    hand(6.f, theme::kAimOutline.withAlpha(1.f));
     hand(0.f, kWhite);
     p.FillRoundRect({52, 14, 24, 26}, 11, Color::Hex(0xFFD9C7));  // the nail
     p.Line({84, 100}, {104, 100}, 5, kInk.withAlpha(0.35f));      // folded fingers
@@ -109,26 +130,51 @@ class ArrowFade : public Behaviour {
     }
 };
 
+// Draws a rim exactly while its disc is drawn (the disc is switched by enabling its image).
+class RimFollows : public Behaviour {
+  public:
+    void Set(Image& disc, Image& rim) {
+        disc_ = &disc;
+        rim_ = &rim;
+        LateUpdate();
+    }
+    void LateUpdate() override {
+        Image* d = disc_.Get();
+        Image* r = rim_.Get();
+        if (d && r && r->enabled() != d->enabled()) r->SetEnabled(d->enabled());
+    }
+
+  private:
+    Ref<Image> disc_, rim_;
+};
+
 // Keeps the power control on the ball's place on screen, except while it is held: the ring
 // never moves under the finger.
 class ControlAtBall : public Behaviour {
   public:
     Ref<RectTransform> control, ring;
-    Ref<GameObject> marker;  // the faint ring at rest; gone once the level is decided
+    Ref<GameObject> marker;  // the faint ring at rest; gone while aiming and once decided
     void LateUpdate() override {
         bool decided = GameManager::I && (GameManager::I->IsGameWin || GameManager::I->IsGameOver);
-        if (GameObject* m = marker.Get(); m && m->activeSelf() == decided) m->SetActive(!decided);
         RectTransform* c = control.Get();
         RectTransform* r = ring.Get();
+        bool aiming = r && r->gameObject().activeSelf();
+        bool rest = !decided && !aiming;
+        if (GameObject* m = marker.Get(); m && m->activeSelf() != rest) m->SetActive(rest);
         Camera* cam = Camera::main();
         PlayerController* ball = PlayerController::I.Get();
         if (!c || !cam || !ball || (r && r->gameObject().activeSelf())) return;
         Vec3 s = cam->WorldToScreenPoint(ball->transform().position());
         if (s.z <= 0.f || !std::isfinite(s.x) || !std::isfinite(s.y)) return;
-        // Kept on the screen, clear of the banner.
-        Vec2 p{std::clamp(s.x, kRingRadius, 720.f - kRingRadius),
-               std::clamp(s.y, 112.f + kRingRadius, 1280.f - kRingRadius * 0.5f)};
-        c->SetAnchoredPosition(CanvasFromTopLeft(p));
+        // Kept on the screen, clear of the banner and the safe-area insets.
+        SafeInsets safe = CanvasSafeArea();
+        float top = safe.top + theme::kBannerH + kRingRadius;
+        float bottom = CanvasHeight() - safe.bottom - kRingRadius * 0.5f;
+        Vec2 p{std::clamp(s.x, kRingRadius, kUiCanvasWidth - kRingRadius),
+               std::clamp(s.y, top, std::max(top, bottom))};
+        Vec2 at = CanvasFromTopLeft(p);
+        Vec3 now = c->position();
+        if (now.x != at.x || now.y != at.y) c->SetPosition({at.x, at.y, now.z});
     }
 };
 
@@ -137,7 +183,7 @@ class ControlAtBall : public Behaviour {
 class AimHintMotion : public Behaviour {
   public:
     Ref<RectTransform> finger, pulse;
-    Ref<Image> fingerImg, pulseImg;
+    Ref<Image> fingerImg, pulseImg, pulseRim;
     static constexpr float kPeriod = 1.6f;
     void OnEnable() override { t_ = 0; }
     void Update() override {
@@ -155,6 +201,8 @@ class AimHintMotion : public Behaviour {
             r->SetLocalScale({s, s, 1});
         }
         if (Image* pi = pulseImg.Get()) pi->outlineColor = kWhite.withAlpha(0.9f * (1 - p));
+        if (Image* rim = pulseRim.Get())
+            rim->outlineColor = theme::kAimOutline.withAlpha(theme::kAimOutline.a * (1 - p));
     }
 
   private:
@@ -168,7 +216,7 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
 
     // The aim preview's dots, under the control.
     GameObject& preview = Node(scene, "AimPreview", panel);
-    AsRect(preview)->Place({0, 0}, {0, 0}, {0, 0}, {720, 1280});
+    kit::Bleed(preview);  // the whole screen: the dots go wherever the roll goes
     auto& aimPreview = preview.AddComponent<AimPreview>();
     for (int i = 0; i < kPreviewDots; ++i) {
         GameObject& dot = Node(scene, "Dot", preview.transform());
@@ -190,14 +238,19 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     GameObject& marker = Node(scene, "RingMarker", area.transform());
     AsRect(marker)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kRingRadius * 2, kRingRadius * 2});
     Image& markerImg = Disc(marker, kRingRadius * 2, kWhite.withAlpha(0.08f));
-    markerImg.outlineWidth = 3;
-    markerImg.outlineColor = kWhite.withAlpha(0.35f);
+    markerImg.outlineWidth = theme::kAimOutlineW;
+    markerImg.outlineColor = theme::kAimOutline.withAlpha(theme::kAimOutline.a * 0.6f);
 
     GameObject& ring = Node(scene, "Ring", area.transform());
     AsRect(ring)->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kRingRadius * 2, kRingRadius * 2});
+    // A white stroke with a dark rim on both sides: the ring's own dark band, the white one
+    // drawn over its middle (first, so the arrow and knob lie above). Two discs of the ring's
+    // size, as many as the marker and the ring before: a software rasteriser shades each.
     Image& ringImg = Disc(ring, kRingRadius * 2, kWhite.withAlpha(0.18f));
-    ringImg.outlineWidth = 6;
-    ringImg.outlineColor = kWhite.withAlpha(0.85f);
+    ringImg.outlineWidth = 6 + 2 * theme::kAimOutlineW;
+    ringImg.outlineColor = theme::kAimOutline;
+    Stroke(scene, ring.transform(), "Stroke", kRingRadius * 2 - 2 * theme::kAimOutlineW, 6,
+           kWhite.withAlpha(0.85f));
 
     // The arrow: points up at rest, turned and placed by the control.
     GameObject& arrow = Node(scene, "ArrowImage", ring.transform());
@@ -215,6 +268,7 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     knobImg.outlineWidth = 4;
     knobImg.outlineColor = kPrimary;
     knobImg.shadow = {kInk.withAlpha(0.25f), {0, 6}, 16, 0};
+    Rim(scene, knob.transform(), kKnobSize);
 
     auto& power = area.AddComponent<PowerUiController>();
     power.deadZone = kDeadZone;
@@ -234,6 +288,9 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     circleImg.outlineWidth = 5;
     circleImg.outlineColor = kWhite.withAlpha(0.9f);
     circleImg.SetEnabled(false);
+    // Its rim shows and hides with it.
+    Image& circleRim = Rim(scene, circle.transform(), kAimCircleSize);
+    circle.AddComponent<RimFollows>().Set(circleImg, circleRim);
 
     // The hint: a pulsing ring and a fingertip dragging back from the ball.
     GameObject& hint = Node(scene, "AnimationOfAim", panel);
@@ -244,6 +301,7 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     pulseImg.color = kWhite.withAlpha(0.001f);  // drawn for its outline only
     pulseImg.outlineWidth = 5;
     pulseImg.outlineColor = kWhite;
+    Image& pulseRim = Rim(scene, pulse.transform(), 120);
     GameObject& finger = Node(scene, "Finger", hint.transform());
     AsRect(finger)->Place({0.5f, 0.5f}, {0.5f, 1.f}, {22, -24}, {84, 116});
     Image& fingerImg = finger.AddComponent<Image>();
@@ -255,6 +313,7 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     motion.pulse = AsRect(pulse);
     motion.fingerImg = &fingerImg;
     motion.pulseImg = &pulseImg;
+    motion.pulseRim = &pulseRim;
 
     ctrl.AnimationOfAim = &hint;
     ctrl.AimCircaleImage = &circleImg;

@@ -1,5 +1,7 @@
 #include "game/content/RewardKit.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "game/content/models/Animals.h"
 #include "game/content/models/Balls.h"
@@ -9,6 +11,7 @@
 #include "game/shop/ShopItemType.h"
 #include "game/shop/SkinPreview.h"
 #include "game/ui/Icons.h"
+#include "game/ui/Theme.h"
 #include "game/ui/UiKit.h"
 
 namespace wm::rewards {
@@ -80,9 +83,19 @@ VedioAdsImage& VideoBadge(Scene& scene, GameObject& parent, Vec2 offset, float d
     badge.VedioImage =
         &IconAt(scene, go, "VedioImage", ShopIconSprite(ShopIcon::Video), {0, 0}, diameter)
              .gameObject();
-    badge.ReloadImage =
-        &IconAt(scene, go, "ReloadImage", IconSprite(Icon::Restart), {0, 0}, diameter * 0.9f)
-             .gameObject();
+    // No video yet: the same camera, faded and struck through (not the restart arrow, which
+    // would promise something to press).
+    GameObject& none = scene.CreateGameObject<RectTransform>("ReloadImage", &go.transform());
+    kit::AtCentre(none, {0, 0}, {diameter, diameter});
+    IconAt(scene, none, "Video", ShopIconSprite(ShopIcon::Video), {0, 0}, diameter).color =
+        Color::white().withAlpha(0.55f);
+    GameObject& slash = scene.CreateGameObject<RectTransform>("Slash", &none.transform());
+    kit::AtCentre(slash, {0, 0}, {diameter * 0.13f, diameter * 1.05f});
+    slash.transform().SetLocalRotation(Quat::Euler({0, 0, 45.f}));
+    Image& bar = kit::Shape(slash, Color::white(), diameter * 0.065f);
+    bar.outlineWidth = std::max(1.5f, diameter * 0.03f);
+    bar.outlineColor = theme::kInk.withAlpha(0.45f);
+    badge.ReloadImage = &none;
     return badge;
 }
 

@@ -1,7 +1,11 @@
 // The level-complete and gift screens' content. Object names are what `tap NAME` and the
 // driver's `state` use. The gift's display objects are made from the skin templates the
 // first time the gift screen is shown (the templates join the scene after the screens).
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -102,15 +106,62 @@ void Badge(Scene& scene, GameObject& parent, std::string name, Vec2 offset, floa
     rewards::IconAt(scene, b, "Icon", icon, {0, 0}, d * 0.6f);
 }
 
+// The stars count the level's animals collected; the caption under them says so.
 class StarsLit : public Behaviour {
   public:
     std::vector<Ref<Image>> stars;  // left to right
+    Ref<Text> caption;
     void OnEnable() override {
-        int lit = LevelManager::I ? LevelManager::I->Stars() : 3;
+        LevelManager* lm = LevelManager::I.Get();
+        int lit = lm ? lm->Stars() : 3;
         for (size_t i = 0; i < stars.size(); ++i)
             if (Image* s = stars[i].Get())
                 s->color = static_cast<int>(i) < lit ? theme::kGold : Color::Hex(0xD5D8E0);
+        if (Text* t = caption.Get()) t->text = Caption(lm);
     }
+    // "3 OF 5 ANIMALS COLLECTED", "ALL 4 ANIMALS COLLECTED".
+    static std::string Caption(const LevelManager* lm) {
+        int all = lm ? lm->animalsInLevel() : 0;
+        int got = lm ? static_cast<int>(lm->collected().size()) : 0;
+        if (all <= 0) return "NO ANIMALS ON THIS LEVEL";
+        if (got >= all)
+            return all == 1 ? "THE ANIMAL COLLECTED" : fmt::format("ALL {} ANIMALS COLLECTED", all);
+        return fmt::format("{} OF {} ANIMALS COLLECTED", std::max(got, 0), all);
+    }
+};
+
+// The gift's watch button while no rewarded video is ready: grey, "NO VIDEO YET", a struck
+// video camera, and no give under a finger, so it reads as waiting rather than as something
+// to press. Its press still does what the button does (nothing, with no video).
+class WatchButtonLook : public Behaviour {
+  public:
+    Ref<Button> button;
+    Ref<Image> face;
+    Ref<Text> label;
+    void OnEnable() override { Apply(); }
+    void LateUpdate() override { Apply(); }
+
+  private:
+    void Apply() {
+        bool ready = Helper::AdsIsLoaded;
+        Button* b = button.Get();
+        Image* img = face.Get();
+        if (!b || !img || (ready == ready_ && known_) || b->isPressed()) return;
+        known_ = true;
+        ready_ = ready;
+        kit::ButtonLook look =
+            ready ? kit::PrimaryLook()
+                  : kit::ButtonLook{theme::kSwitchOff, theme::kSwitchOffDeep, Color::clear()};
+        img->color = look.color;
+        img->gradientBottom = look.bottom;
+        b->pressedColor = look.pressed;
+        b->pressedScale = ready ? theme::kPressedScale : 1.f;
+        if (Text* t = label.Get()) {
+            t->text = ready ? "OPEN" : "NO VIDEO YET";
+            t->style.size = ready ? theme::kTextButton + 4 : theme::kTextBody;
+        }
+    }
+    bool ready_ = false, known_ = false;
 };
 
 }  // namespace
@@ -122,8 +173,13 @@ void BuildLevelCompleteScreen(Scene& scene, GameObject& gameWinPanel) {
     auto& box = kit::DialogPanel(scene, gameWinPanel, "Panel", size, theme::kDialogCentreY);
     kit::Header(scene, box, "LEVEL COMPLETE", size);
 
-    // Three stars under the header, lit for the share of the level's animals collected.
+    // Three stars under the header, lit for the share of the level's animals collected, and
+    // the caption that says so.
     auto& stars = gameWinPanel.AddComponent<StarsLit>();
+    auto& starsCaption = Child(scene, box, "StarsCaption");
+    AtCentre(starsCaption, {0, -size.y * 0.5f + 234}, {size.x - 80, 34});
+    stars.caption =
+        &kit::Label(starsCaption, "", {.size = theme::kTextSmall, .color = theme::kInkSoft});
     for (int i = -1; i <= 1; ++i) {
         float d = i == 0 ? 92.f : 72.f;
         Image& star = rewards::IconAt(scene, box, "Star", IconSprite(Icon::Star),
@@ -208,9 +264,14 @@ void BuildGiftScreen(Scene& scene, GameObject& giftPanel) {
                                   theme::kTextButton);
     AtCentre(watch.gameObject(), {0, size.y * 0.5f - 210}, watchSize);
     auto& watchText = Child(scene, watch.gameObject(), "Text");
-    AtCentre(watchText, {34, 0}, {260, 80});
-    kit::Label(watchText, "OPEN", {.size = theme::kTextButton + 4, .shadow = true});
-    rewards::VideoBadge(scene, watch.gameObject(), {-96, 0}, 64);
+    AtCentre(watchText, {34, 0}, {290, 80});
+    Text& watchLabel =
+        kit::Label(watchText, "OPEN", {.size = theme::kTextButton + 4, .shadow = true});
+    rewards::VideoBadge(scene, watch.gameObject(), {-136, 0}, 64);
+    auto& watchLook = watch.gameObject().AddComponent<WatchButtonLook>();
+    watchLook.button = &watch;
+    watchLook.face = watch.gameObject().GetComponent<Image>();
+    watchLook.label = &watchLabel;
     // With no video ready the button does nothing, not even click.
     watch.clickSound = [] {
         if (Helper::AdsIsLoaded && SoundManager::I)

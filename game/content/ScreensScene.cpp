@@ -5,10 +5,12 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Ui.h"
 #include "game/content/SceneParts.h"
 #include "game/core/UIManager.h"
 #include "game/gameplay/GameManager.h"
+#include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/screens/CoinPanel.h"
 #include "game/screens/FadeOut.h"
@@ -16,6 +18,7 @@
 #include "game/screens/GamePlayPanel.h"
 #include "game/screens/HomePanel.h"
 #include "game/screens/SettingPanel.h"
+#include "game/shop/ShopArt.h"
 #include "game/ui/Emoji.h"
 #include "game/ui/Icons.h"
 #include "game/ui/Theme.h"
@@ -25,8 +28,10 @@ namespace wm {
 
 namespace {
 
+using kit::AtBottom;
 using kit::AtCanvas;
 using kit::AtCentre;
+using kit::AtMiddle;
 using kit::LabelStyle;
 
 GameObject& Child(Scene& scene, GameObject& parent, std::string name) {
@@ -42,7 +47,9 @@ void BuildHome(Scene& scene, GameObject& panel) {
     auto& home = panel.AddComponent<HomePanel>();
 
     auto& title = Child(scene, panel, "Title");
-    AtCanvas(title, {theme::kCanvasW * 0.5f, theme::kHomeTitleY}, {660, 150});
+    // Title, level and START keep together about the middle; the corner buttons keep to the
+    // bottom edge, clear of the ring.
+    AtMiddle(title, {theme::kCanvasW * 0.5f, theme::kHomeTitleY}, {660, 150});
     kit::Label(title, "Wobblemoor",
                {.size = theme::kTextLogo,
                 .color = theme::kPrimary,
@@ -51,24 +58,24 @@ void BuildHome(Scene& scene, GameObject& panel) {
                 .shadow = true});
 
     auto& level = Child(scene, panel, "LevelText");
-    AtCanvas(level, {theme::kCanvasW * 0.5f, theme::kHomeLevelY}, {520, 90});
+    AtMiddle(level, {theme::kCanvasW * 0.5f, theme::kHomeLevelY}, {520, 90});
     home._LevelText = &kit::Label(level, "", OnWorld(theme::kTextLevel));
 
     auto& start = kit::PillButton(scene, panel, "StartButton", "START", theme::kStartSize,
                                   kit::PrimaryLook(), theme::kTextTitle);
-    AtCanvas(start.gameObject(), {theme::kCanvasW * 0.5f, theme::kStartY}, theme::kStartSize);
+    AtMiddle(start.gameObject(), {theme::kCanvasW * 0.5f, theme::kStartY}, theme::kStartSize);
     kit::Bind(start, home, &HomePanel::StartButtonClick);
 
     float side = theme::kMargin + theme::kIconButton * 0.5f;
     auto& shop = kit::RoundButton(scene, panel, "ShopButton", IconSprite(Icon::Cart),
                                   theme::kIconButton, kit::SecondaryLook());
-    AtCanvas(shop.gameObject(), {side, theme::kCornerButtonY},
+    AtBottom(shop.gameObject(), {side, theme::kCornerButtonY},
              {theme::kIconButton, theme::kIconButton});
     kit::Bind(shop, home, &HomePanel::ShopButtonClick);
 
     auto& settings = kit::RoundButton(scene, panel, "SettingButton", IconSprite(Icon::Gear),
                                       theme::kIconButton, kit::SecondaryLook());
-    AtCanvas(settings.gameObject(), {theme::kCanvasW - side, theme::kCornerButtonY},
+    AtBottom(settings.gameObject(), {theme::kCanvasW - side, theme::kCornerButtonY},
              {theme::kIconButton, theme::kIconButton});
     kit::Bind(settings, home, &HomePanel::SettingButtonClick);
 }
@@ -120,6 +127,37 @@ class LossNote : public Behaviour {
     }
 };
 
+// The count of the animals collected so far; it pops at each new one.
+class AnimalCount : public Behaviour {
+  public:
+    Ref<Text> label;
+    Ref<RectTransform> badge;  // what pops
+    static constexpr float kPopScale = 1.35f;
+    static constexpr float kPopSeconds = 0.3f;
+
+    void OnEnable() override { Show(Count(), false); }
+    void Update() override {
+        int n = Count();
+        if (n != shown_) Show(n, n > shown_);
+    }
+
+  private:
+    static int Count() {
+        return LevelManager::I ? static_cast<int>(LevelManager::I->collected().size()) : 0;
+    }
+    void Show(int n, bool pop) {
+        shown_ = n;
+        if (Text* t = label.Get()) t->text = std::to_string(n);
+        RectTransform* b = badge.Get();
+        if (!pop || !b) return;
+        pop_.Kill();
+        b->SetLocalScale({kPopScale, kPopScale, 1});
+        pop_ = Tweens::DOScale(*b, 1.f, kPopSeconds).SetEase(Ease::OutBack);
+    }
+    int shown_ = -1;
+    TweenHandle pop_;
+};
+
 void BuildGamePlay(Scene& scene, GameObject& panel) {
     auto& play = panel.AddComponent<GamePlayPanel>();
     Vec2 size = theme::kLevelPillSize;
@@ -130,9 +168,8 @@ void BuildGamePlay(Scene& scene, GameObject& panel) {
     AtCentre(text, {0, 1}, size - Vec2{24, 12});
     play.LevelText = &kit::Label(text, "", {.size = theme::kTextSmall + 2, .color = theme::kInk});
 
-    // Between the level pill and the coin label.
-    float left = theme::kMargin + size.x + 28.f;
-    float right = theme::kCanvasW - theme::kMargin - theme::kCoinPillSize.x - 28.f;
+    // Between "GO!" (the coin label, its own screen) and the animal count.
+    float left = theme::kProgressLeft, right = theme::kProgressRight;
     float width = right - left;
     auto& bar = Child(scene, panel, "Progress");
     AtCanvas(bar, {(left + right) * 0.5f, theme::kLevelPillY}, {width, theme::kProgressH});
@@ -155,21 +192,51 @@ void BuildGamePlay(Scene& scene, GameObject& panel) {
     progress.fill = &fill;
     progress.dot = AsRect(dotGo);
     progress.width = width;
+
+    // The animals collected so far: a paw badge and the number, popping at each hit. A label
+    // like the level pill (no button is this small, pale or flat).
+    Vec2 countSize = theme::kAnimalCountSize;
+    auto& count = Child(scene, panel, "AnimalCount");
+    AtCanvas(count, {theme::kCanvasW - theme::kMargin - countSize.x * 0.5f, theme::kLevelPillY},
+             countSize);
+    kit::DropShadow(kit::Shape(count, theme::kPill, countSize.y * 0.5f), 5.f, 14.f);
+    float badgeD = countSize.y - 12;
+    auto& badge = Child(scene, count, "Badge");
+    AtCentre(badge, {-countSize.x * 0.5f + 6 + badgeD * 0.5f, 0}, {badgeD, badgeD});
+    kit::Shape(badge, theme::kSecondary, badgeD * 0.5f, false, theme::kSecondaryDeep);
+    auto& paw = Child(scene, badge, "Paw");
+    AtCentre(paw, {0, 0}, {badgeD * 0.66f, badgeD * 0.66f});
+    kit::Picture(paw, ShopIconSprite(ShopIcon::Paw));
+    auto& number = Child(scene, count, "AnimalCountText");
+    float numberW = countSize.x - badgeD - 18;
+    AtCentre(number, {countSize.x * 0.5f - 6 - numberW * 0.5f, 1}, {numberW, countSize.y - 12});
+    auto& counter = count.AddComponent<AnimalCount>();
+    counter.label = &kit::Label(number, "0", {.size = theme::kTextBody, .color = theme::kInk});
+    counter.badge = AsRect(count);
 }
 
+// Shows the coin label with the in-play screen and hides it with it: "GO!" belongs to the
+// way from the start to the finish, not to the home, level-complete or gift screens.
+class CoinLabelFollowsPlay : public Behaviour {
+  public:
+    Ref<GameObject> coins;
+    void OnEnable() override { Set(true); }
+    void OnDisable() override { Set(false); }
+
+  private:
+    void Set(bool on) {
+        if (GameObject* c = coins.Get(); c && c->activeSelf() != on) c->SetActive(on);
+    }
+};
+
+// The coin label: static text at the start of the progress bar, drawn as writing on the
+// world (no pill, no icon), so nothing about it asks to be pressed.
 void BuildCoins(Scene& scene, GameObject& panel) {
     auto& coins = panel.AddComponent<CoinPanel>();
-    Vec2 size = theme::kCoinPillSize;
-    auto& pill = Child(scene, panel, "CoinPill");
-    AtCanvas(pill, {theme::kCanvasW - theme::kMargin - size.x * 0.5f, theme::kLevelPillY}, size);
-    kit::DropShadow(kit::Shape(pill, theme::kPill, size.y * 0.5f), 5.f, 14.f);
-    auto& icon = Child(scene, pill, "CoinIcon");
-    AtCentre(icon, {-size.x * 0.5f + size.y * 0.5f, 0}, {size.y - 8, size.y - 8});
-    // Nothing counts coins in this game: the pill is a badge, not a counter stuck at 0.
-    kit::Picture(icon, IconSprite(Icon::Star)).color = theme::kGold;
-    auto& text = Child(scene, pill, "CoinText");
-    AtCentre(text, {size.y * 0.5f - 6, 1}, {size.x - size.y - 16, size.y - 12});
-    coins.CoinText = &kit::Label(text, "GO!", {.size = theme::kTextBody, .color = theme::kInk});
+    auto& text = Child(scene, panel, "CoinText");
+    float x = theme::kProgressLeft - theme::kProgressDot * 0.5f - 4.f - theme::kGoLabelW * 0.5f;
+    AtCanvas(text, {x, theme::kLevelPillY}, {theme::kGoLabelW, 44});
+    coins.CoinText = &kit::Label(text, "GO!", OnWorld(theme::kTextSmall + 2));
 }
 
 void BuildGameOver(Scene& scene, GameObject& panel) {
@@ -288,8 +355,8 @@ void BuildFade(GameObject& panel) {
 void BuildScreens(Scene& scene, UIManager& ui) {
     auto& canvas = scene.CreateGameObject<RectTransform>("Canvas");
     canvas.AddComponent<Canvas>();
-    auto screen = [&](const char* name, bool shown) -> GameObject& {
-        return kit::Screen(scene, canvas, name, shown);
+    auto screen = [&](const char* name, bool shown, bool safe = true) -> GameObject& {
+        return kit::Screen(scene, canvas, name, shown, safe);
     };
 
     // Bottom first. The aim layer lies under the home screen, which lets presses outside
@@ -302,9 +369,10 @@ void BuildScreens(Scene& scene, UIManager& ui) {
     ui.GamePlayPanel = &play;
     BuildGamePlay(scene, play);
 
-    auto& coins = screen("CoinPanel", true);
+    auto& coins = screen("CoinPanel", false);
     ui.CoinPanel = &coins;
     BuildCoins(scene, coins);
+    play.AddComponent<CoinLabelFollowsPlay>().coins = &coins;
 
     auto& home = screen("HomePanel", true);
     ui.HomePanel = &home;
@@ -335,7 +403,7 @@ void BuildScreens(Scene& scene, UIManager& ui) {
     BuildBanner(scene, banner);
 
     // Shown by the UI manager when it is enabled; lets presses through while it fades.
-    auto& fade = screen("FadeOutPanel", false);
+    auto& fade = screen("FadeOutPanel", false, false);
     ui.FadeOutPanel = &fade;
     BuildFade(fade);
 }

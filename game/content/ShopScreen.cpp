@@ -332,18 +332,23 @@ void BuildShopScreen(Scene& scene, GameObject& shopPanel) {
 
     // The shop covers the world: a light backdrop that takes every stray press.
     auto& bg = kit::Node(scene, shopPanel, "Backdrop");
+    kit::Bleed(bg);
     kit::Shape(bg, theme::kSkyHorizon, 0.f, true, Color::Hex(0xB9DDF7));
+    // Showcase, tabs and pages keep together about the middle of a taller screen; the back
+    // button keeps to the top.
+    auto& content = kit::Node(scene, shopPanel, "Content");
+    kit::AtMiddle(content, {kW * 0.5f, theme::kCanvasH * 0.5f}, {kW, theme::kCanvasH});
 
     // Showcase: a stage card with the pedestal; the display objects slide over it.
-    auto& stage = Child(scene, shopPanel, "Stage");
+    auto& stage = Child(scene, content, "Stage");
     AtCanvas(stage, {kW * 0.5f, kStageY}, kStage);
     kit::DropShadow(kit::Shape(stage, Color::Hex(0xFFFFFF, 0.7f), theme::kPanelRadius, false,
                                Color::Hex(0xEAF4FF, 0.9f)),
                     10.f, 30.f);
-    auto& pedestal = Child(scene, shopPanel, "Pedestal");
+    auto& pedestal = Child(scene, content, "Pedestal");
     AtCanvas(pedestal, {kW * 0.5f, kPedestalY}, {420, 164});
     kit::Picture(pedestal, PedestalSprite());
-    auto& showcase = Child(scene, shopPanel, "Showcase");
+    auto& showcase = Child(scene, content, "Showcase");
     AtCanvas(showcase, {kW * 0.5f, kShowY}, kShowView);
     catalogue.showcase = &showcase;
 
@@ -354,14 +359,14 @@ void BuildShopScreen(Scene& scene, GameObject& shopPanel) {
              {kArrowButton, kArrowButton});
     kit::Bind(back, shop, &ShopPanelManager::BackButtonClick);
     auto& prev =
-        kit::RoundButton(scene, shopPanel, "ShopPrevButton", ShopIconSprite(ShopIcon::ArrowLeft),
+        kit::RoundButton(scene, content, "ShopPrevButton", ShopIconSprite(ShopIcon::ArrowLeft),
                          kArrowButton, kit::PrimaryLook());
     AtCanvas(prev.gameObject(), {side, kShowY - 10}, {kArrowButton, kArrowButton});
     kit::Bind(prev, [ref = Ref<ShopPanelManager>(&shop)] {
         if (ShopPanelManager* s = ref.Get()) s->NextPriousButtonClick(-1);
     });
     auto& next =
-        kit::RoundButton(scene, shopPanel, "ShopNextButton", ShopIconSprite(ShopIcon::ArrowRight),
+        kit::RoundButton(scene, content, "ShopNextButton", ShopIconSprite(ShopIcon::ArrowRight),
                          kArrowButton, kit::PrimaryLook());
     AtCanvas(next.gameObject(), {kW - side, kShowY - 10}, {kArrowButton, kArrowButton});
     kit::Bind(next, [ref = Ref<ShopPanelManager>(&shop)] {
@@ -370,12 +375,12 @@ void BuildShopScreen(Scene& scene, GameObject& shopPanel) {
 
     // Tabs.
     Ref<ShopPanelManager> ref(&shop);
-    auto& balls = Tab(scene, shopPanel, "BallTabButton", "BALLS", ShopIcon::Ball,
+    auto& balls = Tab(scene, content, "BallTabButton", "BALLS", ShopIcon::Ball,
                       kW * 0.5f - kTab.x * 0.5f - 8, shop.BallNotSelect);
     kit::Bind(balls, [ref] {
         if (ShopPanelManager* s = ref.Get()) s->SelectItemType(0);
     });
-    auto& animals = Tab(scene, shopPanel, "AnimalTabButton", "ANIMALS", ShopIcon::Paw,
+    auto& animals = Tab(scene, content, "AnimalTabButton", "ANIMALS", ShopIcon::Paw,
                         kW * 0.5f + kTab.x * 0.5f + 8, shop.AnimalNotSelect);
     kit::Bind(animals, [ref] {
         if (ShopPanelManager* s = ref.Get()) s->SelectItemType(2);
@@ -384,7 +389,7 @@ void BuildShopScreen(Scene& scene, GameObject& shopPanel) {
     // The four groups; the premium animals start hidden, the regular animals are the group
     // "shown" before the first selection.
     for (size_t i = 0; i < kTypes.size(); ++i) {
-        GroupSlots slots = BuildGroup(scene, shopPanel, shop, kTypes[i]);
+        GroupSlots slots = BuildGroup(scene, content, shop, kTypes[i]);
         catalogue.groups[i] = slots;
         Ref<ShopItemType>& field = i == 0   ? shop.Regular_Ball
                                    : i == 1 ? shop.Premium_Ball

@@ -123,7 +123,7 @@ void CollectSkinPreviews(RenderFrame& frame) {
         float x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
         float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
         float y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
-        bool onCanvas = x1 > 0 && x0 < kUiCanvasWidth && y1 > 0 && y0 < kUiCanvasHeight &&
+        bool onCanvas = x1 > 0 && x0 < kUiCanvasWidth && y1 > 0 && y0 < CanvasHeight() &&
                         x1 - x0 >= 1.f && y1 - y0 >= 1.f;
         if (!onCanvas) continue;
         p.CapturePending();

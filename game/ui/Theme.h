@@ -47,6 +47,8 @@ inline constexpr Color kEmojiGlasses = Color::Hex(0x22252F);
 inline constexpr Color kEmojiCheek = Color::Hex(0xFF8FAB, 0.45f);
 
 // ---- canvas (720 x 1280, top-left origin, y down) ----
+// Positions are given on the 9:16 canvas; a taller one (up to 720 x 1680) opens room in the
+// middle (kit::AtCanvas keeps to the top, AtBottom to the bottom, AtMiddle to the centre).
 inline constexpr float kCanvasW = 720.f;
 inline constexpr float kCanvasH = 1280.f;
 inline constexpr float kMargin = 32.f;
@@ -74,13 +76,23 @@ inline constexpr Vec2 kStartSize{420.f, 120.f};
 inline constexpr float kCornerButtonY = kCanvasH - kMargin - kIconButton * 0.5f;
 
 // ---- in play ----
-// A row just under the banner: a small level pill (left), the progress bar, the coin label
-// (right); the middle of the top third stays clear for the way ahead.
+// A row just under the banner: a small level pill (left), "GO!" at the start of the progress
+// bar (start -> finish, the ball as a dot), and the count of animals collected (right). The
+// middle of the top third stays clear for the way ahead; the camera keeps the track below
+// kHudBottom.
 inline constexpr float kLevelPillY = kBannerH + 16.f + 32.f;
 inline constexpr Vec2 kLevelPillSize{168.f, 60.f};
-inline constexpr Vec2 kCoinPillSize{150.f, 60.f};
+inline constexpr float kGoLabelW = 56.f;
+inline constexpr Vec2 kAnimalCountSize{124.f, 60.f};
 inline constexpr float kProgressH = 12.f;
 inline constexpr float kProgressDot = 28.f;
+inline constexpr float kProgressLeft =
+    kMargin + kLevelPillSize.x + 10.f + kGoLabelW + 4.f + kProgressDot * 0.5f;
+inline constexpr float kProgressRight = kCanvasW - kMargin - kAnimalCountSize.x - 24.f;
+inline constexpr float kHudBottom = kLevelPillY + kLevelPillSize.y * 0.5f;
+// The ring, knob and hint carry this dark rim so they read on every track, snow included.
+inline constexpr Color kAimOutline = Color::Hex(0x2B3A55, 0.8f);
+inline constexpr float kAimOutlineW = 3.f;
 
 // ---- dialogs ----
 inline constexpr Vec2 kSettingsPanel{600.f, 600.f};

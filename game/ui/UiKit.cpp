@@ -10,8 +10,9 @@ GameObject& Node(Scene& scene, GameObject& parent, std::string name) {
     return go;
 }
 
-GameObject& Screen(Scene& scene, GameObject& canvas, std::string name, bool shown) {
+GameObject& Screen(Scene& scene, GameObject& canvas, std::string name, bool shown, bool safe) {
     GameObject& go = Node(scene, canvas, std::move(name));
+    if (safe) go.AddComponent<SafeArea>();
     go.SetActive(shown);
     return go;
 }
@@ -23,8 +24,21 @@ void Fill(GameObject& go) {
     rt->SetInsets({0, 0}, {0, 0});
 }
 
+void Bleed(GameObject& go) {
+    Fill(go);
+    go.AddComponent<SafeArea>().mode = SafeArea::Mode::Bleed;
+}
+
 void AtCanvas(GameObject& go, Vec2 centre, Vec2 size) {
     AsRect(go)->Place({0, 1}, {0.5f, 0.5f}, {centre.x, -centre.y}, size);
+}
+
+void AtMiddle(GameObject& go, Vec2 centre, Vec2 size) {
+    AsRect(go)->Place({0, 0.5f}, {0.5f, 0.5f}, {centre.x, theme::kCanvasH * 0.5f - centre.y}, size);
+}
+
+void AtBottom(GameObject& go, Vec2 centre, Vec2 size) {
+    AsRect(go)->Place({0, 0}, {0.5f, 0.5f}, {centre.x, theme::kCanvasH - centre.y}, size);
 }
 
 void AtCentre(GameObject& go, Vec2 offset, Vec2 size) {
@@ -129,6 +143,7 @@ Button& RoundButton(Scene& scene, GameObject& parent, std::string name, const Sp
 
 GameObject& DimLayer(Scene& scene, GameObject& parent) {
     GameObject& go = Node(scene, parent, "Dim");
+    Bleed(go);
     Shape(go, theme::kDim, 0.f, true);
     return go;
 }
@@ -136,7 +151,7 @@ GameObject& DimLayer(Scene& scene, GameObject& parent) {
 GameObject& DialogPanel(Scene& scene, GameObject& parent, std::string name, Vec2 size,
                         float centreY) {
     GameObject& go = scene.CreateGameObject<RectTransform>(std::move(name), &parent.transform());
-    AtCanvas(go, {theme::kCanvasW * 0.5f, centreY}, size);
+    AtMiddle(go, {theme::kCanvasW * 0.5f, centreY}, size);
     Image& img = Shape(go, theme::kPanel, theme::kPanelRadius, true);
     DropShadow(img, 14.f, 36.f);
     return go;

@@ -2,9 +2,15 @@
 // shapes, labels, pill and round buttons, dim layers and dialog panels, all in the theme's
 // look (game/ui/Theme.h). Every object made here belongs to the scene.
 //
-// Positions: `AtCanvas` takes the centre in top-left canvas units (720 x 1280, y down) and
-// is meant for children of full-screen objects; `AtCentre` takes an offset (y down) from
-// the parent's centre, for the inside of panels.
+// Positions: `AtCanvas`, `AtMiddle` and `AtBottom` take the centre in top-left units of the
+// 720 x 1280 canvas (y down) and are meant for children of full-screen objects. On a taller
+// canvas (up to 720 x 1680) the extra room opens in the middle: `AtCanvas` keeps its distance
+// from the top edge (banner, HUD), `AtBottom` from the bottom edge (the ring zone, the corner
+// buttons), `AtMiddle` from the centre (dialogs, the home screen's title and START).
+// `AtCentre` takes an offset (y down) from the parent's centre, for the inside of panels.
+//
+// Screens (`Screen`) fill the canvas less the safe-area insets (a phone's notch and home
+// bar); `Bleed` makes a backdrop inside one reach the screen's edges again.
 #pragma once
 
 #include <functional>
@@ -17,11 +23,17 @@ namespace wm::kit {
 
 // A new interface object under `parent`, filling it.
 GameObject& Node(Scene& scene, GameObject& parent, std::string name);
-// A full-screen object at the canvas's top level (screens).
-GameObject& Screen(Scene& scene, GameObject& canvas, std::string name, bool shown);
+// A full-screen object at the canvas's top level (screens), inside the safe area unless
+// `safe` is off (a fade that covers every pixel).
+GameObject& Screen(Scene& scene, GameObject& canvas, std::string name, bool shown,
+                   bool safe = true);
 
 void Fill(GameObject& go);
+// Fills the parent and the safe-area insets beyond it (a backdrop inside a screen).
+void Bleed(GameObject& go);
 void AtCanvas(GameObject& go, Vec2 centre, Vec2 size);
+void AtMiddle(GameObject& go, Vec2 centre, Vec2 size);
+void AtBottom(GameObject& go, Vec2 centre, Vec2 size);
 void AtCentre(GameObject& go, Vec2 offset, Vec2 size);
 
 // A rounded shape (radius >= half the short side: pill or circle) with an optional
@@ -72,10 +84,11 @@ Button& PillButton(Scene& scene, GameObject& parent, std::string name, std::stri
 Button& RoundButton(Scene& scene, GameObject& parent, std::string name, const Sprite& icon,
                     float diameter, const ButtonLook& look, float iconShare = 0.6f);
 
-// Full-screen black at 45 % that takes every press (nothing below a dialog reacts).
+// Full-screen black at 45 % that takes every press (nothing below a dialog reacts), the
+// insets included.
 GameObject& DimLayer(Scene& scene, GameObject& parent);
-// A centred white panel with the theme's radius and shadow, its centre at canvas height
-// `centreY`.
+// A centred white panel with the theme's radius and shadow, its centre at height `centreY`
+// of the 1280 canvas (held to the middle on a taller one).
 GameObject& DialogPanel(Scene& scene, GameObject& parent, std::string name, Vec2 size,
                         float centreY);
 // A header in the primary colour, `fromTop` below the panel's top edge.

@@ -77,17 +77,20 @@ TEST(ParticleBurst, SameSeedSameBurstAndBadInputIsTamed) {
     EXPECT_LE(burst.elapsed(), 0.25f);
 }
 
-TEST(FitCanvas, KeepsNineBySixteenCentred) {
+TEST(FitCanvas, GrowsFromNineBySixteenToNineByTwentyOneAndCentresTheRest) {
     struct Case {
         int w, h;
         Viewport want;
     };
     const Case cases[] = {
-        {720, 1280, {720, 1280, 0, 0, 720, 1280}},
-        {1440, 2560, {1440, 2560, 0, 0, 1440, 2560}},
-        {1000, 1000, {1000, 1000, 218, 0, 563, 1000}},  // bars left and right
-        {720, 2000, {720, 2000, 0, 360, 720, 1280}},    // bars above and below
-        {0, -4, {1, 1, 0, 0, 1, 1}},                    // minimised: still drawable
+        {720, 1280, {720, 1280, 0, 0, 720, 1280, 1280}},
+        {1440, 2560, {1440, 2560, 0, 0, 1440, 2560, 1280}},
+        {1000, 1000, {1000, 1000, 218, 0, 563, 1000, 1280}},  // wider than 9:16: side bars
+        {720, 1560, {720, 1560, 0, 0, 720, 1560, 1560}},      // 19.5:9 fills, taller canvas
+        {1170, 2532, {1170, 2532, 0, 0, 1170, 2532, 720.f * 2532 / 1170}},
+        {720, 1680, {720, 1680, 0, 0, 720, 1680, 1680}},    // 21:9, the tallest canvas
+        {720, 2000, {720, 2000, 0, 160, 720, 1680, 1680}},  // taller still: bars above and below
+        {0, -4, {1, 1, 0, 0, 1, 1, 1280}},                  // minimised: still drawable
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -98,6 +101,12 @@ TEST(FitCanvas, KeepsNineBySixteenCentred) {
         EXPECT_EQ(v.canvasY, c.want.canvasY);
         EXPECT_EQ(v.canvasW, c.want.canvasW);
         EXPECT_EQ(v.canvasH, c.want.canvasH);
+        EXPECT_FLOAT_EQ(v.uiHeight, c.want.uiHeight);
+        // The picture keeps the canvas's proportions, whatever the rounding.
+        if (v.canvasH > 1) {
+            EXPECT_NEAR(v.canvasW / double(v.canvasH), kCanvasWidth / v.uiHeight, 0.002);
+        }
+        EXPECT_LT(v.safeTop, 0) << "the drawable alone says nothing of insets";
     }
 }
 

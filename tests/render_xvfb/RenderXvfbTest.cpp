@@ -31,7 +31,7 @@ struct Stats {
 // Average colour of a canvas rectangle of a screenshot taken from a canvas-sized window.
 Stats Mean(const ImageRGBA& img, const Viewport& v, Rect2D r) {
     Stats s;
-    float sx = v.canvasW / kCanvasWidth, sy = v.canvasH / kCanvasHeight;
+    float sx = v.canvasW / kCanvasWidth, sy = v.canvasH / v.uiHeight;
     float R = 0, G = 0, B = 0;
     for (int y = int(v.canvasY + r.y * sy); y < int(v.canvasY + r.yMax() * sy); ++y)
         for (int x = int(v.canvasX + r.x * sx); x < int(v.canvasX + r.xMax() * sx); ++x) {
@@ -119,7 +119,7 @@ TEST_F(RenderXvfb, SampleLevelLooksDrawn) {
     Stats beside = Mean(img, vp, {40, testing::kLevelLabel.y + 20, 120, 56});
     EXPECT_GT(Distance(label.mean, beside.mean), 0.12f);
     int dark = 0, white = 0;
-    float sx = vp.canvasW / kCanvasWidth, sy = vp.canvasH / kCanvasHeight;
+    float sx = vp.canvasW / kCanvasWidth, sy = vp.canvasH / vp.uiHeight;
     for (int y = int(vp.canvasY + labelCore.y * sy); y < int(vp.canvasY + labelCore.yMax() * sy);
          ++y)
         for (int x = int(vp.canvasX + labelCore.x * sx);
@@ -246,7 +246,7 @@ TEST_F(RenderXvfb, AFoldedFadeLooksLikeTheFadeDrawnOverEverything) {
     auto frameWith = [](float radius) {
         RenderFrame f = testing::MakeSampleFrame(1.f);
         UiRect fade;
-        fade.rect = {-10, -10, kCanvasWidth + 20, kCanvasHeight + 20};
+        fade.rect = {-10, -10, kCanvasWidth + 20, kCanvasMinHeight + 20};
         fade.color = {0.1f, 0.3f, 0.9f, 0.55f};
         fade.radius = radius;  // rounded: drawn as a quad
         f.ui.Add(fade);

@@ -63,7 +63,7 @@ TEST_F(Screens, FadeCoversTheStartAndIsGoneAfterOneSecond) {
         // Full screen, drawn over everything else, opaque.
         Rect r = AsRect(fade)->rect();
         EXPECT_EQ(r.width, kUiCanvasWidth);
-        EXPECT_EQ(r.height, kUiCanvasHeight);
+        EXPECT_EQ(r.height, CanvasHeight());
         EXPECT_EQ(&fade.transform(), fade.transform().parent()->children().back());
         Image* image = fade.GetComponent<Image>();
         ASSERT_TRUE(image);
@@ -87,8 +87,9 @@ TEST_F(Screens, StartingScreensAndTheHomeButtons) {
     Boot();
     auto screens = game->State()["screens"];
     std::set<std::string> up(screens.begin(), screens.end());
-    EXPECT_EQ(up, (std::set<std::string>{"HomePanel", "PlayerControllerPanel", "CoinPanel",
-                                         "FadeOutPanel", "BanerAdsPanel"}));
+    // The coin label comes with the in-play screen (PhoneShapesTest).
+    EXPECT_EQ(up, (std::set<std::string>{"HomePanel", "PlayerControllerPanel", "FadeOutPanel",
+                                         "BanerAdsPanel"}));
     // Presses away from the home buttons reach what lies under the home screen (the power
     // control), even while the fade is still up.
     GameObject& home = Screen(&UIManager::HomePanel);

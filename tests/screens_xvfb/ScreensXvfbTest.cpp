@@ -62,5 +62,40 @@ TEST_F(ScreensXvfb, HomeAndSettingsAreDrawn) {
     EXPECT_GT(settings.Share({630, panelTop + 10, 20, 20}, theme::kDanger, 0.2f), 0.5f);
 }
 
+// A 21:9 window (at three quarters of 720 x 1680, to fit the test's screen): the picture fills
+// it with no bars, the HUD at the top, the ring at the bottom, the world in between.
+class TallScreenXvfb : public test::WindowedGameTest {
+  protected:
+    void SetUp() override {
+        Open({.title = "wobblemoor tall",
+              .width = 540,
+              .height = 1260,
+              .vsync = false,
+              .resizable = false});
+    }
+};
+
+TEST_F(TallScreenXvfb, FillsTheWindowWithTheHudOnTopAndTheRingBelow) {
+    Shot home = Run(75, "home_tall");
+    ASSERT_FALSE(home.img.empty());
+    EXPECT_EQ(home.vp.canvasY, 0) << "no bars above or below";
+    EXPECT_EQ(home.vp.canvasH, home.vp.height);
+    EXPECT_NEAR(home.vp.uiHeight, 1680.f, 1.f);
+    // START in the middle; the corner buttons on the bottom margin.
+    float middle = home.vp.uiHeight * 0.5f;
+    float startY = middle + theme::kStartY - 640.f;
+    EXPECT_GT(home.Share({200, startY - 35, 60, 20}, theme::kPrimary, 0.15f), 0.8f);
+    float cornerY = home.vp.uiHeight - (theme::kCanvasH - theme::kCornerButtonY);
+    EXPECT_GT(home.Share({52, cornerY - 50, 80, 12}, theme::kSecondary, 0.2f), 0.6f);
+
+    ASSERT_EQ(game_->Try("tap StartButton"), "");
+    Shot play = Run(40, "play_tall");
+    // The level pill under the banner, white; the world right below the HUD band and down to
+    // the bottom edge: many colours, not a bar.
+    EXPECT_GT(play.Share({176, theme::kLevelPillY - 10, 12, 20}, Color::white(), 0.12f), 0.8f);
+    EXPECT_GT(play.Colours({0, theme::kHudBottom + 20, 720, 300}), 40);
+    EXPECT_GT(play.Colours({0, play.vp.uiHeight - 320, 720, 320}), 10);
+}
+
 }  // namespace
 }  // namespace wm

@@ -5,7 +5,11 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
+#include "engine/ui/Ui.h"
+#include "game/core/UIManager.h"
+#include "game/gameplay/LevelManager.h"
 #include "game/shop/GiftPanel.h"
+#include "game/ui/Theme.h"
 #include "tests/shop/RewardsFixture.h"
 
 namespace wm {
@@ -59,6 +63,30 @@ TEST_F(RewardsTest, MeterAtEightyCountsToAHundredAndHandsOverToTheGift) {
     EXPECT_FALSE(g["item"].is_null()) << "a locked regular skin is offered";
     game->Wait(2.f);
     EXPECT_EQ(Meter()["continueScale"], 0.f) << "the win screen's continue never shows";
+}
+
+// The stars count the level's animals collected, and the screen says so under them.
+TEST_F(RewardsTest, StarsSayWhatTheyCount) {
+    Boot();
+    Helper::ShowIntertisilaAdsNumber = 0;
+    int all = LevelManager::I->animalsInLevel();
+    ASSERT_GE(all, 2);
+    struct Case {
+        int got;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {0, "0 OF " + std::to_string(all) + " ANIMALS COLLECTED"},
+        {1, "1 OF " + std::to_string(all) + " ANIMALS COLLECTED"},
+        {all, "ALL " + std::to_string(all) + " ANIMALS COLLECTED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        for (int i = 0; i < c.got; ++i) LevelManager::I->AddAnimalToList(AnimalEnum::Cat);
+        Win();
+        EXPECT_EQ(Meter()["starsCaption"], c.caption);
+        Reload();
+    }
 }
 
 TEST_F(RewardsTest, MeterAtZeroStopsAtTwentyAndTheContinueButtonBouncesIn) {
@@ -222,6 +250,7 @@ TEST_F(RewardsTest, GiftOpenedForOneVideoIsTheBallOfTheNextLevel) {
     EXPECT_GT(game->driver->Section("review")["requests"].get<int>(), reviews)
         << "each gift asks for a review";
 
+    EXPECT_EQ(g["watch"]["label"], "OPEN");
     game->Do("tap GiftWatchButton");
     game->Frames(2);
     WatchVideo();
@@ -275,6 +304,16 @@ TEST_F(RewardsTest, WatchWithNoVideoReadyChangesNothing) {
     int n = Gift()["CurrentGitSkinNumber"];
     int type = Gift()["ItemType"];
     game->Wait(4.2f);
+    // It looks unavailable: grey, "NO VIDEO YET", the struck camera (not the restart arrow).
+    GameObject& watch = *UIManager::I->GiftPanel->GetComponent<GiftPanel>()->WatchVedioButton;
+    EXPECT_EQ(Gift()["watch"]["label"], "NO VIDEO YET");
+    EXPECT_EQ(watch.GetComponent<Image>()->color, theme::kSwitchOff);
+    for (auto* rt : watch.GetComponentsInChildren<RectTransform>(true)) {
+        const std::string& name = rt->gameObject().name();
+        if (name == "ReloadImage" || name == "VedioImage") {
+            EXPECT_EQ(rt->gameObject().activeInHierarchy(), name == "ReloadImage") << name;
+        }
+    }
     int clicks = Clicks();
     game->Do("tap GiftWatchButton");
     game->Frames(5);

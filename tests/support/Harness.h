@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/Driver.h"
 #include "app/GameApp.h"
@@ -39,13 +40,16 @@ class TempDir {
 
 class Game {
   public:
+    // `settings` as --set key=value would give them (ui.height=1680...).
     explicit Game(const std::filesystem::path& dataDir, uint64_t seed = 1,
-                  std::function<void(Services&)> configure = {}) {
+                  std::function<void(Services&)> configure = {},
+                  std::vector<std::string> settings = {}) {
         Debug::SetEcho(false);
         Debug::Clear();
         GameOptions o;
         o.dataDir = dataDir;
         o.seed = seed;
+        o.settings = std::move(settings);
         o.configureServices = std::move(configure);
         app = std::make_unique<GameApp>(o);
         app->Start();

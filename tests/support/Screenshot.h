@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/SceneComponents.h"
 #include "engine/render/Renderer.h"
@@ -34,13 +35,13 @@ inline float ColourDistance(Color a, Color b) {
                      (a.b - b.b) * (a.b - b.b));
 }
 
-// A screenshot with canvas-unit lookups (720 x 1280, top-left origin).
+// A screenshot with canvas-unit lookups (720 x the canvas height, top-left origin).
 struct Shot {
     ImageRGBA img;
     Viewport vp;
 
     Color At(Vec2 p) const {
-        float sx = vp.canvasW / kCanvasWidth, sy = vp.canvasH / kCanvasHeight;
+        float sx = vp.canvasW / kCanvasWidth, sy = vp.canvasH / vp.uiHeight;
         return img.GetPixel(int(vp.canvasX + p.x * sx), int(vp.canvasY + p.y * sy));
     }
     // Share of the pixels of a canvas rectangle within `tolerance` of `c`.
@@ -52,7 +53,7 @@ struct Shot {
         return all ? float(hit) / all : 0.f;
     }
     // Distinct colours in a canvas rectangle (a 3D picture has many, a flat card few).
-    int Colours(Rect2D r = {0, 0, kCanvasWidth, kCanvasHeight}) const {
+    int Colours(Rect2D r = {0, 0, kCanvasWidth, kCanvasMinHeight}) const {
         std::set<uint32_t> colours;
         for (float y = r.y; y < r.yMax(); y += 2)
             for (float x = r.x; x < r.xMax(); x += 2) {
@@ -67,14 +68,19 @@ struct Shot {
 // Boots the game in a fresh data directory and draws it in a window.
 class WindowedGameTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { Open({.title = "wobblemoor test", .vsync = false}); }
+
+    // The window (its size in `desc`, else 9:16) and the game with `settings` (--set).
+    void Open(const WindowDesc& desc, std::vector<std::string> settings = {}) {
         if (!HasDisplay()) GTEST_SKIP() << "no display; run under xvfb-run";
         std::string error;
-        window_ = Window::Create({.title = "wobblemoor test", .vsync = false}, &error);
+        window_ = Window::Create(desc, &error);
         ASSERT_TRUE(window_) << error;
         renderer_ = Renderer::Create({}, &error);
         ASSERT_TRUE(renderer_) << error;
-        game_ = std::make_unique<Game>(dir_.path());
+        game_ = std::make_unique<Game>(dir_.path(), 1, nullptr, std::move(settings));
+        // Laid out for the window from the first frame, as the program does.
+        Canvas::FitToViewport(window_->GetViewport());
     }
 
     // Runs `frames` frames headless and draws only the last one, as the windowed program
@@ -87,9 +93,8 @@ class WindowedGameTest : public ::testing::Test {
         }
         s.vp = window_->GetViewport();
         for (int i = 0; i < frames; ++i) {
-            // Canvases made during the run get the window's scale before the frame they show.
-            for (Canvas* c : Canvas::ActiveRootCanvases())
-                c->SetScaleFactor(static_cast<float>(s.vp.canvasW) / kCanvasWidth);
+            // Canvases made during the run get the window's shape before the frame they show.
+            Canvas::FitToViewport(s.vp);
             game_->Frames(1);
         }
         CollectRenderFrame(game_->engine(), frame_);

@@ -148,6 +148,79 @@ TEST_F(LayoutTest, CanvasCoversReferenceAndConvertsToScreen) {
     EXPECT_TRUE(Debug::Contains("scale factor"));
 }
 
+// The canvas's shape and safe area are process-wide: each test that changes them puts them
+// back.
+struct ScreenShapeGuard {
+    ~ScreenShapeGuard() {
+        SetCanvasHeight(kCanvasMinHeight);
+        SetCanvasSafeArea(0, 0);
+        SetCanvasSafeAreaFloor(0, 0);
+    }
+};
+
+TEST_F(LayoutTest, CanvasTakesTheScreensShapeAndItsSafeArea) {
+    ScreenShapeGuard guard;
+    GameObject& safe = Node("Safe", canvasGo);
+    safe.AddComponent<SafeArea>();
+    GameObject& backdrop = Node("Backdrop", safe);
+    backdrop.AddComponent<SafeArea>().mode = SafeArea::Mode::Bleed;
+    struct Case {
+        const char* what;
+        Viewport vp;
+        float height, top, bottom, perUnit;
+    };
+    auto vp = [](int w, int h, float top, float bottom) {
+        Viewport v = FitCanvas(w, h);
+        v.safeTop = top, v.safeBottom = bottom;
+        return v;
+    };
+    const Case cases[] = {
+        // A 19.5:9 phone at three pixels a point: 47 and 34 points of notch and home bar.
+        {"tall phone", vp(1170, 2532, 141, 102), 720.f * 2532 / 1170, 141 / 1.625f, 102 / 1.625f,
+         1.625f},
+        // Taller than 21:9: the bars above and below take 160 pixels of each inset.
+        {"bars", vp(720, 2000, 200, 100), 1680, 40, 0, 1},
+        // A platform that reports no insets keeps the ones it reported last.
+        {"no report", vp(720, 1280, -1, -1), 1280, 40, 0, 1},
+        {"wide", vp(1280, 720, 0, 0), 1280, 0, 0, 720.f / 1280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas::FitToViewport(c.vp);
+        canvas->UpdateLayout();
+        EXPECT_FLOAT_EQ(CanvasHeight(), c.height);
+        EXPECT_NEAR(CanvasSafeArea().top, c.top, 1e-3);
+        EXPECT_NEAR(CanvasSafeArea().bottom, c.bottom, 1e-3);
+        EXPECT_FLOAT_EQ(canvas->scaleFactor(), c.perUnit);
+        ExpectRect(WorldRect(*canvas->rectTransform()), {0, 0, 720, c.height});
+        ExpectRect(WorldRect(R(safe)), {0, c.bottom, 720, c.height - c.top - c.bottom});
+        ExpectRect(WorldRect(R(backdrop)), {0, 0, 720, c.height});
+        EXPECT_TRUE(Near(CanvasToTopLeft(CanvasFromTopLeft({7, 9})), {7, 9}));
+        EXPECT_TRUE(Near(CanvasFromTopLeft({100, 200}), {100, c.height - 200}));
+    }
+
+    // A floor (a notch tried on a desktop) under what the platform reports: the larger wins.
+    SetCanvasSafeAreaFloor(60, 10);
+    EXPECT_EQ(CanvasSafeArea(), (SafeInsets{60, 10}));
+    Canvas::FitToViewport(vp(720, 1280, 80, 0));
+    EXPECT_EQ(CanvasSafeArea(), (SafeInsets{80, 10}));
+    SetCanvasSafeAreaFloor(0, 0);
+    SetCanvasSafeArea(0, 0);
+
+    // Out of range or not a number: kept to 1280..1680, refused, logged.
+    SetCanvasHeight(5000);
+    EXPECT_EQ(CanvasHeight(), kCanvasMaxHeight);
+    SetCanvasHeight(NAN);
+    EXPECT_EQ(CanvasHeight(), kCanvasMaxHeight);
+    SetCanvasSafeArea(-5, 12);
+    EXPECT_EQ(CanvasSafeArea(), (SafeInsets{0, 12}));
+    SetCanvasSafeArea(INFINITY, 9000);
+    EXPECT_EQ(CanvasSafeArea(), (SafeInsets{0, kCanvasMaxHeight * 0.25f}));
+    EXPECT_TRUE(Debug::Contains("refused"));
+    EXPECT_EQ(CanvasHeightFor(0, 100), kCanvasMinHeight);
+    EXPECT_EQ(CanvasHeightFor(NAN, 100), kCanvasMinHeight);
+}
+
 // ---- layout groups ----
 
 struct GridCase {
