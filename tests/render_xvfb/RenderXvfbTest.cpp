@@ -301,7 +301,7 @@ TEST_F(RenderXvfb, AFrameShownLateIsTheFrameBeforeAsDrawnAtOnce) {
         f.ui.Add(mark);
         if (i == 2) {  // a fade on one frame only
             UiRect fade;
-            fade.rect = {0, 0, kCanvasWidth, kCanvasHeight};
+            fade.rect = {0, 0, kCanvasWidth, kCanvasMinHeight};
             fade.color = {0.f, 0.f, 0.f, 0.4f};
             f.ui.Add(fade);
         }
