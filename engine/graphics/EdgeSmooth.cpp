@@ -258,7 +258,7 @@ void EdgeSmoother::Blend(const EdgeSmoothImage& src, uint8_t* dst, int dstStride
         std::memcpy(out, row, static_cast<size_t>(w_) * 4);
         // Weights come only from edges in this row or the next.
         bool near = rowHasEdge_[static_cast<size_t>(y)] ||
-                    (y + 1 < h_ && rowHasEdge_[static_cast<size_t>(y + 1)]);
+                    (y + 1 < h_ && rowHasEdge_[static_cast<size_t>(y) + 1]);
         if (!near) continue;
         const uint8_t* wr = &weights_[static_cast<size_t>(y) * w_ * 4];
         for (int x = 0; x < w_; ++x) {

@@ -328,6 +328,7 @@ TEST_F(RenderXvfb, AFrameShownLateIsTheFrameBeforeAsDrawnAtOnce) {
         return differ;
     };
     std::vector<ImageRGBA> atOnce;
+    atOnce.reserve(6);
     for (int i = 0; i < 6; ++i) atOnce.push_back(render(*renderer_, frameAt(i, i == 4)));
 
     std::string error;
