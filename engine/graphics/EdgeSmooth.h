@@ -21,7 +21,7 @@ struct EdgeSmoothImage {
 class EdgeSmoother {
   public:
     // A colour step counts as an edge when one channel differs by more than this.
-    static constexpr int kThreshold = 24;
+    static constexpr int kThreshold = 40;
 
     // Four passes, each over [0, n) and free to be split between threads by the caller's
     // `split(n, fn)`, which calls fn(begin, end) over pieces covering [0, n) and returns when

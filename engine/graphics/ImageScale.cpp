@@ -93,6 +93,51 @@ void Twice(const ScaleSource& s, int row0, int rows, uint8_t* dst, int dstStride
 
 }  // namespace
 
+// Catmull-Rom at a quarter and three quarters of the way between two texels, in 1/128.
+void ScaleTwiceSharpRows(const ScaleSource& s, int row0, int rows, uint8_t* dst, int dstStride,
+                         Color veil) {
+    if (!s.pixels || s.width <= 0 || s.height <= 0 || !dst) return;
+    const int dstH = 2 * s.height;
+    row0 = std::clamp(row0, 0, dstH);
+    rows = std::clamp(rows, 0, dstH - row0);
+    const Veil v(veil);
+    static constexpr int kNear[4] = {-9, 111, 29, -3};  // taps i-1, i, i+1, i+2 (a quarter on)
+    static constexpr int kFar[4] = {-3, 29, 111, -9};   // taps i-2, i-1, i, i+1 (three quarters)
+    const int n = s.width * 4;
+    std::vector<int32_t> col(static_cast<size_t>(n) + 16);
+    std::vector<uint8_t> line(static_cast<size_t>(n) * 2);
+    auto clampRow = [&](int r) { return std::clamp(r, 0, s.height - 1); };
+    for (int r = 0; r < rows; ++r) {
+        const int y = row0 + r, i = y / 2;
+        const int* wy = (y & 1) ? kNear : kFar;
+        const int first = (y & 1) ? i - 1 : i - 2;
+        const uint8_t* src[4];
+        for (int t = 0; t < 4; ++t) src[t] = Row(s, clampRow(first + t));
+        int32_t* c = col.data() + 8;  // two texels of room either side
+        for (int k = 0; k < n; ++k)
+            c[k] = wy[0] * src[0][k] + wy[1] * src[1][k] + wy[2] * src[2][k] + wy[3] * src[3][k];
+        for (int ch = 0; ch < 4; ++ch) {
+            c[ch - 8] = c[ch - 4] = c[ch];
+            c[n + ch] = c[n + 4 + ch] = c[n - 4 + ch];
+        }
+        // Texel p gives output pixels 2p (three quarters on from p - 1) and 2p + 1.
+        for (int k = 0; k < n; ++k) {
+            int even =
+                kFar[0] * c[k - 8] + kFar[1] * c[k - 4] + kFar[2] * c[k] + kFar[3] * c[k + 4];
+            int odd =
+                kNear[0] * c[k - 4] + kNear[1] * c[k] + kNear[2] * c[k + 4] + kNear[3] * c[k + 8];
+            const int p = k >> 2, ch = k & 3;
+            line[static_cast<size_t>(p) * 8 + ch] =
+                static_cast<uint8_t>(std::clamp((even + 8192) >> 14, 0, 255));
+            line[static_cast<size_t>(p) * 8 + 4 + ch] =
+                static_cast<uint8_t>(std::clamp((odd + 8192) >> 14, 0, 255));
+        }
+        ApplyVeil(line.data(), n * 2, v);
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(r) * dstStride, line.data(),
+                    static_cast<size_t>(n) * 2);
+    }
+}
+
 void ScaleBilinearRows(const ScaleSource& src, int dstW, int dstH, int row0, int rows, uint8_t* dst,
                        int dstStride, Color veil) {
     if (!src.pixels || src.width <= 0 || src.height <= 0 || dstW <= 0 || dstH <= 0 || !dst) return;

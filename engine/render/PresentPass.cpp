@@ -199,11 +199,17 @@ void Renderer::Impl::PresentOnCpu() {
     glBindTexture(GL_TEXTURE_2D, presentTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     int row = 0, slot = 0;
+    // Twice the size (the usual canvas) by a sharp filter: the scene keeps the crispness of
+    // one drawn at full size, which a bilinear one blurs away.
+    const bool twice = presentW == 2 * sceneW && presentH == 2 * sceneH;
     std::function<void(int, int)> scale = [&](int begin, int end) {
-        ScaleBilinearRows(src, presentW, presentH, row + begin, end - begin,
-                          bandCpu.data() + bandBytes * static_cast<size_t>(slot) +
-                              rowBytes * static_cast<size_t>(begin),
-                          presentW * 4, veil);
+        uint8_t* out = bandCpu.data() + bandBytes * static_cast<size_t>(slot) +
+                       rowBytes * static_cast<size_t>(begin);
+        if (twice)
+            ScaleTwiceSharpRows(src, row + begin, end - begin, out, presentW * 4, veil);
+        else
+            ScaleBilinearRows(src, presentW, presentH, row + begin, end - begin, out, presentW * 4,
+                              veil);
     };
     int rows = std::min(band, presentH);
     rowWorkers->Start(rows, scale);
