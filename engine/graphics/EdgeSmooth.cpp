@@ -189,7 +189,9 @@ void EdgeSmoother::WeighRows(int row0, int row1) {
                 return up == down ? 0.f : (up ? 0.5f : -0.5f);
             };
             float start = end(x0), stop = end(x1);
-            if (start == 0.f && stop == 0.f) continue;
+            // A single pixel stepping both ways is a diagonal's corner (or texture): mixing an
+            // eighth into each side only blurs it.
+            if ((start == 0.f && stop == 0.f) || (x1 - x0 == 1 && start * stop < 0.f)) continue;
             for (int i = 0; i < x1 - x0; ++i) {
                 Coverage c = ColumnCoverage(i, x1 - x0, start, stop);
                 // Into the upper row: its pixel takes the lower colour there, and the other way.
@@ -242,7 +244,7 @@ void EdgeSmoother::WeighColumnRun(int x, int y0, int y1) {
         return left == right ? 0.f : (left ? 0.5f : -0.5f);
     };
     float start = end(y0), stop = end(y1);
-    if (start == 0.f && stop == 0.f) return;
+    if ((start == 0.f && stop == 0.f) || (y1 - y0 == 1 && start * stop < 0.f)) return;
     for (int i = 0; i < y1 - y0; ++i) {
         Coverage c = ColumnCoverage(i, y1 - y0, start, stop);
         weights_[(static_cast<size_t>(y0 + i) * w_ + x - 1) * 4 + kFromRight] = ToWeight(c.first);
