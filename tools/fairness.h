@@ -47,7 +47,7 @@ std::vector<FairnessReport> CheckFairnessLevels(
     const std::vector<int>& levels, const std::map<int, std::vector<std::string>>& scripts,
     int jobs, const BotOptions& options);
 
-// The recorded winning scripts of the level tests (tests/levels/LevelScriptsTest.cpp's table):
+// The recorded winning scripts of the level tests (tests/levels/scripts.json):
 // level -> its lines after the start. Empty, with `error` set, when the file has no table.
 std::map<int, std::vector<std::string>> ReadLevelScripts(const std::filesystem::path& file,
                                                          std::string* error);

@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -197,8 +198,23 @@ FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
             for (int k = 0; k <= steps; ++k) {
                 float pull = kFairPullMin + static_cast<float>(k) * kFairPullStep;
                 Aim aim = AimFor(ways[w], pull);
-                ShotResult r =
-                    InFork<ShotResult>([&] { return ShootAndSettle(s, aim, start); }, 30);
+                // The water edges are measured in the forked game, as the shot left it: a
+                // ferry that carried the ball is where it took it, not where it waited.
+                struct Probed {
+                    ShotResult shot;
+                    float edge = -1.f, toward = 0.f;
+                };
+                Probed p = InFork<Probed>(
+                    [&] {
+                        Probed out;
+                        out.shot = ShootAndSettle(s, aim, start);
+                        if (out.shot.ok && out.shot.verdict == Verdict::Rest)
+                            out.edge =
+                                WaterEdgeWithin(*root, out.shot.ball, kFairEdge, &out.toward);
+                        return out;
+                    },
+                    30);
+                const ShotResult& r = p.shot;
                 ++rep.probes;
                 if (!r.ok) {
                     bad[w].push_back(
@@ -206,8 +222,7 @@ FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
                 } else if (r.verdict == Verdict::Water) {
                     bad[w].push_back(fmt::format("{} falls into the water", Pull(pull)));
                 } else if (r.verdict == Verdict::Rest) {
-                    float toward = 0;
-                    float edge = WaterEdgeWithin(*root, r.ball, kFairEdge, &toward);
+                    float edge = p.edge, toward = p.toward;
                     float off = std::fabs(AngleDiff(toward, ways[w]));
                     const char* where = off < 45.f ? "ahead of" : off > 135.f ? "behind" : "beside";
                     if (edge >= 0)
@@ -339,36 +354,27 @@ std::vector<FairnessReport> CheckFairnessLevels(
 
 std::map<int, std::vector<std::string>> ReadLevelScripts(const fs::path& file, std::string* error) {
     std::map<int, std::vector<std::string>> out;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = fmt::format("{}: {}", file.string(), why);
+        out.clear();
+        return out;
+    };
     std::ifstream in(file);
-    if (!in) {
-        if (error) *error = fmt::format("cannot read {}", file.string());
-        return out;
+    if (!in) return fail("cannot read it");
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (!doc.is_object()) return fail("not a JSON object of level numbers");
+    for (auto& [key, lines] : doc.items()) {
+        int level = 0;
+        auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), level);
+        if (ec != std::errc() || end != key.data() + key.size() || level < 1)
+            return fail(fmt::format("\"{}\" is not a level number", key));
+        if (!lines.is_array()) return fail(fmt::format("level {}: not a list of lines", level));
+        for (auto& line : lines) {
+            if (!line.is_string()) return fail(fmt::format("level {}: a line is not text", level));
+            out[level].push_back(line.get<std::string>());
+        }
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    size_t table = text.find("kScripts[]");
-    if (table == std::string::npos) {
-        if (error) *error = fmt::format("{} has no table of scripts (kScripts)", file.string());
-        return out;
-    }
-    // The table ends at the first "};" after it; each entry is {N, {"line", "line", ...}},
-    size_t end = text.find("};", table);
-    std::string body =
-        text.substr(table, end == std::string::npos ? std::string::npos : end - table);
-    static const std::regex entry(R"(\{\s*(\d+)\s*,\s*\{([^}]*)\}\s*\})");
-    static const std::regex quoted(R"rx("([^"]*)")rx");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), entry);
-         it != std::sregex_iterator(); ++it) {
-        if ((*it)[1].length() > 6) continue;  // no level number that long
-        int level = std::stoi((*it)[1].str());
-        std::string lines = (*it)[2].str();
-        auto& script = out[level];
-        for (auto q = std::sregex_iterator(lines.begin(), lines.end(), quoted);
-             q != std::sregex_iterator(); ++q)
-            script.push_back((*q)[1].str());
-    }
-    if (out.empty() && error) *error = fmt::format("no scripts in {}'s table", file.string());
+    if (out.empty()) return fail("no scripts");
     return out;
 }
 

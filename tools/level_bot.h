@@ -102,7 +102,8 @@ struct GroundRect {
 // ground.
 class TrackMap {
   public:
-    // From a built level (its static ground colliders and its finish trigger).
+    // From a built level (its static ground colliders and its finish trigger; a ferry's deck
+    // along its whole lane and the stretch a boost pad throws the ball over count as ground).
     static TrackMap FromLevel(GameObject& root);
     static TrackMap FromRects(const std::vector<GroundRect>& rects, Vec3 finish);
     // Metres from `p` to the finish along the track; large when off the map.

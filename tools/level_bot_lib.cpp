@@ -17,6 +17,8 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/PrefStore.h"
+#include "game/gameplay/BoostPad.h"
+#include "game/gameplay/Ferry.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/ui/Theme.h"
 #include "tools/bot_game.h"
@@ -140,6 +142,11 @@ namespace {
 constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
 }  // namespace
 
+namespace {
+// How far a boost pad's throw reaches: its speed for this long (a 14 m/s pad, some 6 m).
+constexpr float kBoostThrowSeconds = 0.45f;
+}  // namespace
+
 TrackMap TrackMap::FromLevel(GameObject& root) {
     TrackMap m;
     Vec3 finish{};
@@ -150,10 +157,24 @@ TrackMap TrackMap::FromLevel(GameObject& root) {
             haveFinish = true;
         }
     }
-    std::vector<const BoxCollider*> boxes;
+    // Ground boxes where they stand, and a ferry's deck at every place along its lane: a
+    // person takes the ferry for the way across (it carries the ball over).
+    struct Placed {
+        const BoxCollider* box;
+        Vec3 shift;
+    };
+    std::vector<Placed> boxes;
     float loX = 1e9f, loZ = 1e9f, hiX = -1e9f, hiZ = -1e9f;
     for (auto* b : root.GetComponentsInChildren<BoxCollider>(true)) {
         if (b->isTrigger || b->attachedRigidbody() || !b->CompareTag("Untagged")) continue;
+        std::vector<Vec3> shifts{Vec3{}};
+        if (const Ferry* f = b->GetComponent<Ferry>()) {
+            Vec3 here = f->transform().position(), a = f->Dock(1) - here, d = f->Dock(2) - here;
+            int steps = std::clamp(static_cast<int>((d - a).magnitude() / 0.25f), 1, 400);
+            shifts.clear();
+            for (int i = 0; i <= steps; ++i)
+                shifts.push_back(a + (d - a) * (static_cast<float>(i) / static_cast<float>(steps)));
+        }
         Vec3 h = b->size * 0.5f;
         float top = -1e9f, bottom = 1e9f;
         float bx0 = 1e9f, bz0 = 1e9f, bx1 = -1e9f, bz1 = -1e9f;
@@ -169,19 +190,52 @@ TrackMap TrackMap::FromLevel(GameObject& root) {
         if (top < -0.3f) continue;  // sunk below the track: not a way to roll on
         // A rail or wall stands on the track (its foot at the surface); ground reaches below.
         if (bottom > -0.25f) continue;
-        loX = std::min(loX, bx0), loZ = std::min(loZ, bz0);
-        hiX = std::max(hiX, bx1), hiZ = std::max(hiZ, bz1);
-        boxes.push_back(b);
+        for (Vec3 s : shifts) {
+            loX = std::min(loX, bx0 + s.x), loZ = std::min(loZ, bz0 + s.z);
+            hiX = std::max(hiX, bx1 + s.x), hiZ = std::max(hiZ, bz1 + s.z);
+            boxes.push_back({b, s});
+        }
+    }
+    // A boost pad carries the ball on along its arrows, over a gap no shot crosses: a person
+    // reading them takes the stretch it throws the ball across for a way too.
+    struct Throw {
+        const BoostPad* pad;
+        Vec3 half;
+        float reach;
+    };
+    std::vector<Throw> throws;
+    for (auto* pad : root.GetComponentsInChildren<BoostPad>(true)) {
+        const auto* b = pad->GetComponent<BoxCollider>();
+        if (!b) continue;
+        float reach = std::clamp(pad->_Speed, 0.f, BoostPad::kMaxSpeed) * kBoostThrowSeconds;
+        throws.push_back({pad, b->size * 0.5f, reach});
+        Vec3 h = b->size * 0.5f;
+        Vec3 ends[] = {pad->transform().TransformPoint({-h.x, 0, -h.z}),
+                       pad->transform().TransformPoint({h.x, 0, h.z + reach}),
+                       pad->transform().TransformPoint({-h.x, 0, h.z + reach}),
+                       pad->transform().TransformPoint({h.x, 0, -h.z})};
+        for (Vec3 e : ends) {
+            loX = std::min(loX, e.x), loZ = std::min(loZ, e.z);
+            hiX = std::max(hiX, e.x), hiZ = std::max(hiZ, e.z);
+        }
     }
     if (boxes.empty() || !haveFinish) return m;
     auto cover = [&](float x, float z) {
         float best = kNone;
-        for (const BoxCollider* b : boxes) {
+        for (const Throw& t : throws) {
+            Vec3 at = t.pad->transform().position();
+            Vec3 l = t.pad->transform().InverseTransformPoint({x, at.y, z});
+            if (std::fabs(l.x) <= t.half.x && l.z >= -t.half.z && l.z <= t.half.z + t.reach)
+                best = at.y;
+        }
+        for (const Placed& p : boxes) {
+            const BoxCollider* b = p.box;
             float cy = b->transform().TransformPoint(b->center).y;
-            Vec3 l = b->transform().InverseTransformPoint({x, cy, z}) - b->center;
+            Vec3 l = b->transform().InverseTransformPoint(Vec3{x, cy, z} - p.shift) - b->center;
             Vec3 h = b->size * 0.5f;
             if (std::fabs(l.x) > h.x || std::fabs(l.z) > h.z) continue;
-            float top = b->transform().TransformPoint(b->center + Vec3{l.x, h.y, l.z}).y;
+            float top =
+                b->transform().TransformPoint(b->center + Vec3{l.x, h.y, l.z}).y + p.shift.y;
             if (std::isnan(best) || top > best) best = top;
         }
         return best;

@@ -6,7 +6,7 @@
 // trigger, and ground under the ball's start. --fair also plays the assets' levels headless
 // and refuses one where a straight pull of 0.8 to 1.0 along a way ahead, from the start or
 // from a resting place of the level's recorded winning script (the level tests' table,
-// tests/levels/LevelScriptsTest.cpp), falls into the water or comes to rest within 1 m of a
+// tests/levels/scripts.json), falls into the water or comes to rest within 1 m of a
 // water edge; each way of a fork is tried.
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     int jobs = 4;
     std::vector<int> levels;
     fs::path scriptsFile =
-        fs::path(WM_SOURCE_ASSETS_DIR).parent_path() / "tests/levels/LevelScriptsTest.cpp";
+        fs::path(WM_SOURCE_ASSETS_DIR).parent_path() / "tests/levels/scripts.json";
     bool scriptsGiven = false;
     bot::BotOptions options;
     std::vector<std::string> rest;

@@ -258,6 +258,62 @@ class Level:
                            'collider': {'kind': 'box', 'size': r3([length, 0.4, 0.4]), 'trigger': True},
                            'behaviours': [{'type': 'Obstacle'}]}]}]})
 
+    def ferry(self, gap, deck=4.0, width=None, speed=3.0):
+        """A ferry across `gap` metres of water: its deck (`deck` long) docks at this bank, takes
+        the ball on board and carries it over to dock at the far one. Returns the frame of the
+        water it crosses."""
+        w = width or self.w - 1.0
+        f = self.here(gap)
+        x, z = f.at(deck / 2)
+        gates = [{'name': f'Gate{i + 1}', 'model': 'FerryGate', 'size': r3([w - 0.4, 0.7, 0.15]),
+                  'position': r3([0, 0, sign * (deck / 2 - 0.075)]), 'collider': 'box'}
+                 for i, sign in enumerate((-1, 1))]
+        rails = [{'name': f'Rail{i + 1}', 'position': r3([sign * (w / 2 - 0.1), 0.4, 0]),
+                  'collider': {'kind': 'box', 'size': r3([0.2, 0.8, deck])}}
+                 for i, sign in enumerate((-1, 1))]
+        self.obstacles.append({
+            'name': self.name('Ferry'), 'model': 'FerryDeck', 'size': r3([w, 0.4, deck]),
+            'position': r3([x, self.y, z]), 'rotation': r3([0, f.h, 0]),
+            'collider': {'kind': 'box', 'size': r3([w, 0.4, deck]), 'center': [0, -0.2, 0]},
+            'behaviours': [{'type': 'Ferry', '_Point1': 'Dock1', '_Point2': 'Dock2', '_Speed': speed,
+                            '_Gate1': 'Gate1', '_Gate2': 'Gate2'}],
+            'children': rails + gates + [{'name': 'Dock1'},
+                                         {'name': 'Dock2', 'position': r3([0, 0, gap - deck])}]})
+        self.rects.append((Frame(*f.at(0), f.h, self.y, w, gap), gap))
+        self.advance(gap)
+        return f
+
+    def bumper(self, f, a, s, length=3.0, turn=0.0):
+        """A bumper cushion centred a metres along f and s to its right, along the piece (turned
+        `turn` degrees more), that bounces the ball back."""
+        x, z = f.at(a, s)
+        self.obstacles.append({
+            'name': self.name('Bumper'), 'model': 'Bumper', 'size': r3([length, 0.6, 0.5]),
+            'position': r3([x, f.y, z]), 'rotation': r3([0, f.h + turn - 90, 0]),
+            'collider': {'kind': 'box', 'bounciness': 1}, 'audio': 'Pop',
+            'behaviours': [{'type': 'Bumper', '_Swell': 'Cushion', '_AudioSource': '.'}]})
+
+    def bumpers(self, f, a0, a1, sides=(-1, 1)):
+        """Bumper cushions along the piece's edges from a0 to a1."""
+        for side in sides:
+            self.bumper(f, (a0 + a1) / 2, side * (f.w / 2 - 0.3), a1 - a0)
+
+    def boost(self, f, a, speed=14.0, length=2.4, width=None, lift=0.0):
+        """A boost pad across the way at a: the ball runs over it and leaves at `speed` m/s (and
+        `lift` m/s upwards: a hop that clears the far lip of a gap after it)."""
+        w = width or f.w - 0.6
+        x, z = f.at(a)
+        self.obstacles.append({
+            'name': self.name('Boost'), 'model': 'BoostPad', 'size': r3([w, 0.04, length]),
+            'position': r3([x, f.y + 0.02, z]), 'rotation': r3([0, f.h, 0]),
+            'collider': {'kind': 'box', 'size': r3([w, 1.0, length]), 'center': [0, 0.5, 0], 'trigger': True},
+            'behaviours': [{'type': 'BoostPad', '_Speed': speed, '_Lift': lift}],
+            'children': [{'name': 'Arrows', 'shape': 'box', 'size': r3([length - 0.3, 0.02, w - 0.3]),
+                          'position': [0, 0.045, 0], 'rotation': [0, -90, 0],
+                          'material': {'color': 'secondary', 'pattern': 'chevrons', 'patternColor': 'gold',
+                                       'emission': '#1E2A66', 'uvScale': r3([1, length / 0.8])[:2]},
+                          'behaviours': [{'type': 'Jumper', '_ScrollSpeed': -2.0, '_Material': '.'}]}]})
+
     def block(self, f, a, s):
         x, z = f.at(a, s)
         k = self.count.get('Block', 0) % 3
@@ -556,16 +612,16 @@ def level11(L):  # a breather after the roller: bends and animals
 
 
 @design(12, 'beach')
-def level12(L):  # a ramp up and down
-    f = L.straight(16)
+def level12(L):  # a boost pad, alone: it carries the ball over a gap no shot could cross
+    f = L.straight(18)
     L.animal(f, 8, -1)
-    L.ramp(5, 0.8)
-    g = L.straight(10)
-    L.animal(g, 5, 0.8)
-    L.ramp(5, -0.8)
-    h = L.straight(18)
-    L.animal(h, 8, -0.8, walk=(0, -1.6, 0, 2.0))
-    L.breakable(h, 13, 1.4, 'Barrel')
+    L.boost(f, 17.1, length=1.8, lift=2.5)  # at the gap's edge: its hop lands beyond it
+    L.gap(3.5, strip=False)
+    g = L.straight(36)
+    L.animal(g, 9, 0.8)
+    L.animal(g, 16, -0.8)
+    L.breakable(g, 22, 1.4, 'Barrel')
+    L.animal(g, 28, 0, walk=(0, -1.6, 0, 2.0))
     L.finish()
 
 
@@ -680,18 +736,17 @@ def level19(L):  # a spinner at a bridge's end
 
 
 @design(20, 'beach')
-def level20(L):  # islands, a roller and a bend
-    f = L.straight(18)
+def level20(L):  # bumpers, alone: an alley lined with cushions that bounce the ball back on
+    f = L.straight(16)
     L.animal(f, 8, -1)
-    a, b = L.islands(2, 8, 1.3, 5)
-    L.animal(a, 4, 1)
-    L.animal(b, 4, -1, walk=(0, -1.2, 0, 1.2))
-    L.gap(1.2)
-    g = L.straight(18, 7)
-    L.roller(g, 10, -2.6, 2.6, 2.0)
-    L.animal(g, 15, 1.6)
+    g = L.straight(18, 5)
+    L.bumpers(g, 1, 17)
+    L.animal(g, 6, 1.3)
+    L.animal(g, 12, -1.3)
     L.turn(-30)
-    h = L.straight(10)
+    h = L.straight(12)
+    L.bumpers(h, 1, 9, sides=(1,))
+    L.animal(h, 6, 0)
     L.turn(0)
     k = L.straight(12)
     L.animal(k, 5, 0)
@@ -830,19 +885,21 @@ def level27(L):  # two 90 degree corners
 
 
 @design(28, 'snow')
-def level28(L):  # a breather
-    f = L.straight(20)
+def level28(L):  # a ferry, alone: it waits for the ball, carries it over and lets it off
+    f = L.straight(22)
     L.animal(f, 7, -1)
     L.diamond(f, 12, 1)
-    L.animal(f, 16, 0.5)
-    L.turn(30)
-    g = L.straight(12)
+    L.ferry(8, deck=4, width=4.6)
+    g = L.straight(18)
     L.animal(g, 6, 0)
+    L.turn(30)
+    h = L.straight(12)
+    L.animal(h, 6, 0)
     L.turn(0)
-    h = L.straight(18)
-    L.block(h, 8, -0.6)
-    L.block(h, 8, 0.6)
-    L.animal(h, 12, 1.2)
+    k = L.straight(14)
+    L.block(k, 6, -0.6)
+    L.block(k, 6, 0.6)
+    L.animal(k, 10, 1.2)
     L.finish()
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Records a winning script for levels with tools/shot_search and writes it into the level
-tests (tests/levels/LevelScriptsTest.cpp), replacing the level's old entry.
+tests' table (tests/levels/scripts.json), replacing the level's old entry.
 
   tools/record_scripts.py 3 7        levels 3 and 7
   tools/record_scripts.py --failing  every level whose recorded script no longer wins
@@ -8,13 +8,14 @@ tests (tests/levels/LevelScriptsTest.cpp), replacing the level's old entry.
 Run it after changing a level, the ball or the physics. Needs the release build
 (build/release/tools/shot_search, and build/release/tests/test_levels for --failing).
 """
+import json
 import os
 import re
 import subprocess
 import sys
 
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-TEST = os.path.join(TOP, 'tests', 'levels', 'LevelScriptsTest.cpp')
+SCRIPTS = os.path.join(TOP, 'tests', 'levels', 'scripts.json')
 SEARCH = os.path.join(TOP, 'build', 'release', 'tools', 'shot_search')
 TESTS = os.path.join(TOP, 'build', 'release', 'tests', 'test_levels')
 
@@ -36,15 +37,11 @@ def record(level, jobs):
     sys.exit(f'record_scripts: no winning script found for level {level}:\n{r.stderr[-2000:]}')
 
 
-def write(level, lines):
-    src = open(TEST).read()
-    body = ', '.join(f'"{l}"' for l in lines)
-    entry = f'{{{level},\n     {{{body}}}}},'
-    pat = re.compile(r'\{' + str(level) + r',\s*\{[^}]*\}\},', re.S)
-    if not pat.search(src):
-        sys.exit(f'record_scripts: level {level} has no entry in {TEST}')
-    src = pat.sub(lambda m: entry, src, count=1)
-    open(TEST, 'w').write(src)
+def save(scripts):
+    # One level a line, in level order: a re-recording shows as a one-line change.
+    rows = [f'  "{n}": {json.dumps(scripts[n])}' for n in sorted(scripts)]
+    with open(SCRIPTS, 'w') as f:
+        f.write('{\n' + ',\n'.join(rows) + '\n}\n')
 
 
 def main(argv):
@@ -53,11 +50,11 @@ def main(argv):
     if not levels:
         print('record_scripts: nothing to record')
         return
+    scripts = {int(k): v for k, v in json.load(open(SCRIPTS)).items()}
     for n in levels:
-        lines = record(n, jobs)
-        write(n, lines)
-        print(f'level {n}: {len(lines) // 2} shots')
-    subprocess.run(['clang-format', '-i', TEST], check=True)
+        scripts[n] = record(n, jobs)
+        save(scripts)
+        print(f'level {n}: {len(scripts[n]) // 2} shots')
 
 
 if __name__ == '__main__':

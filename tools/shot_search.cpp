@@ -89,6 +89,7 @@ class Play {
             o.configureServices = [level](Services& s) {
                 auto prefs = std::make_shared<MemoryPrefStore>();
                 prefs->SetInt("CurrentLevel", level);
+                prefs->SetInt("CurrentLevelNumber", level);  // as PrepareLevel: the level's draws
                 s.prefs = prefs;
                 s.ads.reset();
             };

@@ -13,6 +13,15 @@ class Rng {
   public:
     explicit Rng(uint64_t seed = 0) : engine_(seed) {}
     void Seed(uint64_t seed) { engine_.seed(seed); }
+    // Moves to a stream of its own for `salt`: the next draw, mixed with the salt (splitmix64's
+    // finaliser), seeds the generator again. Runs from one seed then part by salt and still
+    // repeat.
+    void Branch(uint64_t salt) {
+        uint64_t z = Next() ^ (salt * 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        engine_.seed(z ^ (z >> 31));
+    }
 
     // 64 uniform bits.
     uint64_t Next() { return engine_(); }

@@ -9,8 +9,11 @@
 #include "game/content/BehaviourRegistry.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/BaseObstacles.h"
+#include "game/gameplay/BoostPad.h"
+#include "game/gameplay/Bumper.h"
 #include "game/gameplay/Cube.h"
 #include "game/gameplay/Diamond.h"
+#include "game/gameplay/Ferry.h"
 #include "game/gameplay/Jumper.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/Obstacle.h"
@@ -73,6 +76,24 @@ void Register(BehaviourRegistry& r) {
         .Setting("_ScrollSpeed", &Jumper::_ScrollSpeed)
         .Setting("_Material", &Jumper::_Material)
         .Setting("Offset", &Jumper::Offset);
+
+    // Track pieces that move the ball: a ferry across a gap, a bumper, a boost pad.
+    r.Add<Ferry>("Ferry")
+        .Setting("_Point1", &Ferry::_Point1)
+        .Setting("_Point2", &Ferry::_Point2)
+        .Setting("_Speed", &Ferry::_Speed)
+        .Setting("_Wait", &Ferry::_Wait)
+        .Setting("_Gate1", &Ferry::_Gate1)
+        .Setting("_Gate2", &Ferry::_Gate2);
+    r.Add<Bumper>("Bumper")
+        .Setting("_Kick", &Bumper::_Kick)
+        .Setting("_Bounce", &Bumper::_Bounce)
+        .Setting("_Swell", &Bumper::_Swell)
+        .Setting("_AudioSource", &Bumper::_AudioSource);
+    r.Add<BoostPad>("BoostPad")
+        .Setting("_Speed", &BoostPad::_Speed)
+        .Setting("_Lift", &BoostPad::_Lift)
+        .Setting("_AudioSource", &BoostPad::_AudioSource);
 }
 
 }  // namespace

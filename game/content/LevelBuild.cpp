@@ -13,6 +13,7 @@
 #include "game/content/Assets.h"
 #include "game/content/LevelDef.h"
 #include "game/content/models/Kit.h"
+#include "game/gameplay/AnimalsController.h"
 
 namespace wm {
 
@@ -137,6 +138,35 @@ struct Builder {
         }
         for (auto& c : d.children) ApplySettings(c);
     }
+
+    // The opening animal stands at one of its places, or walks across the way between its
+    // own and the mirrored one: one seeded draw per placement.
+    void OpenLevel(const Opening& o) {
+        if (!o.spot || o.places.empty()) return;
+        auto it = made.find(o.spot);
+        if (it == made.end()) return;
+        GameObject& spot = *it->second;
+        int choices = static_cast<int>(o.places.size()) + (o.walkAcross ? 1 : 0);
+        auto pick = static_cast<size_t>(Random::Range(0, choices));
+        if (pick < o.places.size()) {
+            spot.transform().SetLocalPosition(o.places[pick]);
+            return;
+        }
+        auto* ac = spot.GetComponent<AnimalsController>();
+        if (!ac || o.places.size() < 2) return;
+        // The points are the spot's own children, so they are where the places are until the
+        // walk (which reads them once, at its start) moves the spot.
+        Vec3 from = o.places[0], to = o.places[1];
+        GameObject& p1 = scene.CreateGameObject("OpeningP1", &spot.transform());
+        GameObject& p2 = scene.CreateGameObject("OpeningP2", &spot.transform());
+        p1.transform().SetLocalPosition(spot.transform().localRotation().inverse() * (to - from));
+        p2.transform().SetLocalPosition({});
+        ac->_Walk = true;
+        ac->_Point1 = &p1.transform();
+        ac->_Point2 = &p2.transform();
+        ac->_Speed = std::max(1.5f, (to - from).magnitude() / kOpeningWalkSpeed);
+    }
+    static constexpr float kOpeningWalkSpeed = 1.f;  // metres per second
 };
 
 }  // namespace
@@ -153,6 +183,7 @@ GameObject* BuildLevel(const LevelDef& level, Scene& scene, Transform* parent,
     sky.ambient.ground = models::kit::Mix(AmbientLight{}.ground, level.setting->track, 0.25f);
     b.AddBehaviours(level.root);
     b.ApplySettings(level.root);
+    b.OpenLevel(level.opening);
     if (errors.size() != before) {
         root.SetActive(false);
         Destroy(&root);

@@ -83,12 +83,20 @@ struct ObjectDef {
     const ObjectDef* parent = nullptr;
 };
 
+// The first animal ahead of the ball and where else it may stand (LevelOpening.cpp).
+struct Opening {
+    const ObjectDef* spot = nullptr;  // none: the level opens as it is written
+    std::vector<Vec3> places;         // local positions, the spot's own first
+    bool walkAcross = false;          // it may also walk between the first two
+};
+
 }  // namespace leveldef
 
 struct LevelDef {
     std::string file;
     leveldef::ObjectDef root;
     const LevelSetting* setting = &MeadowSetting();  // the colours of its way, water and sky
+    leveldef::Opening opening;
 };
 
 namespace leveldef {
@@ -100,6 +108,9 @@ using ReportError =
 // Sets every object's parent, then resolves every reference setting of the tree below `root`
 // to the object it names; one that names none (or two) is reported.
 void ResolveReferences(ObjectDef& root, const ReportError& report);
+
+// Finds the level's opening animal in a resolved tree.
+Opening FindOpening(const ObjectDef& root);
 
 }  // namespace leveldef
 

@@ -980,6 +980,7 @@ std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::s
     ResolveReferences(root, [&](const std::string& pointer, const ObjectDef* at,
                                 const std::string& message) { p.Error(pointer, at, message); });
     if (errors.size() != before) return nullptr;
+    level->opening = FindOpening(root);
     return level;
 }
 

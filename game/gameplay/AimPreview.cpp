@@ -9,6 +9,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/gameplay/BallRoll.h"
+#include "game/gameplay/Ferry.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PowerUiController.h"
@@ -25,6 +26,7 @@ void AimPreview::FindGround() {
     // Solid boxes whose top is the track's surface: the track, bridges, the finish pad.
     for (auto* b : level->GetComponentsInChildren<BoxCollider>(true)) {
         if (b->isTrigger || b->CompareTag("Water")) continue;
+        if (b->GetComponentInParent<Ferry>()) continue;  // it moves: asked where it is now
         Vec3 h = b->size * 0.5f;
         Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
         for (int i = 0; i < 8; ++i) {
@@ -42,7 +44,7 @@ bool AimPreview::OnGround(const void* self, float x, float z) {
     if (ground.empty()) return true;  // nothing known: flat ground everywhere
     for (const Slab& s : ground)
         if (x >= s.x0 && x <= s.x1 && z >= s.z0 && z <= s.z1) return true;
-    return false;
+    return Ferry::AnyDeckAt(x, z);
 }
 
 void AimPreview::Refresh() {
@@ -72,6 +74,17 @@ void AimPreview::Refresh() {
                                       &AimPreview::OnGround, this, ball->RollPeak());
             size_t got = std::max<size_t>(roll.points, 1);
             if (roll.points == 0) path_[0] = from;
+            // A ferry's standing gate stops the roll short of the water behind it.
+            Vec3 prev = from, stop;
+            for (size_t i = 0; i < got; ++i) {
+                if (Ferry::AnyGateAcross(prev, path_[i], stop)) {
+                    path_[i] = {stop.x, from.y, stop.z};
+                    got = i + 1;
+                    roll.falls = false;
+                    break;
+                }
+                prev = path_[i];
+            }
             rest_ = path_[got - 1];
             falls_ = roll.falls;
             for (size_t i = 0; i < got && n < dots.size(); ++i) {

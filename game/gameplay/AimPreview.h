@@ -1,7 +1,8 @@
 // The aim preview: while the power control is held, a row of dots on the track from the ball
 // to where the shot would come to rest, from the ball's own rolling rule (BallRoll), over the
-// level's ground: a gap too wide for the speed ends the dots at its edge in red. Obstacles,
-// animals and movers are not foreseen.
+// level's ground: a gap too wide for the speed ends the dots at its edge in red. A ferry's
+// deck is ground where it is now and its standing gates stop the dots; obstacles, animals and
+// other movers are not foreseen.
 #pragma once
 
 #include <array>

@@ -38,7 +38,11 @@ void GameManager::Awake() {
         return;
     }
 
-    // 3. The level of the stored template number.
+    // 3. The level of the stored template number. Its draws (which animal stands where) come
+    // from a stream of the shown level's own: with one seed for every run (the tools, the
+    // tests) every level would otherwise open with the same animals in the same places.
+    Engine::Current().rng().Branch(
+        static_cast<uint64_t>(static_cast<int>(Helper::CurrentLevelNumber)));
     int level = Helper::CurrentLevel;
     GameObject* tmpl = Resources::Load(fmt::format("Levels/Level {}", level));
     if (!tmpl) {

@@ -10,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/core/SoundManager.h"
 #include "game/gameplay/BallRoll.h"
+#include "game/gameplay/Ferry.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerControllerPanel.h"
@@ -43,11 +44,15 @@ void PlayerController::FixedUpdate() {
         return;
     }
     Vec3 v = rb->velocity();
-    float speed = std::hypot(v.x, v.z);
+    // The resistance works against the ground under the ball: a ferry's deck carries it.
+    Vec3 ground;
+    if (const Ferry* f = Ferry::Carrier(transform().position())) ground = f->velocity();
+    Vec3 own{v.x - ground.x, 0.f, v.z - ground.z};
+    float speed = std::hypot(own.x, own.z);
     rollPeak_ = BallRoll::NextPeak(rollPeak_, speed);
     if (speed > 0.f) {
         float k = BallRoll::SlowDown(speed, Time::fixedDeltaTime, rollPeak_) / speed;
-        v = {v.x * k, v.y, v.z * k};
+        v = {ground.x + own.x * k, v.y, ground.z + own.z * k};
         rb->SetVelocity(v);
         rb->SetAngularVelocity(rb->angularVelocity() * k);
     }

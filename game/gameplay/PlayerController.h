@@ -38,6 +38,9 @@ class PlayerController : public Behaviour {
     float RollPeak() const { return rollPeak_; }
     // Ground speed of a full shot from rest (m/s); no shot takes the ball past it.
     float FullShotSpeed() const;
+    // The ball's velocity at the start of the current physics step: before a contact of the
+    // step changed it.
+    Vec3 StepVelocity() const { return stepVelocity_; }
 
     void SetUp();
     // Press on the power control: slow motion, hint off, circle on, hint timer cancelled.

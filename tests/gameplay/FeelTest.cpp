@@ -85,6 +85,9 @@ TEST_P(AnimalHits, KeepTheBallGoing) {
     p.g.Frames(6);  // a tenth of a second after the hit
     Vec3 after = p.BallBody().velocity();
     EXPECT_GE(GroundSpeed(after), 0.8f * GroundSpeed(before));
+    // Straight on as it was shot (the contact is reported a step after the bodies meet: the
+    // speed just before the report may already be deflected).
+    EXPECT_LE(std::fabs(HeadingDegrees(after)), 5.f);
     EXPECT_LE(std::fabs(HeadingDegrees(after) - HeadingDegrees(before)), 10.f);
     EXPECT_LT(std::fabs(after.y), 1.f);  // not thrown up either
     EXPECT_EQ(Collected(), 1u);          // the hit still counts

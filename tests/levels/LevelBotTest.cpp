@@ -328,7 +328,7 @@ TEST(LevelFairness, WaterEdgesStopAtRails) {
 
 TEST(LevelFairness, ReadsTheRecordedScripts) {
     std::string why;
-    auto scripts = ReadLevelScripts(kSource / "tests/levels/LevelScriptsTest.cpp", &why);
+    auto scripts = ReadLevelScripts(kSource / "tests/levels/scripts.json", &why);
     ASSERT_FALSE(scripts.empty()) << why;
     wm::test::TempDir dir;
     {
@@ -340,11 +340,21 @@ TEST(LevelFairness, ReadsTheRecordedScripts) {
         EXPECT_EQ(lines.front().rfind("shoot ", 0), 0u) << level;
         EXPECT_EQ(lines.back().rfind("wait ", 0), 0u) << level;
     }
-    auto broken = dir.path() / "broken.cpp";
-    std::ofstream(broken) << "const int x = 1;\n";
-    EXPECT_TRUE(ReadLevelScripts(broken, &why).empty());
-    EXPECT_NE(why.find("no table"), std::string::npos) << why;
-    EXPECT_TRUE(ReadLevelScripts(dir.path() / "missing.cpp", &why).empty());
+    struct Broken {
+        const char* text;
+        const char* why;
+    } cases[] = {{"const int x = 1;", "not a JSON object"},
+                 {R"({"one": ["shoot 0 1"]})", "\"one\" is not a level number"},
+                 {R"({"3": "shoot 0 1"})", "level 3: not a list of lines"},
+                 {R"({"3": [1]})", "level 3: a line is not text"},
+                 {"{}", "no scripts"}};
+    for (const Broken& c : cases) {
+        auto broken = dir.path() / "broken.json";
+        std::ofstream(broken) << c.text;
+        EXPECT_TRUE(ReadLevelScripts(broken, &why).empty()) << c.text;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    EXPECT_TRUE(ReadLevelScripts(dir.path() / "missing.json", &why).empty());
     EXPECT_NE(why.find("cannot read"), std::string::npos) << why;
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "game/core/Helper.h"
 #include "tests/support/Harness.h"
+#include "tools/fairness.h"
 
 using namespace wm;
 using wm::test::Game;
@@ -12,148 +15,34 @@ using wm::test::TempDir;
 
 namespace {
 
-// One recorded script of shots per level (tools/shot_search finds them): each wins its level
-// from a fresh start. After each shot the script waits until the ball rests; after the last,
-// until the parade is over and the level-complete screen is up. Changing a level, the ball,
-// the animal skins or the physics can break a script: record it again with
-//   build/tools/shot_search search N
-// and paste its lines after the first three (the start below).
+const std::filesystem::path kScriptsFile =
+    std::filesystem::path(WM_SOURCE_ASSETS_DIR).parent_path() / "tests/levels/scripts.json";
+
+// One recorded script of shots per level (tools/shot_search finds them), kept in
+// tests/levels/scripts.json: each wins its level from a fresh start. After each shot the script
+// waits until the ball rests; after the last, until the parade is over and the level-complete
+// screen is up. Changing a level, the ball, the animal skins or the physics can break a script:
+// record it again with
+//   tools/record_scripts.py N        (or --failing: every level whose script no longer wins)
+// The lines follow the start below (wait 1, tap StartButton, wait 0.5).
 struct LevelScript {
     int level;
     std::vector<std::string> lines;
 };
 
-const LevelScript kScripts[] = {
-    {1,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot -0.13 0.99", "wait 2.5", "shoot 0.23 0.87",
-      "wait 6.25"}},
-    {2,
-     {"shoot -0.13 0.99", "wait 3.25", "shoot -0.26 0.97", "wait 3", "shoot -0.13 0.99",
-      "wait 5.5"}},
-    {3,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot 0.13 0.99", "wait 3", "shoot 0.00 1.00", "wait 5.25"}},
-    {4,
-     {"shoot 0.26 0.97", "wait 3.25", "shoot 0.38 0.92", "wait 3", "shoot 0.26 0.97", "wait 5.25"}},
-    {5,
-     {"shoot 0.13 0.99", "wait 3", "shoot 0.00 1.00", "wait 2.5", "shoot -0.26 0.97", "wait 3",
-      "shoot 0.23 0.87", "wait 4.75"}},
-    {6,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot -0.50 0.87", "wait 3.25", "shoot 0.00 1.00", "wait 3",
-      "shoot -0.27 0.65", "wait 4"}},
-    {7,
-     {"shoot -0.13 0.99", "wait 2.75", "shoot 0.26 0.97", "wait 2.5", "shoot 0.00 1.00",
-      "wait 2.75", "shoot -0.13 0.99", "wait 4.25"}},
-    {8,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3", "shoot 0.13 0.99", "wait 3.25",
-      "shoot -0.16 0.58", "wait 3.75"}},
-    {9,
-     {"shoot -0.13 0.99", "wait 3.25", "shoot -0.13 0.99", "wait 3.25", "shoot 0.38 0.92",
-      "wait 5.5"}},
-    {10,
-     {"shoot -0.13 0.99", "wait 3.25", "shoot 0.00 1.00", "wait 2.75", "shoot -0.13 0.99",
-      "wait 3.25", "shoot -0.13 0.99", "wait 5.5"}},
-    {11,
-     {"shoot -0.13 0.99", "wait 3", "shoot -0.38 0.92", "wait 3.25", "shoot 0.00 1.00",
-      "wait 6.5"}},
-    {12,
-     {"shoot 0.13 0.99", "wait 2.75", "shoot -0.26 0.97", "wait 2.75", "shoot 0.13 0.99",
-      "wait 3.25", "shoot 0.13 0.99", "wait 5.5"}},
-    {13,
-     {"shoot 0.13 0.99", "wait 3.25", "shoot 0.00 1.00", "wait 3", "shoot -0.50 0.87", "wait 3.25",
-      "shoot -0.26 0.97", "wait 5.75"}},
-    {14,
-     {"shoot -0.12 0.89", "wait 3", "shoot 0.12 0.89", "wait 2.5", "shoot 0.13 0.99", "wait 2.5",
-      "shoot -0.23 0.87", "wait 2.5", "shoot 0.26 0.97", "wait 2.75", "shoot -0.49 0.63",
-      "wait 6.75"}},
-    {15,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3", "shoot -0.13 0.99", "wait 3",
-      "shoot 0.50 0.87", "wait 5"}},
-    {16,
-     {"shoot -0.13 0.99", "wait 3", "shoot 0.38 0.92", "wait 2.75", "shoot 0.13 0.99", "wait 3.25",
-      "shoot -0.55 0.71", "wait 5"}},
-    {17,
-     {"shoot -0.12 0.89", "wait 3", "shoot -0.50 0.87", "wait 3", "shoot 0.61 0.79", "wait 3",
-      "shoot 0.00 1.00", "wait 6.75"}},
-    {18,
-     {"shoot 0.00 1.00", "wait 3", "shoot -0.13 0.99", "wait 3.75", "shoot 0.00 1.00", "wait 3",
-      "shoot 0.13 0.99", "wait 2.5", "shoot 0.13 0.99", "wait 5.75"}},
-    {19,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot -0.13 0.99", "wait 3.25", "shoot 0.00 1.00",
-      "wait 3.25", "shoot -0.13 0.99", "wait 5.75"}},
-    {20,
-     {"shoot 0.12 0.89", "wait 3", "shoot -0.26 0.97", "wait 2.75", "shoot 0.23 0.87", "wait 2.25",
-      "shoot 0.00 1.00", "wait 3", "shoot 0.26 0.97", "wait 3.25", "shoot -0.13 0.99", "wait 7"}},
-    {21,
-     {"shoot -0.13 0.99", "wait 3", "shoot -0.38 0.92", "wait 3.25", "shoot 0.00 1.00", "wait 3",
-      "shoot -0.09 0.69", "wait 5.25"}},
-    {22,
-     {"shoot -0.26 0.97", "wait 3.25", "shoot -0.43 0.56", "wait 2.75", "shoot -0.13 0.99",
-      "wait 3", "shoot 0.50 0.87", "wait 3", "shoot 0.26 0.97", "wait 3", "shoot -0.57 0.57",
-      "wait 5.5"}},
-    {23,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3", "shoot 0.13 0.99", "wait 3",
-      "shoot -0.13 0.99", "wait 2.25", "shoot -0.13 0.99", "wait 6.75"}},
-    {24,
-     {"shoot 0.10 0.79", "wait 2.75", "shoot 0.00 0.90", "wait 2.25", "shoot -0.23 0.87",
-      "wait 2.25", "shoot 0.13 0.99", "wait 2.75", "shoot 0.00 1.00", "wait 2.75",
-      "shoot -0.13 0.99", "wait 3.25", "shoot -0.38 0.92", "wait 7.75"}},
-    {25,
-     {"shoot 0.13 0.99", "wait 3", "shoot -0.13 0.99", "wait 3", "shoot 0.13 0.99", "wait 3.25",
-      "shoot 0.38 0.92", "wait 3", "shoot -0.26 0.97", "wait 4.5"}},
-    {26,
-     {"shoot 0.13 0.99", "wait 3", "shoot -0.13 0.99", "wait 3", "shoot -0.12 0.89", "wait 3",
-      "shoot 0.00 1.00", "wait 3", "shoot -0.38 0.92", "wait 3.25", "shoot 0.38 0.92", "wait 5"}},
-    {27,
-     {"shoot 0.26 0.97", "wait 3.25", "shoot -0.13 0.99", "wait 2.75", "shoot 0.38 0.92",
-      "wait 3.25", "shoot 0.13 0.99", "wait 6.25"}},
-    {28,
-     {"shoot -0.13 0.99", "wait 3.25", "shoot -0.13 0.99", "wait 3", "shoot -0.13 0.99",
-      "wait 6.25"}},
-    {29,
-     {"shoot -0.12 0.89", "wait 2.5", "shoot 0.00 1.00", "wait 2.75", "shoot 0.12 0.89",
-      "wait 2.75", "shoot 0.00 1.00", "wait 3", "shoot -0.13 0.99", "wait 3", "shoot 0.13 0.99",
-      "wait 5.5"}},
-    {30,
-     {"shoot -0.26 0.97", "wait 3.25", "shoot -0.45 0.78", "wait 2.75", "shoot 0.00 1.00",
-      "wait 2.5", "shoot 0.12 0.89", "wait 2.5", "shoot 0.10 0.79", "wait 3", "shoot 0.13 0.99",
-      "wait 3.25", "shoot 0.34 0.83", "wait 7.75"}},
-    {31,
-     {"shoot 0.13 0.99", "wait 3", "shoot 0.26 0.97", "wait 3.25", "shoot 0.13 0.99", "wait 3",
-      "shoot -0.26 0.97", "wait 4.75"}},
-    {32,
-     {"shoot -0.13 0.99", "wait 2.75", "shoot 0.13 0.99", "wait 3.75", "shoot -0.55 0.71", "wait 3",
-      "shoot 0.00 1.00", "wait 3.25", "shoot -0.34 0.83", "wait 6"}},
-    {33,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 3",
-      "shoot -0.26 0.97", "wait 3.25", "shoot 0.00 1.00", "wait 6.5"}},
-    {34,
-     {"shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00", "wait 2.75", "shoot -0.26 0.97",
-      "wait 3.25", "shoot -0.13 0.99", "wait 6.25"}},
-    {35,
-     {"shoot 0.10 0.79", "wait 2.75", "shoot -0.13 0.99", "wait 2.75", "shoot 0.23 0.87",
-      "wait 2.25", "shoot -0.13 0.99", "wait 2.5", "shoot 0.13 0.99", "wait 3", "shoot 0.55 0.71",
-      "wait 3.25", "shoot 0.12 0.89", "wait 3.25", "shoot -0.34 0.83", "wait 6.25"}},
-    {36,
-     {"shoot -0.12 0.89", "wait 3", "shoot -0.34 0.83", "wait 3", "shoot 0.50 0.87", "wait 3",
-      "shoot -0.13 0.99", "wait 3", "shoot 0.13 0.99", "wait 3", "shoot 0.13 0.99", "wait 3.25",
-      "shoot -0.27 0.65", "wait 6"}},
-    {37,
-     {"shoot -0.12 0.89", "wait 3", "shoot -0.26 0.97", "wait 3", "shoot 0.00 1.00", "wait 3.25",
-      "shoot -0.26 0.97", "wait 2.75", "shoot 0.50 0.87", "wait 5.25"}},
-    {38,
-     {"shoot 0.12 0.89", "wait 3", "shoot 0.00 1.00", "wait 2.75", "shoot -0.38 0.92", "wait 3.25",
-      "shoot 0.00 1.00", "wait 3", "shoot 0.38 0.92", "wait 3.25", "shoot 0.38 0.92", "wait 3",
-      "shoot 0.26 0.97", "wait 7.25"}},
-    {39,
-     {"shoot 0.26 0.97", "wait 3.25", "shoot 0.38 0.92", "wait 3", "shoot 0.00 0.90", "wait 2",
-      "shoot -0.26 0.97", "wait 3", "shoot 0.26 0.97", "wait 2.75", "shoot -0.13 0.99", "wait 3.5",
-      "shoot 0.13 0.99", "wait 6.75"}},
-    {40,
-     {"shoot -0.26 0.97", "wait 3.25", "shoot 0.13 0.99", "wait 3", "shoot 0.09 0.69", "wait 2.75",
-      "shoot 0.00 1.00", "wait 3", "shoot 0.00 1.00", "wait 2.5", "shoot 0.13 0.99", "wait 2.75",
-      "shoot -0.12 0.89", "wait 2.75", "shoot 0.00 1.00", "wait 3.25", "shoot 0.00 1.00",
-      "wait 5.5"}},
-};
+// For readable test names and failure messages.
+void PrintTo(const LevelScript& s, std::ostream* os) { *os << "level " << s.level; }
+
+std::vector<LevelScript> LoadScripts() {
+    std::string why;
+    std::vector<LevelScript> out;
+    for (auto& [level, lines] : bot::ReadLevelScripts(kScriptsFile, &why))
+        out.push_back({level, lines});
+    if (!why.empty()) ADD_FAILURE() << why;
+    return out;
+}
+
+const std::vector<LevelScript> kScripts = LoadScripts();
 
 class LevelScripts : public ::testing::TestWithParam<LevelScript> {};
 
@@ -218,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, WrongWay, ::testing::ValuesIn(kScripts), []
 TEST(LevelScripts, CoverEveryShippedLevel) {
     TempDir dir;
     Game g(dir.path());
-    EXPECT_EQ(static_cast<int>(std::size(kScripts)), Resources::CountFolder("Levels"));
+    EXPECT_EQ(static_cast<int>(kScripts.size()), Resources::CountFolder("Levels"));
 }
 
 }  // namespace

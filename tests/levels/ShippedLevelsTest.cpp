@@ -8,8 +8,11 @@
 #include "game/content/LevelChecks.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/BaseObstacles.h"
+#include "game/gameplay/BoostPad.h"
+#include "game/gameplay/Bumper.h"
 #include "game/gameplay/Cube.h"
 #include "game/gameplay/Diamond.h"
+#include "game/gameplay/Ferry.h"
 #include "game/gameplay/Jumper.h"
 #include "game/gameplay/Obstacle.h"
 #include "game/gameplay/ObstacleMove.h"
@@ -54,6 +57,9 @@ TEST(ShippedLevels, TogetherTheyUseEveryKindOfObstacleAnimalsWaterAndBlocks) {
             count("mover", root.GetComponentsInChildren<ObstacleMove>(true).size(), false);
             count("spinner", root.GetComponentsInChildren<Rotation>(true).size(), false);
             count("scroller", root.GetComponentsInChildren<Jumper>(true).size(), false);
+            count("ferry", root.GetComponentsInChildren<Ferry>(true).size(), false);
+            count("bumper", root.GetComponentsInChildren<Bumper>(true).size(), false);
+            count("boost pad", root.GetComponentsInChildren<BoostPad>(true).size(), false);
             for (auto* c : root.GetComponentsInChildren<Collider>(true))
                 if (c->CompareTag("Water") && !c->isTrigger) ++uses["water"];
             EXPECT_GE(animals, 3) << f;
@@ -62,8 +68,9 @@ TEST(ShippedLevels, TogetherTheyUseEveryKindOfObstacleAnimalsWaterAndBlocks) {
             EXPECT_LE(obstacles, 10) << f;
         });
     }
-    for (const char* kind : {"walking animal", "standing animal", "breakable", "diamond", "lethal",
-                             "block", "mover", "spinner", "scroller", "water"})
+    for (const char* kind :
+         {"walking animal", "standing animal", "breakable", "diamond", "lethal", "block", "mover",
+          "spinner", "scroller", "water", "ferry", "bumper", "boost pad"})
         EXPECT_GT(uses[kind], 0) << kind;
 }
 

@@ -74,6 +74,10 @@ inline Quat AlongY(Vec3 dir) {
     return Quat::AngleAxis(std::acos(std::clamp(c, -1.f, 1.f)) * kRad2Deg, axis);
 }
 
+// A box of six gridded planes, each face a checker of `cell`-sized squares in a and b
+// (the finish's arch), added to `out` at `centre`.
+void CheckerBox(MeshBuilder& out, Vec3 centre, Vec3 size, float cell, Color a, Color b);
+
 // Small deterministic hash in 0..1, for speckles and tile shades.
 inline float Hash01(float x, float y, float z) {
     float h = std::sin(x * 127.1f + y * 311.7f + z * 74.7f) * 43758.5453f;

@@ -27,6 +27,12 @@ inline constexpr Color kFinishLight = Color::Hex(0xFFFFFF);
 inline constexpr Color kGold = Color::Hex(0xFFC83D);
 inline constexpr Color kParade = Color::Hex(0xF4EBD0);
 inline constexpr Color kParadeMarker = Color::Hex(0xFFC83D);
+// Pieces that move the ball: soft toy colours, never the lethal red.
+inline constexpr Color kBumper = Color::Hex(0xFF8FAB);
+inline constexpr Color kBumperBase = Color::Hex(0x9B8CFF);
+inline constexpr Color kBoost = Color::Hex(0x4C6EF5);
+inline constexpr Color kBoostFrame = Color::Hex(0x2F45B0);
+inline constexpr Color kGate = Color::Hex(0x4C6EF5);
 
 // Scenery.
 inline constexpr Color kLeaf = Color::Hex(0x4CAF50);

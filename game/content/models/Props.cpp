@@ -14,6 +14,7 @@ namespace {
 
 using namespace Primitives;
 using kit::AlongY;
+using kit::CheckerBox;
 using kit::Hash01;
 using kit::Mix;
 using kit::Rx;
@@ -34,8 +35,31 @@ ModelDef Single(const char* name, const MeshBuilder& mesh, MaterialHint m, bool 
     return b.Build();
 }
 
-// Box made of six gridded planes so each face can carry a checker of `cell`-sized squares.
+// Bands of white along `axis` every `period` metres on a red piece (the lethal look).
+FacetPainter LethalBands(int axis, float period, float bandWidth) {
+    return [=](Vec3 c, Vec3) {
+        float v = axis == 0 ? c.x : axis == 1 ? c.y : c.z;
+        float m = std::fmod(std::fabs(v) + period * 0.25f, period);
+        return m < bandWidth ? pal::kLethalBand : pal::kLethal;
+    };
+}
+
+// Jitters vertices by a hash of their position (same corner, same jitter) for rough shapes.
+MeshData Roughen(MeshData m, float amount) {
+    for (auto& v : m.vertices) {
+        Vec3 p = v.position;
+        float qx = std::round(p.x * 1000.f), qy = std::round(p.y * 1000.f),
+              qz = std::round(p.z * 1000.f);
+        v.position = p * (1.f + amount * (Hash01(qx, qy, qz) - 0.5f));
+    }
+    return m;
+}
+
+}  // namespace
+
+namespace kit {
 void CheckerBox(MeshBuilder& out, Vec3 centre, Vec3 size, float cell, Color a, Color b) {
+    using namespace Primitives;
     struct Face {
         Vec3 normal;
         float w, d;  // plane extents (its local x and z)
@@ -62,27 +86,7 @@ void CheckerBox(MeshBuilder& out, Vec3 centre, Vec3 size, float cell, Color a, C
     }
 }
 
-// Bands of white along `axis` every `period` metres on a red piece (the lethal look).
-FacetPainter LethalBands(int axis, float period, float bandWidth) {
-    return [=](Vec3 c, Vec3) {
-        float v = axis == 0 ? c.x : axis == 1 ? c.y : c.z;
-        float m = std::fmod(std::fabs(v) + period * 0.25f, period);
-        return m < bandWidth ? pal::kLethalBand : pal::kLethal;
-    };
-}
-
-// Jitters vertices by a hash of their position (same corner, same jitter) for rough shapes.
-MeshData Roughen(MeshData m, float amount) {
-    for (auto& v : m.vertices) {
-        Vec3 p = v.position;
-        float qx = std::round(p.x * 1000.f), qy = std::round(p.y * 1000.f),
-              qz = std::round(p.z * 1000.f);
-        v.position = p * (1.f + amount * (Hash01(qx, qy, qz) - 0.5f));
-    }
-    return m;
-}
-
-}  // namespace
+}  // namespace kit
 
 ModelDef TrackSegment(Vec3 size) {
     size = Positive(size, {6, 0.5f, 10});
@@ -424,6 +428,10 @@ const std::vector<Named>& Catalogue() {
             {"FinishArch", [](Vec3 s) { return FinishArch(s.x); }},
             {"FinishPad", [](Vec3 s) { return FinishPad(s); }},
             {"ParadeGround", [](Vec3) { return ParadeGround(); }},
+            {"FerryDeck", [](Vec3 s) { return FerryDeck(s); }},
+            {"FerryGate", [](Vec3 s) { return FerryGate(s.x); }},
+            {"Bumper", [](Vec3 s) { return Bumper(s.x); }},
+            {"BoostPad", [](Vec3 s) { return BoostPad(s); }},
         };
         static const char* blocks[] = {"Block0", "Block1", "Block2"};
         for (int i = 0; i < kLooseBlockColors; ++i)

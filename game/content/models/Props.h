@@ -36,6 +36,18 @@ ModelDef Diamond();  // centred gem about 0.6 m tall; emissive
 ModelDef LooseBlock(int colorIndex, Vec3 size = {0.8f, 0.8f, 0.8f});
 inline constexpr int kLooseBlockColors = 3;
 
+// Track pieces that move the ball (Pieces.cpp).
+// A ferry's deck, its top at y = 0 (size: width, thickness, length along z), with timber
+// rails along both sides (0.2 wide, 0.8 tall, at the edges) and pontoons below.
+ModelDef FerryDeck(Vec3 size = {3, 0.4f, 4});
+// A ferry's gate, standing: a striped bar across x on two posts, 0.7 tall and 0.15 thick.
+ModelDef FerryGate(float width = 2.6f);
+// A bumper cushion along x, standing, 0.6 tall and 0.5 deep: a springy rubber roll on a
+// plinth; its child part "Cushion" is the roll (it swells on a hit).
+ModelDef Bumper(float length = 3.f);
+// A boost pad, centred (size = extents): a frame round a plate; the level draws its arrows.
+ModelDef BoostPad(Vec3 size = {3, 0.06f, 2.4f});
+
 ModelDef FinishArch(float width = 6.f);        // standing, posts at x = +-width/2, 3.2 tall
 ModelDef FinishPad(Vec3 size = {4, 0.2f, 3});  // centred gold pad
 // Centred platform 5 x 0.3 x 9 m; children "Slot0".."Slot4" are the parade slots, in order,

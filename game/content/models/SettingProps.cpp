@@ -257,17 +257,20 @@ const std::vector<Named>& Catalogue() {
 std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_view name,
                                      Vec3 size) {
     std::function<ModelDef()> build;
-    bool recolour = name == "Track" || name == "Water" || name == "Island";
-    if (recolour) {
+    bool dressed = name == "Track" || name == "FinishArch" || name == "ParadeGround";
+    bool recolour = name == "Water" || name == "Island";
+    if (dressed) {
+        if (name == "Track")
+            build = [&] { return SettingTrack(setting, size); };
+        else if (name == "FinishArch")
+            build = [&] { return SettingFinishArch(setting, size.x); };
+        else
+            build = [&] { return SettingParadeGround(setting); };
+    } else if (recolour) {
         if (setting.name == MeadowSetting().name) return std::nullopt;  // the plain models
         auto plain = PropModel(name, size);
         if (!plain) return std::nullopt;
-        if (name == "Track")
-            build = [&, plain] {
-                return Recoloured(*plain, {pal::kTrack, pal::kTrackEdge, pal::kTrackSoil},
-                                  {setting.track, setting.trackEdge, setting.soil});
-            };
-        else if (name == "Island")  // the plain island's top and sides
+        if (name == "Island")  // the plain island's top and sides
             build = [&, plain] {
                 return Recoloured(*plain,
                                   {Mix(pal::kLeaf, pal::kTrackSoil, 0.3f),
@@ -288,9 +291,9 @@ std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_vi
     auto q = [](float v) {
         return std::isfinite(v) ? std::lround(std::clamp(v, -1e6f, 1e6f) * 1000.f) : 0L;
     };
-    std::string key = std::string(recolour ? setting.name : "") + "/" + std::string(name) + "/" +
-                      std::to_string(q(size.x)) + "/" + std::to_string(q(size.y)) + "/" +
-                      std::to_string(q(size.z));
+    std::string key = std::string(recolour || dressed ? setting.name : "") + "/" +
+                      std::string(name) + "/" + std::to_string(q(size.x)) + "/" +
+                      std::to_string(q(size.y)) + "/" + std::to_string(q(size.z));
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(key, build()).first;
     return it->second;
