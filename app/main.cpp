@@ -105,9 +105,12 @@ int main(int argc, char** argv) {
                 windowed.msaaSamples = static_cast<int>(v);
             else if (ok && key == "edge_filter")
                 windowed.edgeFilter = v != 0;
+            else if (ok && key == "smooth_edges")
+                windowed.smoothEdges = v != 0;
             else
                 std::cerr << "wobblemoor: --set render." << key << "=" << value
-                          << ": not a render setting (scale 0..1, msaa -1..16, edge_filter 0/1)\n";
+                          << ": not a render setting (scale 0..1, msaa -1..16, edge_filter 0/1, "
+                             "smooth_edges 0/1)\n";
         }
         for (auto& [key, value] : wm::SettingsWithPrefix(options, "window.")) {
             int w = 0, h = 0;

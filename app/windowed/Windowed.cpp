@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <string>
+#include <thread>
 
 #include "app/Driver.h"
 #include "app/windowed/FrameStats.h"
@@ -41,6 +44,12 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
     // text input and reads no locale (the process runs in "C" whatever the environment says),
     // so the plain locale serves. Set before any thread starts: nothing reads it meanwhile.
     setenv("LC_ALL", "C", 1);
+    // Mesa's software rasteriser starts a thread per core by default, and wakes them all for
+    // each pass; the game's half-size scene keeps three busy, and more cost CPU (and the main
+    // thread, which wakes them) without adding frames. A user's own setting wins; other
+    // drivers never read it.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    setenv("LP_NUM_THREADS", std::to_string(std::min(cores, 3u)).c_str(), 0);
     // The game is built on a helper thread while the window and its GL context come up:
     // neither needs the other, and each takes tens of milliseconds. The sound card (SDL's
     // audio start and the mixer's libraries) opens once the first frame is shown: SDL's
@@ -82,6 +91,9 @@ int RunWindowed(GameOptions options, const WindowedOptions& w) {
         rs.renderScale = w.renderScale;
         rs.msaaSamples = w.msaaSamples;
         rs.edgeFilter = w.edgeFilter;
+        rs.smoothEdges = w.smoothEdges;
+        // A screenshot is read back from the frame just drawn: no frame may wait behind it.
+        rs.presentLate = w.screenshot.empty();
         rs.fonts = preparing.get();
         renderer = Renderer::Create(rs, &error);
     }
