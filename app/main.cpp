@@ -17,7 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Notifications.h"
-#include "game/content/Assets.h"
+#include "game/levels/Assets.h"
 
 namespace {
 // Exit code of a start on a data directory another game is using.

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "game/content/Assets.h"
-#include "game/content/LevelLoader.h"
+#include "game/levels/Assets.h"
+#include "game/levels/LevelLoader.h"
 
 using namespace wm;
 using namespace wm::bot;

@@ -27,9 +27,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiDrawList.h"
 #include "engine/window/Window.h"
-#include "game/content/Assets.h"
-#include "game/content/LevelLoader.h"
 #include "game/core/Helper.h"
+#include "game/levels/Assets.h"
+#include "game/levels/LevelLoader.h"
 #include "game/shop/SkinPreview.h"
 
 using namespace wm;

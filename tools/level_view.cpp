@@ -20,8 +20,8 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/window/Window.h"
-#include "game/content/Assets.h"
-#include "game/content/LevelLoader.h"
+#include "game/levels/Assets.h"
+#include "game/levels/LevelLoader.h"
 
 using namespace wm;
 

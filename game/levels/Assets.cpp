@@ -1,4 +1,4 @@
-#include "game/content/Assets.h"
+#include "game/levels/Assets.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "game/content/BehaviourRegistry.h"
+#include "game/levels/BehaviourRegistry.h"
 
 #include <cxxabi.h>
 

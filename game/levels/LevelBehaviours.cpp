@@ -6,7 +6,6 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "game/content/BehaviourRegistry.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/BaseObstacles.h"
 #include "game/gameplay/BoostPad.h"
@@ -20,6 +19,7 @@
 #include "game/gameplay/ObstacleMove.h"
 #include "game/gameplay/Rotation.h"
 #include "game/gameplay/Skins.h"
+#include "game/levels/BehaviourRegistry.h"
 
 namespace wm {
 

@@ -10,10 +10,10 @@
 #include "engine/core/Log.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "game/content/Assets.h"
-#include "game/content/LevelDef.h"
-#include "game/content/models/Kit.h"
 #include "game/gameplay/AnimalsController.h"
+#include "game/levels/Assets.h"
+#include "game/levels/LevelDef.h"
+#include "game/models/Kit.h"
 
 namespace wm {
 

@@ -1,5 +1,5 @@
 // The checked level: what the parser (LevelParse.cpp) makes of a file, the references
-// resolved (LevelCheck.cpp), ready for the builder (LevelBuild.cpp). Private to the loader.
+// resolved (LevelReferences.cpp), ready for the builder (LevelBuild.cpp). Private to the loader.
 #pragma once
 
 #include <functional>
@@ -11,9 +11,9 @@
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/ParticleBurst.h"
 #include "engine/graphics/RenderTypes.h"
-#include "game/content/BehaviourRegistry.h"
-#include "game/content/LevelLoader.h"
-#include "game/content/LevelSettings.h"
+#include "game/levels/BehaviourRegistry.h"
+#include "game/levels/LevelLoader.h"
+#include "game/models/LevelSettings.h"
 
 namespace wm {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "game/content/LevelDef.h"
+#include "game/levels/LevelDef.h"
 
 namespace wm::leveldef {
 

@@ -1,5 +1,5 @@
 // Parsing: a level's JSON read into the checked definitions (LevelDef.h), every value checked
-// on the way; the references are resolved by LevelCheck.cpp, the objects built by
+// on the way; the references are resolved by LevelReferences.cpp, the objects built by
 // LevelBuild.cpp.
 #include <fmt/format.h>
 
@@ -15,12 +15,12 @@
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/Primitives.h"
-#include "game/content/BehaviourRegistry.h"
-#include "game/content/LevelDef.h"
-#include "game/content/LevelLoader.h"
-#include "game/content/models/Palette.h"
-#include "game/content/models/Props.h"
-#include "game/content/models/SettingProps.h"
+#include "game/levels/BehaviourRegistry.h"
+#include "game/levels/LevelDef.h"
+#include "game/levels/LevelLoader.h"
+#include "game/models/Palette.h"
+#include "game/models/Props.h"
+#include "game/models/SettingProps.h"
 
 namespace wm {
 

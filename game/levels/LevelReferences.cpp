@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "game/content/LevelDef.h"
+#include "game/levels/LevelDef.h"
 
 namespace wm {
 

@@ -1,4 +1,4 @@
-#include "game/content/LevelChecks.h"
+#include "game/levels/LevelRules.h"
 
 #include <fmt/format.h>
 

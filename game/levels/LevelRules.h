@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "game/content/LevelLoader.h"
+#include "game/levels/LevelLoader.h"
 
 namespace wm {
 

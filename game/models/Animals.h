@@ -5,7 +5,7 @@
 // "Leg_R"), and "Tail" / "Wing_L" / "Wing_R" where the kind has them.
 #pragma once
 
-#include "game/content/models/Model.h"
+#include "game/models/Model.h"
 
 namespace wm::models {
 

@@ -1,4 +1,4 @@
-#include "game/content/models/Balls.h"
+#include "game/models/Balls.h"
 
 #include <array>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "engine/core/Log.h"
-#include "game/content/models/Kit.h"
-#include "game/content/models/Palette.h"
+#include "game/models/Kit.h"
+#include "game/models/Palette.h"
 
 namespace wm::models {
 

@@ -3,7 +3,7 @@
 // its root part "Ball"; some add child parts ("Glow" for emissive facets, "Ring" for the planet).
 #pragma once
 
-#include "game/content/models/Model.h"
+#include "game/models/Model.h"
 
 namespace wm::models {
 

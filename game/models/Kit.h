@@ -1,5 +1,5 @@
 // Building blocks shared by the model catalogues: a builder that grows a part tree with one
-// mesh builder per part, and small colour helpers. Internal to game/content/models.
+// mesh builder per part, and small colour helpers. Internal to game/models.
 #pragma once
 
 #include <memory>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/graphics/Primitives.h"
-#include "game/content/models/Model.h"
+#include "game/models/Model.h"
 
 namespace wm::models::kit {
 

@@ -1,6 +1,6 @@
-#include "game/content/LevelSettings.h"
+#include "game/models/LevelSettings.h"
 
-#include "game/content/models/Palette.h"
+#include "game/models/Palette.h"
 
 namespace wm {
 

@@ -1,4 +1,4 @@
-#include "game/content/models/Model.h"
+#include "game/models/Model.h"
 
 #include <cmath>
 

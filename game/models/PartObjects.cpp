@@ -1,4 +1,4 @@
-#include "game/content/PartObjects.h"
+#include "game/models/PartObjects.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/graphics/RenderTypes.h"
-#include "game/content/models/Model.h"
+#include "game/models/Model.h"
 
 namespace wm {
 

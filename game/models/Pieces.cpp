@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/content/models/Kit.h"
-#include "game/content/models/Palette.h"
-#include "game/content/models/Props.h"
+#include "game/models/Kit.h"
+#include "game/models/Palette.h"
+#include "game/models/Props.h"
 
 namespace wm::models {
 

@@ -1,12 +1,12 @@
-#include "game/content/models/Props.h"
+#include "game/models/Props.h"
 
 #include <cmath>
 #include <map>
 #include <string>
 
 #include "engine/core/Log.h"
-#include "game/content/models/Kit.h"
-#include "game/content/models/Palette.h"
+#include "game/models/Kit.h"
+#include "game/models/Palette.h"
 
 namespace wm::models {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/content/models/Model.h"
+#include "game/models/Model.h"
 
 namespace wm::models {
 

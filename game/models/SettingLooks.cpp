@@ -7,10 +7,10 @@
 #include <cmath>
 #include <functional>
 
-#include "game/content/models/Kit.h"
-#include "game/content/models/Palette.h"
-#include "game/content/models/Props.h"
-#include "game/content/models/SettingProps.h"
+#include "game/models/Kit.h"
+#include "game/models/Palette.h"
+#include "game/models/Props.h"
+#include "game/models/SettingProps.h"
 
 namespace wm::models {
 

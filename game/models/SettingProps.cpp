@@ -1,13 +1,13 @@
-#include "game/content/models/SettingProps.h"
+#include "game/models/SettingProps.h"
 
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
 
-#include "game/content/models/Kit.h"
-#include "game/content/models/Palette.h"
-#include "game/content/models/Props.h"
+#include "game/models/Kit.h"
+#include "game/models/Palette.h"
+#include "game/models/Props.h"
 
 namespace wm::models {
 

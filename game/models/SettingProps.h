@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/content/LevelSettings.h"
-#include "game/content/models/Model.h"
+#include "game/models/LevelSettings.h"
+#include "game/models/Model.h"
 
 namespace wm::models {
 

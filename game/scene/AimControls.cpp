@@ -11,12 +11,12 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/graphics/Texture.h"
 #include "engine/ui/Ui.h"
-#include "game/content/SceneParts.h"
 #include "game/gameplay/AimPreview.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PlayerControllerPanel.h"
 #include "game/gameplay/PowerUiController.h"
+#include "game/scene/SceneParts.h"
 #include "game/ui/Theme.h"
 #include "game/ui/UiKit.h"
 

@@ -2,9 +2,9 @@
 #include <array>
 #include <memory>
 
-#include "game/content/SceneParts.h"
-#include "game/content/models/Animals.h"
 #include "game/gameplay/Animator.h"
+#include "game/models/Animals.h"
+#include "game/scene/SceneParts.h"
 
 namespace wm {
 

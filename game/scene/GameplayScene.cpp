@@ -7,11 +7,11 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/FollowCamera.h"
-#include "game/content/SceneParts.h"
-#include "game/content/models/Palette.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/PlayerColiderManager.h"
 #include "game/gameplay/PlayerController.h"
+#include "game/models/Palette.h"
+#include "game/scene/SceneParts.h"
 #include "game/ui/Theme.h"
 
 namespace wm {

@@ -1,11 +1,11 @@
-#include "game/content/MainScene.h"
+#include "game/scene/MainScene.h"
 
 #include "engine/core/Engine.h"
 #include "game/ads/AdScreens.h"
-#include "game/content/LevelLoader.h"
-#include "game/content/SceneParts.h"
 #include "game/core/UIManager.h"
 #include "game/gameplay/GameManager.h"
+#include "game/levels/LevelLoader.h"
+#include "game/scene/SceneParts.h"
 
 namespace wm {
 

@@ -1,13 +1,13 @@
-#include "game/content/RewardKit.h"
+#include "game/scene/RewardKit.h"
 
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "game/content/models/Animals.h"
-#include "game/content/models/Balls.h"
 #include "game/core/SoundManager.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
+#include "game/models/Animals.h"
+#include "game/models/Balls.h"
 #include "game/shop/ShopItemType.h"
 #include "game/shop/SkinPreview.h"
 #include "game/ui/Icons.h"

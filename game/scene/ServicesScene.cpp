@@ -4,7 +4,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/ads/EngineAdsManager.h"
 #include "game/ads/FBAds.h"
-#include "game/content/SceneParts.h"
+#include "game/scene/SceneParts.h"
 #include "game/services/FireBaseAnalytics.h"
 #include "game/services/FireBaseEventsManager.h"
 #include "game/services/FireBaseRemort.h"

@@ -10,13 +10,13 @@
 #include "engine/core/Engine.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "game/content/PartObjects.h"
-#include "game/content/SceneParts.h"
-#include "game/content/models/Animals.h"
-#include "game/content/models/Balls.h"
 #include "game/gameplay/Animator.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
+#include "game/models/Animals.h"
+#include "game/models/Balls.h"
+#include "game/models/PartObjects.h"
+#include "game/scene/SceneParts.h"
 #include "game/shop/SkinPreview.h"
 
 namespace wm {

@@ -3,8 +3,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Engine.h"
-#include "game/content/SceneParts.h"
 #include "game/core/SoundManager.h"
+#include "game/scene/SceneParts.h"
 
 namespace wm {
 
