@@ -1,9 +1,11 @@
-// Building: the objects, components and behaviour settings of a checked level; the level
-// templates of the assets folder, each parsed once and built as often as it is placed.
+// Building: the objects, components and behaviour settings of a checked level; a whole file
+// checked by building it once (CheckLevelFile); the level templates of the assets folder, each
+// parsed once and built as often as it is placed.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/audio/AudioSource.h"
@@ -250,6 +252,25 @@ std::optional<PrefabFactory> LevelTemplateFromFile(const fs::path& file) {
         for (auto& e : errs) Debug::LogError("level " + e.Text());
         return root;
     });
+}
+
+std::vector<LevelError> CheckLevelFile(
+    const fs::path& file,
+    const std::function<void(GameObject& root, std::vector<LevelError>& errors)>& inspect) {
+    std::vector<LevelError> errors;
+    auto level = ParseLevelFile(file, errors);
+    if (!level) return errors;
+    std::unique_ptr<Engine> scratch;
+    if (!Engine::HasCurrent()) scratch = std::make_unique<Engine>();
+    Engine& engine = Engine::Current();
+    GameObject* root = nullptr;
+    {
+        ConstructionScope scope;
+        root = BuildLevel(*level, engine.activeScene(), &engine.templateRoot(), errors);
+        if (root && inspect) inspect(*root, errors);
+    }
+    if (root) Destroy(root);
+    return errors;
 }
 
 }  // namespace wm

@@ -1,15 +1,11 @@
-// Checking: the references of a parsed level resolved, and a whole file checked by building
-// it once (CheckLevelFile).
+// References: the settings of a parsed level that name another object resolved to it.
 #include <fmt/format.h>
 
-#include <memory>
 #include <string_view>
 
 #include "game/levels/LevelDef.h"
 
 namespace wm {
-
-namespace fs = std::filesystem;
 
 namespace leveldef {
 
@@ -91,24 +87,5 @@ void ResolveReferences(ObjectDef& root, const ReportError& report) {
 }
 
 }  // namespace leveldef
-
-std::vector<LevelError> CheckLevelFile(
-    const fs::path& file,
-    const std::function<void(GameObject& root, std::vector<LevelError>& errors)>& inspect) {
-    std::vector<LevelError> errors;
-    auto level = ParseLevelFile(file, errors);
-    if (!level) return errors;
-    std::unique_ptr<Engine> scratch;
-    if (!Engine::HasCurrent()) scratch = std::make_unique<Engine>();
-    Engine& engine = Engine::Current();
-    GameObject* root = nullptr;
-    {
-        ConstructionScope scope;
-        root = BuildLevel(*level, engine.activeScene(), &engine.templateRoot(), errors);
-        if (root && inspect) inspect(*root, errors);
-    }
-    if (root) Destroy(root);
-    return errors;
-}
 
 }  // namespace wm
