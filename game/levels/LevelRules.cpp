@@ -206,122 +206,158 @@ bool SolidAt(GameObject& root, Vec3 p) {
     return false;
 }
 
-}  // namespace
+// One level's rules, each a check of its own; a problem is an error at the object it concerns.
+struct Rules {
+    GameObject& root;
+    const std::string& file;
+    std::vector<LevelError>& errors;
 
-void CheckLevelRules(GameObject& root, const std::string& file, std::vector<LevelError>& errors) {
-    auto add = [&](const Transform* at, std::string msg) {
+    void Add(const Transform* at, std::string msg) {
         errors.push_back({file,
                           at ? fmt::format("[{}]", PathOf(*at, root.transform())) : std::string(),
                           std::move(msg)});
-    };
-
-    auto managers = root.GetComponentsInChildren<LevelManager>(true);
-    if (managers.size() != 1) {
-        add(nullptr,
-            fmt::format("a level needs exactly one LevelManager, found {}", managers.size()));
-    } else if (!managers[0]->LastPlace) {
-        add(&managers[0]->transform(), "LevelManager has no LastPlace (the parade ground)");
-    } else if (managers[0]->LastPlace->transform().childCount() < 5) {
-        add(&managers[0]->LastPlace->transform(),
-            fmt::format("the parade ground has {} slots; the parade needs five",
-                        managers[0]->LastPlace->transform().childCount()));
     }
 
-    int finishes = 0;
-    for (auto* c : root.GetComponentsInChildren<Collider>(true)) {
-        if (!c->CompareTag("Finish")) continue;
-        ++finishes;
-        if (!c->isTrigger) add(&c->transform(), "the finish collider must be a trigger");
-        if (c->transform().parent() == &root.transform())
-            add(&c->transform(),
-                "the finish trigger must sit on its pad (the ball jumps to the "
-                "trigger's parent)");
-        // A finish the ball can roll past beside it is a finish a player misses.
-        auto* box = dynamic_cast<BoxCollider*>(c);
-        if (!box) {
-            add(&c->transform(), "the finish trigger must be a box");
-            continue;
+    void Manager() {
+        auto managers = root.GetComponentsInChildren<LevelManager>(true);
+        if (managers.size() != 1) {
+            Add(nullptr,
+                fmt::format("a level needs exactly one LevelManager, found {}", managers.size()));
+        } else if (!managers[0]->LastPlace) {
+            Add(&managers[0]->transform(), "LevelManager has no LastPlace (the parade ground)");
+        } else if (managers[0]->LastPlace->transform().childCount() < 5) {
+            Add(&managers[0]->LastPlace->transform(),
+                fmt::format("the parade ground has {} slots; the parade needs five",
+                            managers[0]->LastPlace->transform().childCount()));
         }
-        Box3 f = WorldBounds(*box);
+    }
+
+    void Finish() {
+        int finishes = 0;
+        for (auto* c : root.GetComponentsInChildren<Collider>(true)) {
+            if (!c->CompareTag("Finish")) continue;
+            ++finishes;
+            if (!c->isTrigger) Add(&c->transform(), "the finish collider must be a trigger");
+            if (c->transform().parent() == &root.transform())
+                Add(&c->transform(),
+                    "the finish trigger must sit on its pad (the ball jumps to the "
+                    "trigger's parent)");
+            // A finish the ball can roll past beside it is a finish a player misses.
+            auto* box = dynamic_cast<BoxCollider*>(c);
+            if (!box) {
+                Add(&c->transform(), "the finish trigger must be a box");
+                continue;
+            }
+            FinishSpansTrack(*box);
+        }
+        if (finishes != 1)
+            Add(nullptr, fmt::format("a level needs one \"Finish\" trigger, found {}", finishes));
+    }
+
+    void FinishSpansTrack(BoxCollider& box) {
+        Box3 f = WorldBounds(box);
         for (float z : {f.lo.z, 0.5f * (f.lo.z + f.hi.z), f.hi.z}) {
             auto track = TrackAcross(root, z, 0.5f * (f.lo.x + f.hi.x));
             if (track && (f.lo.x > track->first + 0.01f || f.hi.x < track->second - 0.01f)) {
-                add(&c->transform(),
+                Add(&box.transform(),
                     fmt::format("the finish trigger spans x {:.2f}..{:.2f} at z {:.2f}, the "
                                 "track there {:.2f}..{:.2f}: it must span the whole track",
                                 f.lo.x, f.hi.x, z, track->first, track->second));
-                break;
+                return;
             }
         }
     }
-    if (finishes != 1)
-        add(nullptr, fmt::format("a level needs one \"Finish\" trigger, found {}", finishes));
-
-    bool ground = false;
-    for (auto* b : root.GetComponentsInChildren<BoxCollider>(true))
-        if (!b->isTrigger && !b->CompareTag("Water") && InsideBox(*b, {0, -0.05f, 0}))
-            ground = true;
-    if (!ground) add(nullptr, "no solid ground under the ball's start (0, 0.5, 0)");
 
     // The start is a safe place to take a first aim: ground all round it, nothing lethal near.
-    const Vec3 start{0, 0.5f, 0};
-    if (ground)
+    // Returns whether there is ground under it at all.
+    bool Start(Vec3 start) {
+        bool ground = false;
+        for (auto* b : root.GetComponentsInChildren<BoxCollider>(true))
+            if (!b->isTrigger && !b->CompareTag("Water") && InsideBox(*b, {0, -0.05f, 0}))
+                ground = true;
+        if (!ground) {
+            Add(nullptr, "no solid ground under the ball's start (0, 0.5, 0)");
+            return false;
+        }
         for (int i = 0; i < 8; ++i) {
             float a = static_cast<float>(i) * 45.f * kDeg2Rad;
             Vec3 p = start + Vec3{std::sin(a), 0, std::cos(a)} * kStartClearance;
             if (!SolidGroundUnder(root, p)) {
-                add(nullptr, fmt::format("the start (0, 0.5, 0) is next to an edge: no ground at "
+                Add(nullptr, fmt::format("the start (0, 0.5, 0) is next to an edge: no ground at "
                                          "({:.1f}, {:.1f}); keep {} m of track round it",
                                          p.x, p.z, kStartClearance));
                 break;
             }
         }
+        return true;
+    }
+
     // A shot the wrong way (a drag up, towards the goal) is a wasted shot, never a loss: a
     // rail or track behind the start stops it before any edge.
-    bool backstop = true;
-    for (float deg : {180.f, 150.f, 210.f, 120.f, 240.f}) {
-        Vec3 dir{std::sin(deg * kDeg2Rad), 0, std::cos(deg * kDeg2Rad)};
-        for (float d = 0.1f; ground && backstop && d <= kFullShotRoll; d += 0.1f) {
-            Vec3 p = start + dir * d;
-            if (SolidAt(root, p)) break;
-            if (!SolidGroundUnder(root, p)) {
-                add(nullptr, fmt::format("a full shot backwards from the start ({:.0f} deg) rolls "
-                                         "off the track at ({:.1f}, {:.1f}): put a rail or "
-                                         "track behind the start",
-                                         deg, Tidy(p.x), Tidy(p.z)));
-                backstop = false;
+    void Backstop(Vec3 start) {
+        for (float deg : {180.f, 150.f, 210.f, 120.f, 240.f}) {
+            Vec3 dir{std::sin(deg * kDeg2Rad), 0, std::cos(deg * kDeg2Rad)};
+            for (float d = 0.1f; d <= kFullShotRoll; d += 0.1f) {
+                Vec3 p = start + dir * d;
+                if (SolidAt(root, p)) break;
+                if (!SolidGroundUnder(root, p)) {
+                    Add(nullptr,
+                        fmt::format("a full shot backwards from the start ({:.0f} deg) rolls "
+                                    "off the track at ({:.1f}, {:.1f}): put a rail or "
+                                    "track behind the start",
+                                    deg, Tidy(p.x), Tidy(p.z)));
+                    return;
+                }
             }
         }
     }
-    auto lethal = LethalObstacles(root);
-    for (auto& l : lethal)
-        if (float d = l.DistanceTo(start); d < kLethalClearance)
-            add(&l.collider->transform(),
-                fmt::format("a lethal obstacle reaches within {:.1f} m of the start; keep {} m "
-                            "clear",
-                            d, kLethalClearance));
 
-    // A full shot straight from the start rests where a player aims the next one from: no
-    // lethal mover may sweep by there.
-    Vec3 rest = start;
-    bool rests = true;
-    for (float z = 0.5f; z <= kFullShotRoll + 1e-3f && rests; z += 0.5f)
-        rests = SolidGroundUnder(root, {0, 0, z});
-    rest.z = kFullShotRoll;
-    if (rests)
+    void LethalNearStart(Vec3 start) {
+        auto lethal = LethalObstacles(root);
         for (auto& l : lethal)
-            if (float d = l.DistanceTo(rest); l.moves() && d < kLethalClearance)
-                add(&l.collider->transform(),
-                    fmt::format("a lethal mover passes within {:.1f} m of where a full shot from "
-                                "the start rests (0, {:.0f}); keep it {} m away",
-                                d, kFullShotRoll, kLethalClearance));
+            if (float d = l.DistanceTo(start); d < kLethalClearance)
+                Add(&l.collider->transform(),
+                    fmt::format("a lethal obstacle reaches within {:.1f} m of the start; keep {} m "
+                                "clear",
+                                d, kLethalClearance));
 
-    for (auto* a : root.GetComponentsInChildren<AnimalsController>(true)) {
-        if (!a->_Animator)
-            add(&a->transform(), "AnimalsController needs its _Animator placeholder");
-        if (a->_Walk && (!a->_Point1 || !a->_Point2))
-            add(&a->transform(), "a walking AnimalsController needs _Point1 and _Point2");
+        // A full shot straight from the start rests where a player aims the next one from: no
+        // lethal mover may sweep by there.
+        Vec3 rest = start;
+        bool rests = true;
+        for (float z = 0.5f; z <= kFullShotRoll + 1e-3f && rests; z += 0.5f)
+            rests = SolidGroundUnder(root, {0, 0, z});
+        rest.z = kFullShotRoll;
+        if (rests)
+            for (auto& l : lethal)
+                if (float d = l.DistanceTo(rest); l.moves() && d < kLethalClearance)
+                    Add(&l.collider->transform(),
+                        fmt::format("a lethal mover passes within {:.1f} m of where a full shot "
+                                    "from the start rests (0, {:.0f}); keep it {} m away",
+                                    d, kFullShotRoll, kLethalClearance));
     }
+
+    void Animals() {
+        for (auto* a : root.GetComponentsInChildren<AnimalsController>(true)) {
+            if (!a->_Animator)
+                Add(&a->transform(), "AnimalsController needs its _Animator placeholder");
+            if (a->_Walk && (!a->_Point1 || !a->_Point2))
+                Add(&a->transform(), "a walking AnimalsController needs _Point1 and _Point2");
+        }
+    }
+};
+
+}  // namespace
+
+void CheckLevelRules(GameObject& root, const std::string& file, std::vector<LevelError>& errors) {
+    Rules rules{root, file, errors};
+    rules.Manager();
+    rules.Finish();
+    const Vec3 start{0, 0.5f, 0};
+    bool ground = rules.Start(start);
+    if (ground) rules.Backstop(start);
+    rules.LethalNearStart(start);
+    rules.Animals();
 }
 
 std::vector<LevelError> CheckLevel(const fs::path& file) {
