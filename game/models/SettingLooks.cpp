@@ -179,83 +179,68 @@ ModelDef SettingTrack(const LevelSetting& s, Vec3 size) {
 
 // ---------------------------------------------------------------- the finish arch
 
-ModelDef SettingFinishArch(const LevelSetting& s, float width) {
-    width = Positive(width, 6);
-    MeshBuilder m;
-    const float beamY = kPostHeight - kBeamHeight * 0.5f;
-    // The checker beam across the posts' tops: the one cue every setting shares.
-    kit::CheckerBox(m, {0, beamY, 0}, {width + 0.4f, kBeamHeight, 0.4f}, kCell, pal::kFinishLight,
+namespace {
+
+// The arch's posts, one function per setting: the post at x on `side` (-1 left, +1 right).
+void MeadowPost(MeshBuilder& m, float x, float side) {
+    // Checker posts out of flower tubs, gold knobs on top.
+    kit::CheckerBox(m, {x, (kPostHeight - kBeamHeight) * 0.5f, 0},
+                    {0.4f, kPostHeight - kBeamHeight, 0.4f}, kCell, pal::kFinishLight,
                     pal::kFinishDark);
-    MaterialHint hint = MaterialHint::Matte;
-    for (float side : {-1.f, 1.f}) {
-        const float x = side * width * 0.5f;
-        switch (s.look) {
-            case SettingLook::Meadow: {
-                // Checker posts out of flower tubs, gold knobs on top.
-                kit::CheckerBox(m, {x, (kPostHeight - kBeamHeight) * 0.5f, 0},
-                                {0.4f, kPostHeight - kBeamHeight, 0.4f}, kCell, pal::kFinishLight,
-                                pal::kFinishDark);
-                m.Add(Frustum(0.42f, 0.5f, 0.45f, 10, pal::kWood), {x, 0.22f, 0});
-                for (int i = 0; i < 5; ++i) {
-                    Quat r = Ry(72.f * static_cast<float>(i) + 20.f * side);
-                    m.Add(Icosphere(0.2f, 1, i % 2 ? pal::kLeaf : pal::kLeafLight),
-                          Vec3{x, 0.5f, 0} + r * Vec3{0, 0, 0.28f});
-                    m.Add(Icosphere(0.07f, 0, pal::kFlowerPetals[i % 4]),
-                          Vec3{x, 0.66f, 0} + r * Vec3{0, 0, 0.3f});
-                }
-                m.Add(Icosphere(0.16f, 1, pal::kGold), {x, kPostHeight + 0.14f, 0});
-                break;
-            }
-            case SettingLook::Beach: {
-                // Surfboards standing on their tails, a stripe down each, sunk in the sand.
-                const Color board = side < 0 ? Color::Hex(0xFF6F61) : Color::Hex(0x2EC4B6);
-                MeshData b = Capsule(0.32f, kPostHeight + 0.3f, 12, 4, board);
-                Paint(b, [=](Vec3 c, Vec3) {
-                    return std::fabs(c.x) < 0.06f ? Color::white() : board;
-                });
-                m.Add(b, {x, (kPostHeight + 0.3f) * 0.5f - 0.15f, 0}, Quat::identity(),
-                      {1, 1, 0.28f});
-                m.Add(Wedge({0.06f, 0.3f, 0.32f}, Color::white()), {x, 0.7f, 0.18f}, Ry(90.f));
-                break;
-            }
-            case SettingLook::Snow: {
-                // Stacked blocks of ice, a cap of snow on the top one.
-                const Color ice[2] = {Color::Hex(0xCDEBFA), Color::Hex(0xB3DDF5)};
-                int blocks = 4;
-                float h = (kPostHeight - kBeamHeight) / static_cast<float>(blocks);
-                for (int i = 0; i < blocks; ++i)
-                    m.Add(BevelBox({0.6f, h * 0.96f, 0.6f}, 0.06f, ice[i % 2]),
-                          {x, h * (static_cast<float>(i) + 0.5f), 0},
-                          Ry((i % 2 ? 9.f : -7.f) * side));
-                m.Add(Icosphere(0.36f, 1, Color::white()), {x, kPostHeight + 0.05f, 0},
-                      Quat::identity(), {1.1f, 0.45f, 1.1f});
-                hint = MaterialHint::Glossy;
-                break;
-            }
-            case SettingLook::Autumn: {
-                // Logs standing on hay bales, a pumpkin on each.
-                MeshData log = Cylinder(0.24f, kPostHeight - kBeamHeight + 0.1f, 9, pal::kTrunk);
-                Paint(log, [](Vec3 c, Vec3 n) {
-                    if (std::fabs(n.y) > 0.9f) return Color::Hex(0xD9A066);  // the cut ends
-                    return Frac(c.y * 1.3f) < 0.15f ? Shade(pal::kTrunk, 0.8f) : pal::kTrunk;
-                });
-                m.Add(log, {x, 0.5f + (kPostHeight - kBeamHeight + 0.1f) * 0.5f, 0});
-                m.Add(Cylinder(0.45f, 0.9f, 12, Color::Hex(0xE9C46A)), {x, 0.45f, 0}, Rx(90.f));
-                for (float z : {-0.2f, 0.2f})
-                    m.Add(Cylinder(0.46f, 0.05f, 12, Color::Hex(0xC99A3B)), {x, 0.45f, z},
-                          Rx(90.f));
-                for (int i = 0; i < 6; ++i) {
-                    Quat r = Ry(60.f * static_cast<float>(i));
-                    m.Add(Icosphere(0.15f, 1, i % 2 ? Color::Hex(0xF28C28) : Color::Hex(0xD96F1A)),
-                          Vec3{x, kPostHeight + 0.18f, 0} + r * Vec3{0, 0, 0.1f}, r,
-                          {0.8f, 1.1f, 1.f});
-                }
-                m.Add(Cylinder(0.04f, 0.14f, 5, Color::Hex(0x5E8C31)), {x, kPostHeight + 0.38f, 0});
-                break;
-            }
-        }
+    m.Add(Frustum(0.42f, 0.5f, 0.45f, 10, pal::kWood), {x, 0.22f, 0});
+    for (int i = 0; i < 5; ++i) {
+        Quat r = Ry(72.f * static_cast<float>(i) + 20.f * side);
+        m.Add(Icosphere(0.2f, 1, i % 2 ? pal::kLeaf : pal::kLeafLight),
+              Vec3{x, 0.5f, 0} + r * Vec3{0, 0, 0.28f});
+        m.Add(Icosphere(0.07f, 0, pal::kFlowerPetals[i % 4]),
+              Vec3{x, 0.66f, 0} + r * Vec3{0, 0, 0.3f});
     }
-    // What hangs from the beam.
+    m.Add(Icosphere(0.16f, 1, pal::kGold), {x, kPostHeight + 0.14f, 0});
+}
+
+void BeachPost(MeshBuilder& m, float x, float side) {
+    // Surfboards standing on their tails, a stripe down each, sunk in the sand.
+    const Color board = side < 0 ? Color::Hex(0xFF6F61) : Color::Hex(0x2EC4B6);
+    MeshData b = Capsule(0.32f, kPostHeight + 0.3f, 12, 4, board);
+    Paint(b, [=](Vec3 c, Vec3) { return std::fabs(c.x) < 0.06f ? Color::white() : board; });
+    m.Add(b, {x, (kPostHeight + 0.3f) * 0.5f - 0.15f, 0}, Quat::identity(), {1, 1, 0.28f});
+    m.Add(Wedge({0.06f, 0.3f, 0.32f}, Color::white()), {x, 0.7f, 0.18f}, Ry(90.f));
+}
+
+void SnowPost(MeshBuilder& m, float x, float side) {
+    // Stacked blocks of ice, a cap of snow on the top one.
+    const Color ice[2] = {Color::Hex(0xCDEBFA), Color::Hex(0xB3DDF5)};
+    int blocks = 4;
+    float h = (kPostHeight - kBeamHeight) / static_cast<float>(blocks);
+    for (int i = 0; i < blocks; ++i)
+        m.Add(BevelBox({0.6f, h * 0.96f, 0.6f}, 0.06f, ice[i % 2]),
+              {x, h * (static_cast<float>(i) + 0.5f), 0}, Ry((i % 2 ? 9.f : -7.f) * side));
+    m.Add(Icosphere(0.36f, 1, Color::white()), {x, kPostHeight + 0.05f, 0}, Quat::identity(),
+          {1.1f, 0.45f, 1.1f});
+}
+
+void AutumnPost(MeshBuilder& m, float x) {
+    // Logs standing on hay bales, a pumpkin on each.
+    MeshData log = Cylinder(0.24f, kPostHeight - kBeamHeight + 0.1f, 9, pal::kTrunk);
+    Paint(log, [](Vec3 c, Vec3 n) {
+        if (std::fabs(n.y) > 0.9f) return Color::Hex(0xD9A066);  // the cut ends
+        return Frac(c.y * 1.3f) < 0.15f ? Shade(pal::kTrunk, 0.8f) : pal::kTrunk;
+    });
+    m.Add(log, {x, 0.5f + (kPostHeight - kBeamHeight + 0.1f) * 0.5f, 0});
+    m.Add(Cylinder(0.45f, 0.9f, 12, Color::Hex(0xE9C46A)), {x, 0.45f, 0}, Rx(90.f));
+    for (float z : {-0.2f, 0.2f})
+        m.Add(Cylinder(0.46f, 0.05f, 12, Color::Hex(0xC99A3B)), {x, 0.45f, z}, Rx(90.f));
+    for (int i = 0; i < 6; ++i) {
+        Quat r = Ry(60.f * static_cast<float>(i));
+        m.Add(Icosphere(0.15f, 1, i % 2 ? Color::Hex(0xF28C28) : Color::Hex(0xD96F1A)),
+              Vec3{x, kPostHeight + 0.18f, 0} + r * Vec3{0, 0, 0.1f}, r, {0.8f, 1.1f, 1.f});
+    }
+    m.Add(Cylinder(0.04f, 0.14f, 5, Color::Hex(0x5E8C31)), {x, kPostHeight + 0.38f, 0});
+}
+
+// What hangs from the beam: a life ring (beach), icicles under a cap of snow, leaves on strings
+// (autumn), bunting (meadow).
+void BeamHangings(MeshBuilder& m, const LevelSetting& s, float width, float beamY) {
     if (s.look == SettingLook::Beach) {
         MeshData ring = Torus(0.4f, 0.12f, 16, 6, Color::white());
         Paint(ring, [](Vec3 c, Vec3) {
@@ -293,137 +278,190 @@ ModelDef SettingFinishArch(const LevelSetting& s, float width) {
                   {x, kPostHeight - kBeamHeight - 0.15f, -0.21f}, Rx(180.f), {1, 1, 0.15f});
         }
     }
-    return Single("FinishArch", m, hint);
+}
+
+}  // namespace
+
+ModelDef SettingFinishArch(const LevelSetting& s, float width) {
+    width = Positive(width, 6);
+    MeshBuilder m;
+    const float beamY = kPostHeight - kBeamHeight * 0.5f;
+    // The checker beam across the posts' tops: the one cue every setting shares.
+    kit::CheckerBox(m, {0, beamY, 0}, {width + 0.4f, kBeamHeight, 0.4f}, kCell, pal::kFinishLight,
+                    pal::kFinishDark);
+    for (float side : {-1.f, 1.f}) {
+        const float x = side * width * 0.5f;
+        switch (s.look) {
+            case SettingLook::Meadow:
+                MeadowPost(m, x, side);
+                break;
+            case SettingLook::Beach:
+                BeachPost(m, x, side);
+                break;
+            case SettingLook::Snow:
+                SnowPost(m, x, side);
+                break;
+            case SettingLook::Autumn:
+                AutumnPost(m, x);
+                break;
+        }
+    }
+    BeamHangings(m, s, width, beamY);
+    return Single("FinishArch", m,
+                  s.look == SettingLook::Snow ? MaterialHint::Glossy : MaterialHint::Matte);
 }
 
 // ---------------------------------------------------------------- the parade ground
 
+namespace {
+
+constexpr Vec3 kParadeSize{5, 0.3f, 9};
+
+// Draws what marks parade slot i.
+using SlotMarker = std::function<void(MeshBuilder&, int)>;
+
+// The parade ground of each setting: its floor and dressing added to g, and its slots' marker.
+SlotMarker MeadowParade(MeshBuilder& g) {
+    const Vec3 h = kParadeSize * 0.5f;
+    // A stone stage with a white picket fence along its sides and a round bush with
+    // flowers at each corner.
+    g.Add(BevelBox(kParadeSize, 0.08f, pal::kParade));
+    for (float side : {-1.f, 1.f}) {
+        for (int i = 0; i < 14; ++i) {
+            float z = -h.z + 0.7f + (kParadeSize.z - 1.4f) * static_cast<float>(i) / 13.f;
+            g.Add(Box({0.1f, 0.46f, 0.12f}, Color::white()),
+                  {side * (h.x - 0.14f), h.y + 0.23f, z});
+            g.Add(Cone(0.08f, 0.12f, 4, Color::white()), {side * (h.x - 0.14f), h.y + 0.52f, z},
+                  Ry(45.f), {0.7f, 1, 0.85f});
+        }
+        for (float y : {0.16f, 0.34f})
+            g.Add(Box({0.06f, 0.07f, kParadeSize.z - 1.4f}, Color::white()),
+                  {side * (h.x - 0.08f), h.y + y, 0});
+        for (float z : {-1.f, 1.f}) {
+            Vec3 at{side * (h.x - 0.35f), h.y + 0.3f, z * (h.z - 0.35f)};
+            g.Add(Icosphere(0.36f, 1, pal::kLeaf), at);
+            g.Add(Icosphere(0.24f, 1, pal::kLeafLight), at + Vec3{0.1f, 0.18f, 0.05f});
+            for (int k = 0; k < 5; ++k)
+                g.Add(Icosphere(0.07f, 0, pal::kFlowerPetals[(k + (z > 0)) % 4]),
+                      at + Ry(72.f * static_cast<float>(k)) * Vec3{0, 0.22f, 0.28f});
+        }
+    }
+    return [](MeshBuilder& m, int) {
+        m.Add(Cylinder(0.6f, 0.04f, 14, pal::kParadeMarker), {0, 0.02f, 0});
+        m.Add(Torus(0.6f, 0.04f, 14, 3, Color::white()), {0, 0.04f, 0}, Quat::identity(),
+              {1, 0.5f, 1});
+    };
+}
+
+SlotMarker BeachParade(MeshBuilder& g) {
+    const Vec3 h = kParadeSize * 0.5f;
+    // A boardwalk of planks across it, each slot a striped towel.
+    int planks = 18;
+    float pl = kParadeSize.z / static_cast<float>(planks);
+    for (int i = 0; i < planks; ++i)
+        g.Add(BevelBox({kParadeSize.x, kParadeSize.y, pl * 0.94f}, 0.03f,
+                       i % 2 ? Color::Hex(0xD9A066) : Color::Hex(0xC98F58)),
+              {0, 0, -h.z + pl * (static_cast<float>(i) + 0.5f)});
+    for (float side : {-1.f, 1.f})
+        g.Add(BevelBox({0.16f, kParadeSize.y + 0.1f, kParadeSize.z}, 0.03f, pal::kWoodDark),
+              {side * (h.x - 0.08f), 0.05f, 0});
+    static constexpr Color towels[5][2] = {{Color::Hex(0xFF6F61), Color::Hex(0xFFFFFF)},
+                                           {Color::Hex(0x2EC4B6), Color::Hex(0xFFD43B)},
+                                           {Color::Hex(0x4C6EF5), Color::Hex(0xFFFFFF)},
+                                           {Color::Hex(0xFF8FAB), Color::Hex(0xFFFFFF)},
+                                           {Color::Hex(0xFF8A3D), Color::Hex(0xFFD43B)}};
+    return [](MeshBuilder& m, int i) {
+        const Color* c = towels[i % 5];
+        for (int k = 0; k < 5; ++k)
+            m.Add(Box({0.95f, 0.03f, 0.27f}, c[k % 2]),
+                  {0, 0.015f, -0.54f + 0.27f * static_cast<float>(k)});
+    };
+}
+
+SlotMarker SnowParade(MeshBuilder& g) {
+    const Vec3 h = kParadeSize * 0.5f;
+    // An ice rink in a bank of snow; each slot a snowflake.
+    g.Add(BevelBox(kParadeSize, 0.06f, Color::Hex(0xDDF1FF)));
+    MeshData scratches =
+        Plane({kParadeSize.x - 0.6f, kParadeSize.z - 0.6f}, 8, 14, {1, 1}, Color::Hex(0xE9F7FF));
+    Paint(scratches, [](Vec3 c, Vec3) {
+        return Hash01(std::round(c.x * 10), 1, std::round(c.z * 10)) < 0.2f ? Color::Hex(0xF7FCFF)
+                                                                            : Color::Hex(0xDDF1FF);
+    });
+    g.Add(scratches, {0, h.y + 0.004f, 0});
+    for (float side : {-1.f, 1.f}) {
+        g.Add(BevelBox({0.4f, 0.32f, kParadeSize.z + 0.4f}, 0.14f, Color::white()),
+              {side * (h.x + 0.05f), h.y + 0.02f, 0});
+        g.Add(BevelBox({kParadeSize.x + 0.5f, 0.32f, 0.4f}, 0.14f, Color::white()),
+              {0, h.y + 0.02f, side * (h.z + 0.05f)});
+    }
+    return [](MeshBuilder& m, int) {
+        m.Add(Cylinder(0.6f, 0.03f, 6, Color::Hex(0xA9D6F5)), {0, 0.015f, 0});
+        for (int k = 0; k < 3; ++k)
+            m.Add(Box({1.0f, 0.04f, 0.08f}, Color::white()), {0, 0.04f, 0},
+                  Ry(60.f * static_cast<float>(k)));
+        for (int k = 0; k < 6; ++k) {
+            Quat r = Ry(60.f * static_cast<float>(k));
+            m.Add(Box({0.22f, 0.04f, 0.06f}, Color::white()),
+                  Vec3{0, 0.04f, 0} + r * Vec3{0.33f, 0, 0}, r * Ry(45.f));
+        }
+    };
+}
+
+SlotMarker AutumnParade(MeshBuilder& g, const LevelSetting& s) {
+    const Vec3 h = kParadeSize * 0.5f;
+    // A barn floor of dark planks, hay bales at its corners, leaves blown on; each slot
+    // a round woven mat.
+    int planks = 10;
+    float pw = kParadeSize.x / static_cast<float>(planks);
+    for (int i = 0; i < planks; ++i)
+        g.Add(BevelBox({pw * 0.95f, kParadeSize.y, kParadeSize.z}, 0.03f,
+                       i % 2 ? Color::Hex(0x9C6B43) : Color::Hex(0x8A5C38)),
+              {-h.x + pw * (static_cast<float>(i) + 0.5f), 0, 0});
+    for (float sx : {-1.f, 1.f})
+        for (float sz : {-1.f, 1.f}) {
+            g.Add(Cylinder(0.32f, 0.7f, 10, Color::Hex(0xE9C46A)),
+                  {sx * (h.x - 0.3f), h.y + 0.32f, sz * (h.z - 0.5f)}, Rz(90.f));
+            g.Add(Cylinder(0.33f, 0.05f, 10, Color::Hex(0xC99A3B)),
+                  {sx * (h.x - 0.3f), h.y + 0.32f, sz * (h.z - 0.5f)}, Rz(90.f));
+        }
+    for (int i = 0; i < 24; ++i) {
+        auto fi = static_cast<float>(i);
+        Vec3 at{(Hash01(fi, 1, 9) - 0.5f) * (kParadeSize.x - 0.4f), h.y + 0.01f,
+                (Hash01(fi, 2, 9) - 0.5f) * (kParadeSize.z - 0.4f)};
+        g.Add(Box({0.2f, 0.015f, 0.13f}, s.details[static_cast<size_t>(i) % 4]), at,
+              Ry(360.f * Hash01(fi, 3, 9)));
+    }
+    return [](MeshBuilder& m, int) {
+        m.Add(Cylinder(0.6f, 0.04f, 14, Color::Hex(0xE0A84E)), {0, 0.02f, 0});
+        for (float r : {0.25f, 0.45f})
+            m.Add(Torus(r, 0.035f, 14, 3, Color::Hex(0xB57A35)), {0, 0.04f, 0}, Quat::identity(),
+                  {1, 0.5f, 1});
+    };
+}
+
+}  // namespace
+
 ModelDef SettingParadeGround(const LevelSetting& s) {
-    constexpr Vec3 kSize{5, 0.3f, 9};
-    const Vec3 h = kSize * 0.5f;
     kit::ModelBuilder b("ParadeGround");
     MaterialHint hint = s.look == SettingLook::Snow ? MaterialHint::Glossy : MaterialHint::Matte;
     int root = b.Part("ParadeGround", -1, {}, Quat::identity(), hint);
     MeshBuilder& g = b.Mesh(root);
     auto slots = ParadeSlotPositions();
-    std::function<void(MeshBuilder&, int)> marker;
+    SlotMarker marker;
     switch (s.look) {
-        case SettingLook::Meadow: {
-            // A stone stage with a white picket fence along its sides and a round bush with
-            // flowers at each corner.
-            g.Add(BevelBox(kSize, 0.08f, pal::kParade));
-            for (float side : {-1.f, 1.f}) {
-                for (int i = 0; i < 14; ++i) {
-                    float z = -h.z + 0.7f + (kSize.z - 1.4f) * static_cast<float>(i) / 13.f;
-                    g.Add(Box({0.1f, 0.46f, 0.12f}, Color::white()),
-                          {side * (h.x - 0.14f), h.y + 0.23f, z});
-                    g.Add(Cone(0.08f, 0.12f, 4, Color::white()),
-                          {side * (h.x - 0.14f), h.y + 0.52f, z}, Ry(45.f), {0.7f, 1, 0.85f});
-                }
-                for (float y : {0.16f, 0.34f})
-                    g.Add(Box({0.06f, 0.07f, kSize.z - 1.4f}, Color::white()),
-                          {side * (h.x - 0.08f), h.y + y, 0});
-                for (float z : {-1.f, 1.f}) {
-                    Vec3 at{side * (h.x - 0.35f), h.y + 0.3f, z * (h.z - 0.35f)};
-                    g.Add(Icosphere(0.36f, 1, pal::kLeaf), at);
-                    g.Add(Icosphere(0.24f, 1, pal::kLeafLight), at + Vec3{0.1f, 0.18f, 0.05f});
-                    for (int k = 0; k < 5; ++k)
-                        g.Add(Icosphere(0.07f, 0, pal::kFlowerPetals[(k + (z > 0)) % 4]),
-                              at + Ry(72.f * static_cast<float>(k)) * Vec3{0, 0.22f, 0.28f});
-                }
-            }
-            marker = [](MeshBuilder& m, int) {
-                m.Add(Cylinder(0.6f, 0.04f, 14, pal::kParadeMarker), {0, 0.02f, 0});
-                m.Add(Torus(0.6f, 0.04f, 14, 3, Color::white()), {0, 0.04f, 0}, Quat::identity(),
-                      {1, 0.5f, 1});
-            };
+        case SettingLook::Meadow:
+            marker = MeadowParade(g);
             break;
-        }
-        case SettingLook::Beach: {
-            // A boardwalk of planks across it, each slot a striped towel.
-            int planks = 18;
-            float pl = kSize.z / static_cast<float>(planks);
-            for (int i = 0; i < planks; ++i)
-                g.Add(BevelBox({kSize.x, kSize.y, pl * 0.94f}, 0.03f,
-                               i % 2 ? Color::Hex(0xD9A066) : Color::Hex(0xC98F58)),
-                      {0, 0, -h.z + pl * (static_cast<float>(i) + 0.5f)});
-            for (float side : {-1.f, 1.f})
-                g.Add(BevelBox({0.16f, kSize.y + 0.1f, kSize.z}, 0.03f, pal::kWoodDark),
-                      {side * (h.x - 0.08f), 0.05f, 0});
-            static constexpr Color towels[5][2] = {{Color::Hex(0xFF6F61), Color::Hex(0xFFFFFF)},
-                                                   {Color::Hex(0x2EC4B6), Color::Hex(0xFFD43B)},
-                                                   {Color::Hex(0x4C6EF5), Color::Hex(0xFFFFFF)},
-                                                   {Color::Hex(0xFF8FAB), Color::Hex(0xFFFFFF)},
-                                                   {Color::Hex(0xFF8A3D), Color::Hex(0xFFD43B)}};
-            marker = [](MeshBuilder& m, int i) {
-                const Color* c = towels[i % 5];
-                for (int k = 0; k < 5; ++k)
-                    m.Add(Box({0.95f, 0.03f, 0.27f}, c[k % 2]),
-                          {0, 0.015f, -0.54f + 0.27f * static_cast<float>(k)});
-            };
+        case SettingLook::Beach:
+            marker = BeachParade(g);
             break;
-        }
-        case SettingLook::Snow: {
-            // An ice rink in a bank of snow; each slot a snowflake.
-            g.Add(BevelBox(kSize, 0.06f, Color::Hex(0xDDF1FF)));
-            MeshData scratches =
-                Plane({kSize.x - 0.6f, kSize.z - 0.6f}, 8, 14, {1, 1}, Color::Hex(0xE9F7FF));
-            Paint(scratches, [](Vec3 c, Vec3) {
-                return Hash01(std::round(c.x * 10), 1, std::round(c.z * 10)) < 0.2f
-                           ? Color::Hex(0xF7FCFF)
-                           : Color::Hex(0xDDF1FF);
-            });
-            g.Add(scratches, {0, h.y + 0.004f, 0});
-            for (float side : {-1.f, 1.f}) {
-                g.Add(BevelBox({0.4f, 0.32f, kSize.z + 0.4f}, 0.14f, Color::white()),
-                      {side * (h.x + 0.05f), h.y + 0.02f, 0});
-                g.Add(BevelBox({kSize.x + 0.5f, 0.32f, 0.4f}, 0.14f, Color::white()),
-                      {0, h.y + 0.02f, side * (h.z + 0.05f)});
-            }
-            marker = [](MeshBuilder& m, int) {
-                m.Add(Cylinder(0.6f, 0.03f, 6, Color::Hex(0xA9D6F5)), {0, 0.015f, 0});
-                for (int k = 0; k < 3; ++k)
-                    m.Add(Box({1.0f, 0.04f, 0.08f}, Color::white()), {0, 0.04f, 0},
-                          Ry(60.f * static_cast<float>(k)));
-                for (int k = 0; k < 6; ++k) {
-                    Quat r = Ry(60.f * static_cast<float>(k));
-                    m.Add(Box({0.22f, 0.04f, 0.06f}, Color::white()),
-                          Vec3{0, 0.04f, 0} + r * Vec3{0.33f, 0, 0}, r * Ry(45.f));
-                }
-            };
+        case SettingLook::Snow:
+            marker = SnowParade(g);
             break;
-        }
-        case SettingLook::Autumn: {
-            // A barn floor of dark planks, hay bales at its corners, leaves blown on; each slot
-            // a round woven mat.
-            int planks = 10;
-            float pw = kSize.x / static_cast<float>(planks);
-            for (int i = 0; i < planks; ++i)
-                g.Add(BevelBox({pw * 0.95f, kSize.y, kSize.z}, 0.03f,
-                               i % 2 ? Color::Hex(0x9C6B43) : Color::Hex(0x8A5C38)),
-                      {-h.x + pw * (static_cast<float>(i) + 0.5f), 0, 0});
-            for (float sx : {-1.f, 1.f})
-                for (float sz : {-1.f, 1.f}) {
-                    g.Add(Cylinder(0.32f, 0.7f, 10, Color::Hex(0xE9C46A)),
-                          {sx * (h.x - 0.3f), h.y + 0.32f, sz * (h.z - 0.5f)}, Rz(90.f));
-                    g.Add(Cylinder(0.33f, 0.05f, 10, Color::Hex(0xC99A3B)),
-                          {sx * (h.x - 0.3f), h.y + 0.32f, sz * (h.z - 0.5f)}, Rz(90.f));
-                }
-            for (int i = 0; i < 24; ++i) {
-                auto fi = static_cast<float>(i);
-                Vec3 at{(Hash01(fi, 1, 9) - 0.5f) * (kSize.x - 0.4f), h.y + 0.01f,
-                        (Hash01(fi, 2, 9) - 0.5f) * (kSize.z - 0.4f)};
-                g.Add(Box({0.2f, 0.015f, 0.13f}, s.details[static_cast<size_t>(i) % 4]), at,
-                      Ry(360.f * Hash01(fi, 3, 9)));
-            }
-            marker = [](MeshBuilder& m, int) {
-                m.Add(Cylinder(0.6f, 0.04f, 14, Color::Hex(0xE0A84E)), {0, 0.02f, 0});
-                for (float r : {0.25f, 0.45f})
-                    m.Add(Torus(r, 0.035f, 14, 3, Color::Hex(0xB57A35)), {0, 0.04f, 0},
-                          Quat::identity(), {1, 0.5f, 1});
-            };
+        case SettingLook::Autumn:
+            marker = AutumnParade(g, s);
             break;
-        }
     }
     for (int i = 0; i < 5; ++i) {
         int slot = b.Part("Slot" + std::to_string(i), root, slots[static_cast<size_t>(i)], Ry(180),
