@@ -208,13 +208,8 @@ class AimHintMotion : public Behaviour {
   private:
     float t_ = 0;
 };
-}  // namespace
-
-void BuildAimControls(Scene& scene, GameObject& panelGo) {
-    Transform& panel = panelGo.transform();
-    auto& ctrl = panelGo.AddComponent<PlayerControllerPanel>();
-
-    // The aim preview's dots, under the control.
+// The aim preview's dots, under the control.
+AimPreview& BuildPreviewDots(Scene& scene, Transform& panel) {
     GameObject& preview = Node(scene, "AimPreview", panel);
     kit::Bleed(preview);  // the whole screen: the dots go wherever the roll goes
     auto& aimPreview = preview.AddComponent<AimPreview>();
@@ -227,8 +222,12 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
         img.SetEnabled(false);
         aimPreview.dots.emplace_back(&img);
     }
+    return aimPreview;
+}
 
-    // The power control takes presses in a square around the ball.
+// The power control: it takes presses in a square around the ball and shows the ring, the
+// arrow and the knob while pulled.
+void BuildPowerControl(Scene& scene, Transform& panel, AimPreview& aimPreview) {
     GameObject& area = Node(scene, "PowerUiController", panel);
     AsRect(area)->Place({0, 0}, {0.5f, 0.5f}, kRingCentre, {kGrabRadius * 2, kGrabRadius * 2});
     auto& areaImg = area.AddComponent<RoundHitArea>();
@@ -280,8 +279,10 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     follow.control = AsRect(area);
     follow.ring = AsRect(ring);
     follow.marker = &marker;
+}
 
-    // The circle around the ball while aiming.
+// The circle around the ball while aiming.
+Image& BuildAimCircle(Scene& scene, Transform& panel) {
     GameObject& circle = Node(scene, "AimCircaleImage", panel);
     AsRect(circle)->Place({0, 0}, {0.5f, 0.5f}, {360, 640}, {kAimCircleSize, kAimCircleSize});
     Image& circleImg = Disc(circle, kAimCircleSize, kWhite.withAlpha(0.12f));
@@ -291,8 +292,11 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     // Its rim shows and hides with it.
     Image& circleRim = Rim(scene, circle.transform(), kAimCircleSize);
     circle.AddComponent<RimFollows>().Set(circleImg, circleRim);
+    return circleImg;
+}
 
-    // The hint: a pulsing ring and a fingertip dragging back from the ball.
+// The hint: a pulsing ring and a fingertip dragging back from the ball.
+GameObject& BuildAimHint(Scene& scene, Transform& panel) {
     GameObject& hint = Node(scene, "AnimationOfAim", panel);
     AsRect(hint)->Place({0, 0}, {0.5f, 0.5f}, {360, 640}, {10, 10});
     GameObject& pulse = Node(scene, "Pulse", hint.transform());
@@ -314,9 +318,18 @@ void BuildAimControls(Scene& scene, GameObject& panelGo) {
     motion.fingerImg = &fingerImg;
     motion.pulseImg = &pulseImg;
     motion.pulseRim = &pulseRim;
+    return hint;
+}
 
-    ctrl.AnimationOfAim = &hint;
-    ctrl.AimCircaleImage = &circleImg;
+}  // namespace
+
+void BuildAimControls(Scene& scene, GameObject& panelGo) {
+    Transform& panel = panelGo.transform();
+    auto& ctrl = panelGo.AddComponent<PlayerControllerPanel>();
+    AimPreview& aimPreview = BuildPreviewDots(scene, panel);
+    BuildPowerControl(scene, panel, aimPreview);
+    ctrl.AimCircaleImage = &BuildAimCircle(scene, panel);
+    ctrl.AnimationOfAim = &BuildAimHint(scene, panel);
 }
 
 }  // namespace wm
