@@ -63,7 +63,7 @@ struct WebGame {
         CollectSkinPreviews(frame);
         frame.ui.Clear();
         BuildUiDrawList(frame.ui);
-        frame.time = engine.unscaledTime();
+        frame.time = engine.clock().unscaledTime();
         renderer->Render(frame, vp);
     }
 
@@ -85,8 +85,8 @@ struct WebGame {
                     break;
                 case InputEventType::KeyDown:
                     if (ev.repeat) break;
-                    if (ev.key == Key::Space) app->engine().PressKey(KeyCode::Space);
-                    if (ev.key == Key::Escape) app->engine().PressKey(KeyCode::Escape);
+                    if (ev.key == Key::Space) app->engine().input().Press(KeyCode::Space);
+                    if (ev.key == Key::Escape) app->engine().input().Press(KeyCode::Escape);
                     break;
                 // Focus comes from the page's visibility (below): a click into the browser's
                 // own bar blurs the canvas without the game leaving the screen.

@@ -185,7 +185,7 @@ class WindowedGame {
         frame_.ui.Clear();
         BuildUiDrawList(frame_.ui);
         if (overlay_) stats_.AppendOverlay(frame_.ui);
-        frame_.time = engine_.unscaledTime();
+        frame_.time = engine_.clock().unscaledTime();
         renderer_.Render(frame_, vp);
     }
 
@@ -223,8 +223,8 @@ class WindowedGame {
                     break;
                 case InputEventType::KeyDown:
                     if (ev.repeat) break;
-                    if (ev.key == Key::Space) engine_.PressKey(KeyCode::Space);
-                    if (ev.key == Key::Escape) engine_.PressKey(KeyCode::Escape);
+                    if (ev.key == Key::Space) engine_.input().Press(KeyCode::Space);
+                    if (ev.key == Key::Escape) engine_.input().Press(KeyCode::Escape);
                     if (ev.key == Key::F1) overlay_ = !overlay_;
                     break;
                 default:

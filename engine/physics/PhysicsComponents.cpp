@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 
 namespace wm {
@@ -347,7 +348,7 @@ void PhysicsSystem::Dispatch(const PhysicsEvent& e) {
         for (ObjectId id : receivers(self)) {
             auto* b = static_cast<Behaviour*>(ObjectTable::Find(id));
             if (!b || !live(self) || !live(other)) continue;
-            Engine::Guard("physics event", b, [&] { call(*b, *other); });
+            Guarded("physics event", b, [&] { call(*b, *other); });
         }
     };
     if (e.type == PhysicsEventType::ContactBegin) {

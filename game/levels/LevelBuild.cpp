@@ -266,7 +266,8 @@ std::vector<LevelError> CheckLevelFile(
     GameObject* root = nullptr;
     {
         ConstructionScope scope;
-        root = BuildLevel(*level, engine.activeScene(), &engine.templateRoot(), errors);
+        root = BuildLevel(*level, engine.activeScene(),
+                          &engine.templates().templateRoot(engine.activeScene()), errors);
         if (root && inspect) inspect(*root, errors);
     }
     if (root) Destroy(root);

@@ -29,9 +29,10 @@ Ref<GameObject> MakeTemplate(Engine& engine, const PrefabFactory& factory) {
     GameObject* root = nullptr;
     {
         ConstructionScope scope;
-        root = factory(engine.activeScene(), &engine.templateRoot());
+        root =
+            factory(engine.activeScene(), &engine.templates().templateRoot(engine.activeScene()));
     }
-    engine.MakeTemplate(*root, factory);
+    engine.templates().MakeTemplate(*root, factory);
     return root;
 }
 
@@ -70,7 +71,10 @@ const SkinModel& AnimalModel(int k) {
 
 // The templates are slim: the skin's root and its components, no parts. Instances are built
 // whole by the same factory; a template gets its parts only when a picture first copies them.
-bool ForTemplate(const Transform* parent) { return parent == &Engine::Current().templateRoot(); }
+bool ForTemplate(const Transform* parent) {
+    Engine& e = Engine::Current();
+    return parent == &e.templates().templateRoot(e.activeScene());
+}
 
 // Templates still without their parts: root id -> how to add them.
 using AddParts = std::function<void(GameObject& root)>;

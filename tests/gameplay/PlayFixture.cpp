@@ -114,7 +114,7 @@ GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& desc) {
 Play::Play(LevelSpec desc, const std::function<void()>& beforeLoad) : g(dir.path()) {
     auto shared = std::make_shared<LevelSpec>(std::move(desc));
     Engine& e = g.engine();
-    e.RegisterResourceFolder(
+    e.templates().RegisterResourceFolder(
         "Levels", [] { return 1; },
         [shared](const std::string& name) -> std::optional<PrefabFactory> {
             if (name != "Level 1") return std::nullopt;
@@ -124,7 +124,7 @@ Play::Play(LevelSpec desc, const std::function<void()>& beforeLoad) : g(dir.path
         });
     if (beforeLoad) beforeLoad();
     e.LoadScene(kMainSceneName);
-    loaded = e.time();
+    loaded = e.clock().time();
     g.Frames(2);
     Debug::Clear();
 }
@@ -151,7 +151,7 @@ bool Play::RunUntil(const std::function<bool()>& done, float seconds) {
 }
 
 void Play::WaitUntilTime(float t) {
-    while (g.engine().time() + 1e-4f < t) g.Frames(1);
+    while (g.engine().clock().time() + 1e-4f < t) g.Frames(1);
 }
 
 GameObject* Play::Find(const std::string& path) {

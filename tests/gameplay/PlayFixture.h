@@ -71,7 +71,7 @@ class Play {
     void StartLevel();
     // Runs frames until `done` holds or `seconds` of frames have passed; true when it held.
     bool RunUntil(const std::function<bool()>& done, float seconds);
-    float Now() { return g.engine().time(); }
+    float Now() { return g.engine().clock().time(); }
     // Runs frames until game time reaches `t`.
     void WaitUntilTime(float t);
 

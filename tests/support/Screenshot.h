@@ -101,7 +101,7 @@ class WindowedGameTest : public ::testing::Test {
         CollectSkinPreviews(frame_);
         frame_.ui.Clear();
         BuildUiDrawList(frame_.ui);
-        frame_.time = game_->engine().unscaledTime();
+        frame_.time = game_->engine().clock().unscaledTime();
         renderer_->Render(frame_, s.vp);
         s.img = renderer_->ReadPixels();
         const char* keep = std::getenv("WM_SCREENSHOT_DIR");
