@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "game/core/Tags.h"
 #include "game/levels/BehaviourRegistry.h"
 #include "game/levels/LevelParser.h"
 #include "game/models/Props.h"
@@ -38,9 +39,8 @@ Material MaterialForHint(models::MaterialHint hint, bool castsShadow) {
 }
 
 const std::vector<std::string>& KnownTags() {
-    static const std::vector<std::string> tags = {"Untagged", "Obstacle", "Animals",
-                                                  "Cube",     "Water",    "Finish"};
-    return tags;
+    static const std::vector<std::string> known(tags::kLevelTags.begin(), tags::kLevelTags.end());
+    return known;
 }
 
 }  // namespace

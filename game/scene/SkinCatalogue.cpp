@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/core/Tags.h"
 #include "game/gameplay/Animator.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
@@ -164,7 +165,7 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
 
     const models::Bounds& b = skin.bounds;
     GameObject& colGo = s.CreateGameObject("Collider", &go.transform());
-    colGo.SetTag("Animals");
+    colGo.SetTag(tags::Animals);
     auto& col = colGo.AddComponent<BoxCollider>();
     if (b.valid) {
         col.size = b.size();

@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/tween/Tween.h"
+#include "game/core/Tags.h"
 #include "tests/support/Harness.h"
 
 namespace wm::test {
@@ -47,7 +48,7 @@ class ContactProbe : public Behaviour {
     float firstContact = -1.f;
     void OnCollisionEnter(const Collision& c) override {
         // The ball's collider sits on its skin, below the object tagged "Player".
-        if (firstContact < 0 && c.rigidbody && c.rigidbody->gameObject().CompareTag("Player"))
+        if (firstContact < 0 && c.rigidbody && c.rigidbody->gameObject().CompareTag(tags::Player))
             firstContact = Time::time();
     }
 };

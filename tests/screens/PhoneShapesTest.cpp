@@ -15,6 +15,7 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
+#include "game/core/Tags.h"
 #include "game/core/UIManager.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/GameManager.h"
@@ -130,7 +131,7 @@ TEST_P(PhoneShapes, EachPartKeepsToItsEdgeAndNothingOverlaps) {
     ASSERT_TRUE(level);
     int finishes = 0;
     for (auto* c : level->GetComponentsInChildren<Collider>(true))
-        if (c->CompareTag("Finish")) {
+        if (c->CompareTag(tags::Finish)) {
             ++finishes;
             Vec3 f = c->transform().position();
             EXPECT_GT(OnScreen(f + Vec3{0, 4.f, 0}).y, hudBottom) << "the top of the finish arch";
