@@ -71,16 +71,8 @@ struct WebGame {
         InputEvent ev;
         while (window->PollEvent(ev)) {
             switch (ev.type) {
-                case InputEventType::PointerDown:
-                    app->events().QueuePointer(PointerKind::Down, ev.position.x, ev.position.y,
-                                               ev.pointerId);
-                    break;
-                case InputEventType::PointerMove:
-                    app->events().QueuePointer(PointerKind::Move, ev.position.x, ev.position.y,
-                                               ev.pointerId);
-                    break;
-                case InputEventType::PointerUp:
-                    app->events().QueuePointer(PointerKind::Up, ev.position.x, ev.position.y,
+                case InputEventType::Pointer:
+                    app->events().QueuePointer(ev.pointer, ev.position.x, ev.position.y,
                                                ev.pointerId);
                     break;
                 case InputEventType::KeyDown:

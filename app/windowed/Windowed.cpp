@@ -206,16 +206,8 @@ class WindowedGame {
                 case InputEventType::Quit:
                     running_ = false;
                     break;
-                case InputEventType::PointerDown:
-                    app_.events().QueuePointer(PointerKind::Down, ev.position.x, ev.position.y,
-                                               ev.pointerId);
-                    break;
-                case InputEventType::PointerMove:
-                    app_.events().QueuePointer(PointerKind::Move, ev.position.x, ev.position.y,
-                                               ev.pointerId);
-                    break;
-                case InputEventType::PointerUp:
-                    app_.events().QueuePointer(PointerKind::Up, ev.position.x, ev.position.y,
+                case InputEventType::Pointer:
+                    app_.events().QueuePointer(ev.pointer, ev.position.x, ev.position.y,
                                                ev.pointerId);
                     break;
                 case InputEventType::Focus:

@@ -144,15 +144,6 @@ void EventSystem::QueuePointer(PointerKind kind, float x, float y, int pointerId
     queue_.push_back({kind, CanvasFromTopLeft({x, y}), pointerId});
 }
 
-void EventSystem::DispatchPointer(PointerKind kind, float x, float y, int pointerId) {
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-        Debug::LogError("pointer input with a non-finite position ignored");
-        return;
-    }
-    Canvas::ForceUpdateCanvases();
-    Process(kind, CanvasFromTopLeft({x, y}), pointerId);
-}
-
 void EventSystem::BeginFrame() {
     if (queue_.empty()) return;
     Canvas::ForceUpdateCanvases();

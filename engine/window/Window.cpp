@@ -190,9 +190,9 @@ struct Window::Impl {
     void Mouse(const SDL_Event& ev, const Window& w);
     void Finger(const SDL_Event& ev, const Window& w);
     void WindowEvent(const SDL_Event& ev, Window& w);
-    void Pointer(InputEventType t, int id, Vec2 canvas) {
+    void Pointer(PointerKind k, int id, Vec2 canvas) {
         InputEvent e;
-        e.type = t, e.pointerId = id, e.position = canvas;
+        e.type = InputEventType::Pointer, e.pointer = k, e.pointerId = id, e.position = canvas;
         queue.push_back(e);
     }
     void SetFocus(bool f, Window& w);
@@ -308,10 +308,9 @@ void Window::Impl::SetFocus(bool f, Window& w) {
     w.focused_ = f;
     if (!f) {
         // A finger cannot stay down while the game is away: release everything.
-        if (mouseDown) Pointer(InputEventType::PointerUp, 0, mouseLast);
+        if (mouseDown) Pointer(PointerKind::Up, 0, mouseLast);
         mouseDown = false;
-        for (auto& [fid, info] : fingers)
-            Pointer(InputEventType::PointerUp, info.first, info.second);
+        for (auto& [fid, info] : fingers) Pointer(PointerKind::Up, info.first, info.second);
         fingers.clear();
     }
     InputEvent e;
@@ -326,19 +325,19 @@ void Window::Impl::Mouse(const SDL_Event& ev, const Window& w) {
             if (mouseDown) break;
             mouseDown = true;
             mouseLast = w.WindowToCanvas({float(ev.button.x), float(ev.button.y)});
-            Pointer(InputEventType::PointerDown, 0, mouseLast);
+            Pointer(PointerKind::Down, 0, mouseLast);
             break;
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
             mouseLast = w.WindowToCanvas({float(ev.motion.x), float(ev.motion.y)});
-            Pointer(InputEventType::PointerMove, 0, mouseLast);
+            Pointer(PointerKind::Move, 0, mouseLast);
             break;
         case SDL_MOUSEBUTTONUP:
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
             if (!mouseDown) break;
             mouseDown = false;
             mouseLast = w.WindowToCanvas({float(ev.button.x), float(ev.button.y)});
-            Pointer(InputEventType::PointerUp, 0, mouseLast);
+            Pointer(PointerKind::Up, 0, mouseLast);
             break;
         default:
             break;
@@ -363,21 +362,21 @@ void Window::Impl::Finger(const SDL_Event& ev, const Window& w) {
             while (used(id)) ++id;
             Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
             fingers[ev.tfinger.fingerId] = {id, p};
-            Pointer(InputEventType::PointerDown, id, p);
+            Pointer(PointerKind::Down, id, p);
             break;
         }
         case SDL_FINGERMOTION: {
             auto it = fingers.find(ev.tfinger.fingerId);
             if (it == fingers.end()) break;
             it->second.second = fingerPos(ev.tfinger.x, ev.tfinger.y);
-            Pointer(InputEventType::PointerMove, it->second.first, it->second.second);
+            Pointer(PointerKind::Move, it->second.first, it->second.second);
             break;
         }
         case SDL_FINGERUP: {
             auto it = fingers.find(ev.tfinger.fingerId);
             if (it == fingers.end()) break;
             Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
-            Pointer(InputEventType::PointerUp, it->second.first, p);
+            Pointer(PointerKind::Up, it->second.first, p);
             fingers.erase(it);
             break;
         }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/InputState.h"
 #include "engine/core/Math.h"
 #include "engine/graphics/RenderTypes.h"
 
@@ -48,9 +49,7 @@ enum class Key : uint8_t {
 };
 
 enum class InputEventType : uint8_t {
-    PointerDown,
-    PointerMove,  // only while that pointer is down: a finger has no hover
-    PointerUp,
+    Pointer,  // `pointer` says which: a Move only while that pointer is down (no hover)
     KeyDown,
     KeyUp,
     Focus,  // the window gained or lost focus (also minimised / restored)
@@ -59,6 +58,7 @@ enum class InputEventType : uint8_t {
 
 struct InputEvent {
     InputEventType type = InputEventType::Quit;
+    PointerKind pointer = PointerKind::Down;  // for Pointer
     int pointerId = 0;  // 0: the mouse; touch fingers get 1, 2, ... while they are down
     Vec2 position{};    // canvas units; may lie outside the canvas over the bars
     Key key = Key::Unknown;
