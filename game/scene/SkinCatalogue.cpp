@@ -83,11 +83,10 @@ std::unordered_map<uint64_t, AddParts>& Waiting() {
     static std::unordered_map<uint64_t, AddParts> waiting;
     return waiting;
 }
-uint64_t KeyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
 
 // Gives a slim template its parts (before a picture copies its meshes).
 void AddTemplateParts(const GameObject& source) {
-    auto it = Waiting().find(KeyOf(source.id()));
+    auto it = Waiting().find(source.id().Key());
     if (it == Waiting().end()) return;
     AddParts add = std::move(it->second);
     Waiting().erase(it);
@@ -120,7 +119,7 @@ GameObject* BuildBall(Scene& s, Transform* parent, bool premium, int n) {
     col.radius = models::kBallRadius;
     ball.Collider = &col;
     if (ForTemplate(parent)) {
-        Waiting()[KeyOf(go.id())] = [premium, n](GameObject& root) {
+        Waiting()[go.id().Key()] = [premium, n](GameObject& root) {
             BuildPartObjects(*root.scene(), BallModel(premium, n).model, &root.transform());
         };
         return &go;
@@ -152,7 +151,7 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
     animator.kind = kind;
     animal.Animator = &animator;
     if (ForTemplate(parent)) {
-        Waiting()[KeyOf(go.id())] = [k](GameObject& root) {
+        Waiting()[go.id().Key()] = [k](GameObject& root) {
             BuildPartObjects(*root.scene(), AnimalModel(k).model, &root.transform());
         };
         return &go;
