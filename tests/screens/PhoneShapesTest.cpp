@@ -67,6 +67,8 @@ struct PhoneShape {
     const char* name;
     float height, safeTop, safeBottom;
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const PhoneShape& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> SettingsFor(const PhoneShape& s) {
     return {"ui.height=" + std::to_string(s.height), "ui.safe_top=" + std::to_string(s.safeTop),

@@ -75,6 +75,8 @@ struct Hostile {
     RawServer::Script script;
     const char* logged;  // the clear error the client gives
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
 
 const Hostile kHostile[] = {
     {"endless_chunked_body", EndlessChunked, "larger than"},
