@@ -68,8 +68,7 @@ struct WebGame {
     }
 
     void Pump() {
-        InputEvent ev;
-        while (window->PollEvent(ev)) {
+        window->PollEvents([&](const InputEvent& ev) {
             switch (ev.type) {
                 case InputEventType::Pointer:
                     app->events().QueuePointer(ev.pointer, ev.position.x, ev.position.y,
@@ -85,7 +84,7 @@ struct WebGame {
                 default:
                     break;
             }
-        }
+        });
     }
 
     void Frame() {

@@ -200,8 +200,7 @@ class WindowedGame {
     int Screenshot() { return renderer_.SaveScreenshot(w_.screenshot) ? 0 : 1; }
 
     void Pump() {
-        InputEvent ev;
-        while (window_.PollEvent(ev)) {
+        window_.PollEvents([&](const InputEvent& ev) {
             switch (ev.type) {
                 case InputEventType::Quit:
                     running_ = false;
@@ -222,7 +221,7 @@ class WindowedGame {
                 default:
                     break;
             }
-        }
+        });
     }
 
     Window& window_;

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -172,7 +172,12 @@ double g_safeTopCss = -1, g_safeBottomCss = -1;
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    std::deque<InputEvent> queue;
+    // Where the events of the PollEvents call in progress go (no queue of our own: SDL keeps
+    // the one queue, and the game's event system the next).
+    const std::function<void(const InputEvent&)>* sink = nullptr;
+    void Emit(const InputEvent& e) const {
+        if (sink) (*sink)(e);
+    }
     bool mouseDown = false;
     Vec2 mouseLast;
     std::map<SDL_FingerID, std::pair<int, Vec2>> fingers;  // SDL finger -> our id, last position
@@ -185,7 +190,7 @@ struct Window::Impl {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 
-    // SDL's event as ours, queued (none for what the game does not read).
+    // SDL's event as ours, handed to the sink (none for what the game does not read).
     void Translate(const SDL_Event& ev, Window& w);
     void Mouse(const SDL_Event& ev, const Window& w);
     void Finger(const SDL_Event& ev, const Window& w);
@@ -193,7 +198,7 @@ struct Window::Impl {
     void Pointer(PointerKind k, int id, Vec2 canvas) {
         InputEvent e;
         e.type = InputEventType::Pointer, e.pointer = k, e.pointerId = id, e.position = canvas;
-        queue.push_back(e);
+        Emit(e);
     }
     void SetFocus(bool f, Window& w);
 };
@@ -315,7 +320,7 @@ void Window::Impl::SetFocus(bool f, Window& w) {
     }
     InputEvent e;
     e.type = InputEventType::Focus, e.focused = f;
-    queue.push_back(e);
+    Emit(e);
 }
 
 void Window::Impl::Mouse(const SDL_Event& ev, const Window& w) {
@@ -405,7 +410,7 @@ void Window::Impl::Translate(const SDL_Event& ev, Window& w) {
         case SDL_QUIT: {
             InputEvent e;
             e.type = InputEventType::Quit;
-            queue.push_back(e);
+            Emit(e);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -424,7 +429,7 @@ void Window::Impl::Translate(const SDL_Event& ev, Window& w) {
             e.type = ev.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
             e.key = MapKey(ev.key.keysym.sym, e.character);
             e.repeat = ev.key.repeat != 0;
-            if (e.key != Key::Unknown) queue.push_back(e);
+            if (e.key != Key::Unknown) Emit(e);
             break;
         }
         case SDL_WINDOWEVENT:
@@ -441,14 +446,12 @@ void Window::Impl::Translate(const SDL_Event& ev, Window& w) {
     }
 }
 
-bool Window::PollEvent(InputEvent& out) {
+void Window::PollEvents(const std::function<void(const InputEvent&)>& on) {
     Impl& im = *impl_;
+    im.sink = &on;
     SDL_Event ev;
-    while (im.queue.empty() && SDL_PollEvent(&ev)) im.Translate(ev, *this);
-    if (im.queue.empty()) return false;
-    out = im.queue.front();
-    im.queue.pop_front();
-    return true;
+    while (SDL_PollEvent(&ev)) im.Translate(ev, *this);
+    im.sink = nullptr;
 }
 
 }  // namespace wm

@@ -4,6 +4,7 @@
 // only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,8 +77,8 @@ class Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Takes the next event; false when none is waiting. Call until false once per frame.
-    bool PollEvent(InputEvent& out);
+    // Hands every event waiting now to `on`, in order, as it is translated. Once per frame.
+    void PollEvents(const std::function<void(const InputEvent&)>& on);
     // Shows the frame that was drawn.
     void SwapBuffers();
     // The drawable in framebuffer pixels, where the canvas goes in it and how tall it is

@@ -88,9 +88,7 @@ class WindowedGameTest : public ::testing::Test {
     // set). llvmpipe is the cost of these tests: a frame nobody looks at is never drawn.
     Shot Run(int frames, const std::string& name) {
         Shot s;
-        InputEvent e;
-        while (window_->PollEvent(e)) {
-        }
+        window_->PollEvents([](const InputEvent&) {});
         s.vp = window_->GetViewport();
         for (int i = 0; i < frames; ++i) {
             // Canvases made during the run get the window's shape before the frame they show.
