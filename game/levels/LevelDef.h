@@ -67,7 +67,7 @@ struct BehaviourDef {
 
 struct ObjectDef {
     std::string name = "Object";
-    std::string tag{tags::Untagged};
+    std::string tag{tags::Untagged.name};
     bool active = true;
     Vec3 position, scale{1, 1, 1};
     Quat rotation;

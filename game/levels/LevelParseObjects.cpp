@@ -39,7 +39,11 @@ Material MaterialForHint(models::MaterialHint hint, bool castsShadow) {
 }
 
 const std::vector<std::string>& KnownTags() {
-    static const std::vector<std::string> known(tags::kLevelTags.begin(), tags::kLevelTags.end());
+    static const std::vector<std::string> known = [] {
+        std::vector<std::string> v;
+        for (TagName t : tags::kLevelTags) v.emplace_back(t.name);
+        return v;
+    }();
     return known;
 }
 

@@ -26,7 +26,7 @@ namespace wm::test {
 
 namespace {
 GameObject& Box(Scene& s, const char* name, Transform& parent, Vec3 at, Vec3 size,
-                std::string_view tag = tags::Untagged, bool trigger = false) {
+                TagName tag = tags::Untagged, bool trigger = false) {
     GameObject& go = s.CreateGameObject(name, &parent);
     go.transform().SetLocalPosition(at);
     go.SetTag(tag);
