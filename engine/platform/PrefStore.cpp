@@ -119,6 +119,9 @@ template <class Map>
 void ReadRows(sqlite3* db, bool salvage, Map& out) {
     sqlite::SalvageRows(
         db, kSelectAll, salvage ? kSelectAllBackwards : nullptr, [&](sqlite3_stmt* st) {
+            // A key held as bytes (a damaged record) is not one of ours: it would sit beside
+            // the text key written later and, read after it, hide the newer value.
+            if (sqlite3_column_type(st, 0) != SQLITE_TEXT) return;
             const unsigned char* k = sqlite3_column_text(st, 0);
             if (!k) return;
             std::string key(reinterpret_cast<const char*>(k), size_t(sqlite3_column_bytes(st, 0)));
@@ -330,6 +333,7 @@ bool SqlitePrefStore::TryWrite(std::unique_lock<std::mutex>& lock) {
     if (waiting_.empty()) {
         troubleLogged_ = false;
         Debug::Logf("Preference store {}: saved again", path_.string());
+        cv_.notify_all();  // WaitUntilSaved
     }
     return true;
 }
@@ -345,12 +349,9 @@ size_t SqlitePrefStore::Unsaved() {
 }
 
 bool SqlitePrefStore::WaitUntilSaved(std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (Unsaved() == 0 && IsPersistent()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::unique_lock lock(mu_);
+    // Woken by the write that lands (TryWrite).
+    return cv_.wait_for(lock, timeout, [&] { return db_ && waiting_.empty(); });
 }
 
 void SqlitePrefStore::BeginBatch() {

@@ -149,6 +149,8 @@ struct BadFile {
     const char* name;
     std::function<void(const fs::path& file)> make;
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class SqlitePrefStoreRecovery : public ::testing::TestWithParam<BadFile> {};
 
@@ -250,6 +252,21 @@ TEST(SqlitePrefStore, OutOfRangeIntegerReadsAsTheDefault) {
     Debug::Clear();
     EXPECT_EQ(s.GetInt("CurrentLevel", 1), 1);
     EXPECT_TRUE(Debug::Contains("out of range"));
+}
+
+TEST(SqlitePrefStore, AKeyHeldAsBytesDoesNotHideTheValueWritten) {
+    Debug::SetEcho(false);
+    test::TempDir dir;
+    { SqlitePrefStore s(dir.path()); }
+    Sql(dir.path() / "prefs.sqlite3",
+        "INSERT INTO prefs(key, kind, int_value) VALUES (CAST('CurrentLevel' AS BLOB), 0, 7)");
+    {
+        SqlitePrefStore s(dir.path());
+        EXPECT_EQ(s.GetInt("CurrentLevel", 1), 1);
+        s.SetInt("CurrentLevel", 2);
+    }
+    SqlitePrefStore s(dir.path());
+    EXPECT_EQ(s.GetInt("CurrentLevel", 1), 2);
 }
 
 TEST(DataDirectory, FollowsXdgRules) {
