@@ -454,53 +454,58 @@ def design(n, setting):
 
 @design(1, 'meadow')
 def level1(L):  # a straight way, standing animals and one gap to shoot over
-    f = L.straight(30)
-    L.animal(f, 10, -1.0)
-    L.animal(f, 17, 1.2)
-    L.gap(1.2)
-    g = L.straight(12)
-    L.animal(g, 5, 0.5)
+    f = L.straight(22)
+    L.animal(f, 10, 0.6)  # room round it to open the level differently
+    L.animal(f, 18, -0.4)
+    L.gap(1.0)  # a full shot from the start stops short of it; the next one crosses
+    g = L.straight(20)
+    L.animal(g, 7, 0.2)
+    L.breakable(g, 11, -1.3, 'Crate')
+    L.breakable(g, 14, 1.5, 'Crate')
     L.finish()
 
 
 @design(2, 'meadow')
-def level2(L):  # a gentle bend; crates and a barrel to smash
-    f = L.straight(18)
-    L.animal(f, 9, -1.2)
-    L.breakable(f, 13, 1.2, 'Crate')
-    L.turn(30)
-    g = L.straight(14)
-    L.animal(g, 6, 0.8)
-    L.breakable(g, 10, -1.4, 'Barrel')
+def level2(L):  # a gentle bend on a wide way; crates and a barrel to smash
+    f = L.straight(20, 7)
+    L.animal(f, 12, -0.4)
+    L.breakable(f, 16, 0.6, 'Crate')
+    L.turn(15)
+    g = L.straight(8)
+    L.animal(g, 4, -0.8)
+    L.breakable(g, 7, 0.4, 'Barrel')
     L.turn(0)
-    h = L.straight(12)
-    L.animal(h, 4, -0.6)
+    h = L.straight(16, 8)
+    L.animal(h, 5, -1.4)
+    L.breakable(h, 9, -1.6, 'Crate')
     L.finish()
 
 
 @design(3, 'meadow')
 def level3(L):  # walking animals
-    f = L.straight(22)
+    f = L.straight(21.5)
     L.animal(f, 9, -1.5, walk=(0, -1.2, 0, 2.6), speed=2.2)
     L.animal(f, 17, 1.5, walk=(0, 1.2, 0, -2.6), speed=2.6)
-    L.gap(1.2)
+    L.gap(1.0)
     g = L.straight(22)
-    L.animal(g, 8, 0, walk=(0, -2.2, 0, 2.2), speed=2.5)
+    # Where the second shot is still fast, not where it comes to rest.
+    L.animal(g, 5, 0, walk=(0, -2.2, 0, 2.2), speed=2.5)
     L.breakable(g, 14, 1.6, 'Crate')
     L.finish()
 
 
 @design(4, 'meadow')
 def level4(L):  # a sharper bend, a fence to break through
-    f = L.straight(16)
-    L.animal(f, 8, 1.2)
+    f = L.straight(20, 7)  # a full shot from the start rests in the bend, clear of its edge
+    L.animal(f, 12, 0.4)
     L.turn(-45)
-    g = L.straight(14)
-    L.animal(g, 6, -0.8, walk=(0, -1.4, 0, 1.4), speed=2)
-    L.breakable(g, 10, 0.6, 'Fence')
+    g = L.straight(18)
+    L.animal(g, 5, -0.3, walk=(0, -1.4, 0, 1.4), speed=2)
+    L.breakable(g, 9, 0, 'Fence')
+    L.animal(g, 13, 0.3)
     L.turn(0)
-    h = L.straight(16)
-    L.animal(h, 6, 1.0)
+    h = L.straight(18)
+    L.animal(h, 7, 0.2)
     L.breakable(h, 11, -1.5, 'Barrel')
     L.finish()
 

@@ -307,7 +307,7 @@ TEST(LevelFairness, RefusesAPullIntoTheWaterAndKeepsAFairTrack) {
 }
 
 TEST(LevelFairness, WaterEdgesStopAtRails) {
-    // Shipped level 1: a 6 m track from z = -4 with a rail across its back, a gap at 26..27.2.
+    // Shipped level 1: a 6 m track from z = -4 with a rail across its back, a gap at 18..19.
     Session s(1, {});
     s.d().Execute("wait 0.5");
     GameObject* root = s.LevelRoot();
@@ -317,7 +317,7 @@ TEST(LevelFairness, WaterEdgesStopAtRails) {
         float edge;  // metres, or -1 for none within 1 m
     };
     for (Case c : {Case{{0, 0.5f, 10}, -1}, Case{{0, 0.5f, -3.3f}, -1},
-                   Case{{2.5f, 0.5f, 10}, 0.5f}, Case{{0, 0.5f, 25.4f}, 0.6f}}) {
+                   Case{{2.5f, 0.5f, 10}, 0.5f}, Case{{0, 0.5f, 17.4f}, 0.6f}}) {
         float got = WaterEdgeWithin(*root, c.ball, kFairEdge);
         if (c.edge < 0)
             EXPECT_LT(got, 0.f) << c.ball.x << " " << c.ball.z;
