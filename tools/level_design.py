@@ -88,17 +88,21 @@ class Level:
         self.x += math.sin(r) * length
         self.z += math.cos(r) * length
 
-    def turn(self, heading):
-        """A corner: the way turns to `heading` (degrees, 0 = straight down the level)."""
+    def turn(self, heading, room=1.0):
+        """A corner: the way turns to `heading` (degrees, 0 = straight down the level). A second
+        square, `room` metres towards the inside, fills the inside corner for a shot that cuts
+        it."""
         mid = (self.h + heading) / 2
         f = Frame(self.x, self.z, mid, self.y, self.w, 0)
-        cx, cz = self.x, self.z
         thick = 1.0 + max(0.0, self.y)
         top = self.y - 0.005  # a hair below the pieces it joins, so their tops never flicker
-        self.track.append({'name': self.name('Corner'), 'model': 'Track', 'size': r3([self.w, thick, self.w]),
-                           'position': r3([cx, top - thick / 2, cz]), 'rotation': r3([0, mid, 0]),
-                           'collider': 'box'})
-        self.rects.append((Frame(*f.at(-self.w / 2), mid, self.y, self.w, self.w), self.w))
+        inside = 1 if heading > self.h else -1
+        for s in ([0.0, inside * room] if room and heading != self.h else [0.0]):
+            cx, cz = f.at(0, s)
+            self.track.append({'name': self.name('Corner'), 'model': 'Track', 'size': r3([self.w, thick, self.w]),
+                               'position': r3([cx, top - thick / 2, cz]), 'rotation': r3([0, mid, 0]),
+                               'collider': 'box'})
+            self.rects.append((Frame(*f.at(-self.w / 2, s), mid, self.y, self.w, self.w), self.w))
         self.h = heading
 
     def gap(self, length, strip=True):
@@ -512,30 +516,34 @@ def level4(L):  # a sharper bend, a fence to break through
 
 @design(5, 'meadow')
 def level5(L):  # diamonds
-    f = L.straight(26)
-    L.diamond(f, 10, 0)
-    L.animal(f, 14, -1.4)
-    L.diamond(f, 20, 1.2)
-    L.gap(1.4)
-    g = L.straight(20)
-    L.animal(g, 6, 1.0, walk=(0, -2.2, 0, 1.2), speed=2.4)
-    L.diamond(g, 12, -0.8)
+    f = L.straight(21.5)
+    L.diamond(f, 8, 0)
+    L.animal(f, 16, 0.6)  # late in the first shot's roll: it costs the ball little
+    L.diamond(f, 12, -1.2)
+    L.gap(1.2)
+    g = L.straight(24)
+    L.animal(g, 5, -0.2, walk=(0, -2.2, 0, 1.6), speed=2.4)
+    L.diamond(g, 9, 0.6)
+    L.animal(g, 16, 0.5)
+    L.diamond(g, 19, -1.0)
     L.finish()
 
 
 @design(6, 'meadow')
-def level6(L):  # lethal posts, alone, on a wide way
+def level6(L):  # lethal posts, alone, on a wide way: gates the ball passes at speed
     f = L.straight(24, 7)
-    L.animal(f, 8, 1.5)
-    L.post(f, 20, -2.3)
-    L.post(f, 20, 2.3)
+    L.animal(f, 14, 0.8)
+    L.post(f, 10, -2.6)
+    L.post(f, 10, 2.9)
     L.turn(30)
-    g = L.straight(12)
-    L.animal(g, 6, -1.0)
+    g = L.straight(10)
+    L.animal(g, 5, -0.6)
     L.turn(0)
-    h = L.straight(16)
-    L.post(h, 8, 0)
-    L.animal(h, 12, 1.8)
+    h = L.straight(18)
+    L.animal(h, 4, 0.4)
+    L.post(h, 9, -2.6)
+    L.post(h, 9, 2.6)
+    L.animal(h, 13, -0.5)
     L.finish()
 
 
