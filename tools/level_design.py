@@ -548,62 +548,66 @@ def level6(L):  # lethal posts, alone, on a wide way: gates the ball passes at s
 
 
 @design(7, 'meadow')
-def level7(L):  # loose blocks to push
-    f = L.straight(20)
-    L.animal(f, 8, -1.2)
-    for s in (-1.0, 0, 1.0):
-        L.block(f, 15, s)
-    L.gap(1.3)
-    g = L.straight(24)
-    L.animal(g, 6, 1.2, walk=(0, -2.4, 0, 1.0), speed=2.4)
-    L.block(g, 12, -0.6)
-    L.block(g, 12, 0.4)
-    L.breakable(g, 17, 1.7, 'Crate')
+def level7(L):  # loose blocks to push, on the far side of a gap where the ball comes in fast
+    f = L.straight(21.5)
+    L.animal(f, 15, 0.6)  # late in the first roll: it costs the ball little
+    L.gap(1.2)
+    g = L.straight(28)
+    for s in (-0.9, 0, 0.9):
+        L.block(g, 6, s)
+    L.animal(g, 13, 0.3, walk=(0, -2.2, 0, 1.8), speed=2.4)
+    L.block(g, 19, -0.5)
+    L.block(g, 19, 0.5)
+    L.animal(g, 22, -0.6)
+    L.breakable(g, 24, 1.7, 'Crate')
     L.finish()
 
 
 @design(8, 'meadow')
-def level8(L):  # a narrow bridge
+def level8(L):  # a narrow bridge, wide enough for a ball that drifts a little
     f = L.straight(18)
-    L.animal(f, 9, 1.0)
-    g = L.straight(12, 2.4)
+    L.animal(f, 9, 0.6)
+    g = L.straight(12, 2.8)
     L.animal(g, 6, 0)
     h = L.straight(20, 6)
-    L.animal(h, 7, -1.4, walk=(0, -1.0, 0, 2.6), speed=2.6)
-    L.breakable(h, 13, 1.3, 'Barrel')
+    L.animal(h, 5, -0.4, walk=(0, -1.8, 0, 2.2), speed=2.6)
+    L.breakable(h, 10, 0.4, 'Barrel')
+    L.animal(h, 14, 0.5)
     L.finish()
 
 
 @design(9, 'meadow')
-def level9(L):  # a breather: an easy S-bend full of animals
-    f = L.straight(16)
-    L.animal(f, 8, -1)
+def level9(L):  # a breather: an easy S-bend full of animals; a full shot runs corner to corner
+    f = L.straight(20)
+    L.animal(f, 11, 0.6)
     L.turn(30)
-    g = L.straight(12)
-    L.animal(g, 5, 0.8)
+    g = L.straight(16)
+    L.animal(g, 6, -0.3)
+    L.animal(g, 12, 0.4)
     L.turn(-30)
-    h = L.straight(12)
-    L.animal(h, 6, -0.6)
+    h = L.straight(16)
+    L.animal(h, 7, 0.3)
     L.turn(0)
-    k = L.straight(10)
-    L.animal(k, 5, 1.0)
+    k = L.straight(14)
+    L.animal(k, 6, -0.3)
     L.finish()
 
 
 @design(10, 'meadow')
-def level10(L):  # a roller, alone, on a wide way
-    f = L.straight(22, 7)
-    L.animal(f, 8, -1.5)
-    L.gap(1.3)
-    g = L.straight(16, 7)
+def level10(L):  # a roller, alone, on a wide way: it sweeps across where the ball lands
+    f = L.straight(21.5, 7)
+    L.animal(f, 15, -0.7)
+    L.gap(1.2)
+    g = L.straight(20, 7)
     L.roller(g, 4, -2.6, 2.6, 2.2)
-    L.animal(g, 9, 1.2, walk=(0, -2.4, 0, 1.0))
-    L.post(g, 13, -2.2)
-    L.turn(30)
-    h = L.straight(10)
+    L.animal(g, 10, 0.3, walk=(0, -2.4, 0, 1.6))
+    L.post(g, 15, -2.7)
+    L.animal(g, 17, 0.6)
+    L.turn(20)
+    h = L.straight(8)
     L.turn(0)
-    k = L.straight(12)
-    L.animal(k, 5, 0)
+    k = L.straight(14)
+    L.animal(k, 6, -0.5)
     L.finish()
 
 
