@@ -58,16 +58,18 @@ Driver::Driver(GameApp& app) : app_(app) {
     AddCommand("frames", [this](const auto& a) -> std::string {
         if (auto e = Expect(a, 1, "frames N"); !e.empty()) return e;
         long long n;
-        if (!ParseInt(a[0], n) || n < 0 || n > 10'000'000)
-            return "frames needs a whole number from 0";
+        if (!ParseInt(a[0], n) || n < 0 || n > kMaxFrames)
+            return fmt::format("frames needs a whole number from 0 to {}, got '{}'", kMaxFrames,
+                               Excerpt(a[0], 40));
         RunFrames(static_cast<int>(n));
         return "";
     });
     AddCommand("wait", [this](const auto& a) -> std::string {
         if (auto e = Expect(a, 1, "wait SECONDS"); !e.empty()) return e;
         double s;
-        if (!ParseFloat(a[0], s) || s < 0 || s > 1e6)
-            return "wait needs a number of seconds from 0";
+        if (!ParseFloat(a[0], s) || s < 0 || s > kMaxWaitSeconds)
+            return fmt::format("wait needs a number of seconds from 0 to {}, got '{}'",
+                               kMaxWaitSeconds, Excerpt(a[0], 40));
         RunFrames(static_cast<int>(std::lround(s / kFrameTime)));
         return "";
     });

@@ -44,6 +44,9 @@ class Driver {
     // Runs after every frame the driver advances (the window build draws it).
     std::function<void()> afterFrame;
     static constexpr float kFrameTime = 1.f / 60.f;
+    // The longest `frames` and `wait` a script may ask for.
+    static constexpr long long kMaxFrames = 10'000'000;
+    static constexpr int kMaxWaitSeconds = 1'000'000;
 
   private:
     GameApp& app_;

@@ -1,5 +1,9 @@
 #include "app/GameApp.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -150,6 +154,16 @@ void GameApp::Start() {
     started_ = true;
 }
 
-void GameApp::Frame(float dt) { engine_.Frame(dt); }
+void GameApp::Frame(float dt) {
+    engine_.Frame(dt);
+#ifdef __GLIBC__
+    // A scene load frees the last level's objects and meshes all at once: hand the free pages
+    // back, or a long session keeps them, fragmented, across its threads' heaps.
+    if (engine_.sceneLoadCount() != trimmedAtLoad_) {
+        trimmedAtLoad_ = engine_.sceneLoadCount();
+        malloc_trim(0);
+    }
+#endif
+}
 
 }  // namespace wm

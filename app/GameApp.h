@@ -54,6 +54,7 @@ class GameApp {
     std::unique_ptr<Systems> systems_;
     bool started_ = false;
     bool quit_ = false;
+    int trimmedAtLoad_ = 0;  // the scene load after which free memory was last returned
 };
 
 }  // namespace wm

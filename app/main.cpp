@@ -1,5 +1,8 @@
 // wobblemoor: the game in a portrait window, or headless driven by a script.
 #include <CLI/CLI.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +19,18 @@
 #include "engine/platform/Notifications.h"
 #include "game/content/Assets.h"
 
+namespace {
+// Exit code of a start on a data directory another game is using.
+constexpr int kExitDataDirInUse = 3;
+}  // namespace
+
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Large blocks (level meshes) come from their own mappings and go back to the system when
+    // freed: glibc would otherwise raise this threshold after the first frees and serve them
+    // from the heap, which a long session then holds fragmented.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+#endif
     CLI::App cli{"Wobblemoor: shoot the ball, knock over the animals, reach the finish."};
     bool headless = false;
     std::string script;
@@ -65,6 +79,19 @@ int main(int argc, char** argv) {
         std::cout << wm::FormatNotificationList(snapshot, std::chrono::system_clock::now());
         return error.empty() ? 0 : 1;
     }
+
+    // One game per data directory: two would each keep their own copy of the progress, and
+    // the last to write would win.
+    wm::DataDirLock lock(options.dataDir);
+    if (lock.state() == wm::DataDirLock::State::Busy) {
+        std::cerr << "wobblemoor: the data directory " << options.dataDir.string()
+                  << " is in use by another wobblemoor";
+        if (lock.otherPid() > 0) std::cerr << " (process " << lock.otherPid() << ")";
+        std::cerr << "; only one can run on it at a time\n";
+        return kExitDataDirInUse;
+    }
+    if (lock.state() == wm::DataDirLock::State::Failed)
+        std::cerr << "wobblemoor: " << lock.why() << "; running without the lock\n";
 
     if (!headless) {
         windowed.script = script;  // played in the window, drawn as it runs

@@ -1,5 +1,5 @@
 // level_check: loads every level file and reports its errors; exit code 1 when any has one.
-//   level_check [DIR | FILE...]   (default: the assets' Levels folder)
+//   level_check [--budget] [DIR | FILE...]   (default: the assets' Levels folder)
 //   level_check --fair [--levels A-B|N,M,...] [-j J] [--scripts FILE] [--assets DIR]
 // Besides the loader's own checks it holds each level to what the game needs of it: levels
 // numbered 1..N without gaps, a level manager with its five-slot parade ground, a finish
@@ -7,16 +7,24 @@
 // and refuses one where a straight pull of 0.8 to 1.0 along a way ahead, from the start or
 // from a resting place of the level's recorded winning script (the level tests' table,
 // tests/levels/scripts.json), falls into the water or comes to rest within 1 m of a
-// water edge; each way of a fork is tried.
+// water edge; each way of a fork is tried. --budget plays each level headless (a full shot
+// down the track) and refuses one whose frame costs more than 1 ms.
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/Driver.h"
+#include "app/GameApp.h"
 #include "engine/core/Log.h"
+#include "engine/platform/PrefStore.h"
 #include "game/content/Assets.h"
 #include "game/content/LevelChecks.h"
 #include "tools/fairness.h"
@@ -26,9 +34,55 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr double kBudgetMs = 1.0;  // one headless frame of a level, physics and behaviours
+constexpr int kMeasuredFrames = 240;
+
+// Milliseconds of wall time per frame while a full shot rolls down the level: the game on the
+// file alone, its store in memory and no ad networks. The best of three runs, since the
+// machine may be busy with something else.
+double FrameCostMs(const fs::path& file) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const fs::path dir =
+            fs::temp_directory_path() / ("wm-level-budget-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(std::random_device{}()));
+        {
+            GameOptions o;
+            o.dataDir = dir;
+            o.seed = 1;
+            o.configureServices = [](Services& s) {
+                s.prefs = std::make_shared<MemoryPrefStore>();
+                s.ads.reset();
+            };
+            GameApp app(o);
+            app.engine().RegisterResourceFolder(
+                "Levels", CountLevelTemplates,
+                [file](const std::string&) { return LevelTemplateFromFile(file); });
+            app.Start();
+            Driver d(app);
+            for (const char* line : {"wait 0.5", "tap StartButton", "wait 0.2", "shoot 0 1"}) {
+                std::string err = d.Execute(line);
+                if (!err.empty()) {
+                    std::fprintf(stderr, "%s: cannot play it (%s: %s)\n", file.string().c_str(),
+                                 line, err.c_str());
+                    break;
+                }
+            }
+            auto start = std::chrono::steady_clock::now();
+            d.RunFrames(kMeasuredFrames);
+            std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count() / kMeasuredFrames);
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    return best;
+}
+
 int Usage() {
     std::fprintf(stderr,
-                 "usage: level_check [DIR | FILE...]\n"
+                 "usage: level_check [--budget] [DIR | FILE...]\n"
                  "       level_check --fair [--levels A-B|N,M,...] [-j J] [--scripts FILE] "
                  "[--assets DIR]\n");
     return 2;
@@ -40,6 +94,7 @@ int main(int argc, char** argv) {
     Debug::SetEcho(false);
     std::vector<std::string> a(argv + 1, argv + argc);
     bool fair = false;
+    bool budget = false;
     int jobs = 4;
     std::vector<int> levels;
     fs::path scriptsFile =
@@ -52,6 +107,8 @@ int main(int argc, char** argv) {
         const std::string* v = nullptr;
         if (a[i] == "--fair") {
             fair = true;
+        } else if (a[i] == "--budget") {
+            budget = true;
         } else if ((a[i] == "-j" || a[i] == "--jobs") && (v = value())) {
             jobs = std::max(1, std::atoi(v->c_str()));
         } else if (a[i] == "--levels" && (v = value())) {
@@ -81,7 +138,23 @@ int main(int argc, char** argv) {
     }
     for (auto& f : files) {
         auto errs = CheckLevel(f);
-        std::printf("%-40s %s\n", f.filename().string().c_str(), errs.empty() ? "ok" : "ERRORS");
+        std::string cost;
+        if (budget && errs.empty()) {
+            double ms = FrameCostMs(f);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.3f ms a frame", ms);
+            cost = buf;
+            if (ms > kBudgetMs) {
+                char msg[160];
+                std::snprintf(msg, sizeof msg,
+                              "a headless frame costs %.2f ms, over the budget of %.1f ms: fewer "
+                              "moving bodies or colliders",
+                              ms, kBudgetMs);
+                errs.push_back({f.string(), "", msg});
+            }
+        }
+        std::printf("%-40s %-8s %s\n", f.filename().string().c_str(),
+                    errs.empty() ? "ok" : "ERRORS", cost.c_str());
         errors.insert(errors.end(), errs.begin(), errs.end());
     }
     for (auto& e : errors) std::fprintf(stderr, "%s\n", e.Text().c_str());

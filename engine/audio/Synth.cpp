@@ -121,10 +121,16 @@ AudioClipPtr AnimalVoice(int kind) {
         Debug::LogErrorf("Audio: no voice for animal kind {}, using the pop", kind);
         return Pop();
     }
-    return Cached(C().animals[size_t(kind)], [kind] {
-        return AnimalVoice(AnimalPreset(kind),
-                           fmt::format("animal_{:02}_{}", kind, AnimalVoiceLabel(kind)),
-                           uint32_t(kind) + 1u);
+    return Cached(C().animals[size_t(kind)], [kind]() -> AudioClipPtr {
+        std::string name = fmt::format("animal_{:02}_{}", kind, AnimalVoiceLabel(kind));
+        if (!gAudible) {  // a silent clip of the same shape, as for the effects
+            auto clip = std::make_shared<AudioClip>();
+            clip->name = std::move(name);
+            clip->channels = 1;
+            clip->silentFrames = AnimalVoiceFrames(AnimalPreset(kind));
+            return clip;
+        }
+        return AnimalVoice(AnimalPreset(kind), std::move(name), uint32_t(kind) + 1u);
     });
 }
 

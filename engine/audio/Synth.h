@@ -65,6 +65,8 @@ AudioClipPtr MusicLoop();
 AudioClipPtr AnimalVoice(int kind);
 // Renders a voice from parameters (not cached). `seed` fixes its breath noise and wobble.
 AudioClipPtr AnimalVoice(const VoiceParams& params, std::string name = "voice", uint32_t seed = 1);
+// The frames of that clip (one channel), without rendering it.
+size_t AnimalVoiceFrames(const VoiceParams& params);
 // The preset of a kind; out-of-range kinds are logged and get kind 0's preset.
 VoiceParams AnimalPreset(int kind);
 // Short description of a kind's voice ("meow", "quack"...); "?" when out of range.

@@ -92,6 +92,17 @@ std::string_view AnimalVoiceLabel(int kind) {
     return KindInRange(kind) ? Presets()[size_t(kind)].label : "?";
 }
 
+size_t AnimalVoiceFrames(const VoiceParams& in) {
+    // The same pulling into range as AnimalVoice, for the settings that make its length.
+    auto fit = [](float v, float lo, float hi, float fallback) {
+        return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+    };
+    const int calls = std::clamp(in.calls, 1, 8);
+    const int callFrames = Frames(fit(in.length, 0.02f, 3.f, 0.3f));
+    const int gapFrames = Frames(fit(in.gap, 0.f, 1.f, 0.f));
+    return size_t(calls * callFrames + (calls - 1) * gapFrames + Frames(0.02f));
+}
+
 AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed) {
     DenormalGuard flush;
     // Out-of-range settings are pulled back to something that renders.

@@ -1,9 +1,14 @@
 #include "engine/platform/DataDir.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace wm {
@@ -29,5 +34,49 @@ std::filesystem::path DefaultDataDirectory() {
         return fs::path(home) / ".local" / "share" / "wobblemoor";
     return fs::path("wobblemoor-data");
 }
+
+#ifdef __EMSCRIPTEN__
+// A page has its own storage and runs once per tab; nothing to lock.
+DataDirLock::DataDirLock(const std::filesystem::path&) : state_(State::Held) {}
+DataDirLock::~DataDirLock() = default;
+#else
+DataDirLock::DataDirLock(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path file = dir / kFileName;
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        why_ = "cannot open " + file.string() + ": " + std::strerror(errno);
+        return;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        // The holder's process id, for the message of a second start.
+        std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) < 0)
+            why_ = "cannot write " + file.string() + ": " + std::strerror(errno);
+        state_ = State::Held;
+        return;
+    }
+    if (errno == EWOULDBLOCK) {
+        state_ = State::Busy;
+        char buf[32] = {};
+        ssize_t n = ::pread(fd_, buf, sizeof buf - 1, 0);
+        if (n > 0) otherPid_ = std::strtol(buf, nullptr, 10);
+        if (otherPid_ < 0) otherPid_ = 0;
+    } else {
+        why_ = "cannot lock " + file.string() + ": " + std::strerror(errno);
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+DataDirLock::~DataDirLock() {
+    if (fd_ >= 0) ::close(fd_);  // drops the lock
+}
+#endif
 
 }  // namespace wm

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <set>
@@ -197,14 +198,42 @@ SqlitePrefStore::~SqlitePrefStore() {
     }
     cv_.notify_all();
     if (worker_.joinable()) worker_.join();
-    std::lock_guard lock(mu_);
-    if (!waiting_.empty() && db_) {
-        std::string why;
-        if (WriteAll(db_->get(), waiting_, &why)) waiting_.clear();
+    // The quit does not give up at once: space may be back since the worker's last try (its
+    // wait grows to seconds). Open and write again for a bounded time.
+    std::unique_lock lock(mu_);
+    const auto until = std::chrono::steady_clock::now() + options_.quitBudget;
+    while (!waiting_.empty()) {
+        if (db_ && haveImage_) {
+            std::string why;
+            if (WriteAll(db_->get(), waiting_, &why)) {
+                waiting_.clear();
+                break;
+            }
+        }
+        if (TryWrite(lock)) continue;  // reopened: write with the main connection next round
+        if (std::chrono::steady_clock::now() >= until) break;
+        lock.unlock();
+        std::this_thread::sleep_for(std::min(options_.firstRetry, std::chrono::milliseconds(50)));
+        lock.lock();
     }
-    if (!waiting_.empty())
-        Debug::LogErrorf("Preference store {}: {} change(s) could not be saved before exit",
-                         path_.string(), waiting_.size());
+    retryDb_.reset();
+    if (waiting_.empty()) return;
+    // Nothing else keeps them now: say what is lost where the player (or a bug report) sees it.
+    Debug::LogErrorf("Preference store {}: {} change(s) could not be saved before exit",
+                     path_.string(), waiting_.size());
+    std::fprintf(stderr, "wobblemoor: %s could not be written; these values are lost:\n",
+                 path_.c_str());
+    for (auto& [k, v] : waiting_) {
+        std::string value;
+        if (!v)
+            value = "(deleted)";
+        else if (const auto* i = std::get_if<std::int64_t>(&*v))
+            value = std::to_string(*i);
+        else
+            value = fmt::format("\"{}\"", EscapeNonUtf8(std::get<std::string>(*v)));
+        std::fprintf(stderr, "  %s = %s\n", EscapeNonUtf8(k).c_str(), value.c_str());
+    }
+    std::fflush(stderr);
 }
 
 void SqlitePrefStore::Load(sqlite3* db, bool salvage) {
@@ -246,7 +275,6 @@ void SqlitePrefStore::Save(Changes changes) {
 void SqlitePrefStore::Retry() {
     std::unique_lock lock(mu_);
     std::chrono::milliseconds wait = options_.firstRetry;
-    std::unique_ptr<sqlite::Connection> mine;  // the worker's own connection
     while (!stop_) {
         if (waiting_.empty() && db_) {
             wait = options_.firstRetry;
@@ -256,50 +284,54 @@ void SqlitePrefStore::Retry() {
         cv_.wait_for(lock, wait, [&] { return stop_; });
         if (stop_) break;
         wait = std::min(wait * 2, options_.maxRetry);
-        Changes snapshot = waiting_;
-        bool needImage = !haveImage_;
-        lock.unlock();
-        // The disk work happens without the lock, so the game never waits for it.
-        std::string why;
-        std::map<std::string, Value, std::less<>> fileValues;
-        bool ok = false;
-        if (!mine) {
-            std::error_code ec;
-            fs::create_directories(dir_, ec);
-            sqlite::OpenResult r = sqlite::Open(path_, kTable);
-            if (r.status == sqlite::OpenStatus::Ok)
-                mine = std::make_unique<sqlite::Connection>(std::move(r.db));
-        }
-        if (mine && needImage) {
-            // The file could not be read at start: what it holds wins over this run's changes.
-            ReadRows(mine->get(), false, fileValues);
-            for (auto it = snapshot.begin(); it != snapshot.end();)
-                it = fileValues.count(it->first) ? snapshot.erase(it) : std::next(it);
-        }
-        if (mine) ok = WriteAll(mine->get(), snapshot, &why);
-        if (!ok) mine.reset();
-        lock.lock();
-        if (!ok) continue;
-        if (needImage) {
-            for (auto it = waiting_.begin(); it != waiting_.end();)
-                it = fileValues.count(it->first) ? waiting_.erase(it) : std::next(it);
-            for (auto& [k, v] : waiting_)
-                if (v) fileValues.insert_or_assign(k, *v);
-            for (auto& [k, v] : snapshot)
-                if (v) fileValues.insert_or_assign(k, *v);
-            values_ = std::move(fileValues);
-            haveImage_ = true;
-        }
-        for (auto& [k, v] : snapshot)
-            if (auto it = waiting_.find(k); it != waiting_.end() && it->second == v)
-                waiting_.erase(it);
-        if (!db_) db_ = std::move(mine);
-        mine.reset();
-        if (waiting_.empty()) {
-            troubleLogged_ = false;
-            Debug::Logf("Preference store {}: saved again", path_.string());
-        }
+        TryWrite(lock);
     }
+}
+
+bool SqlitePrefStore::TryWrite(std::unique_lock<std::mutex>& lock) {
+    Changes snapshot = waiting_;
+    bool needImage = !haveImage_;
+    lock.unlock();
+    // The disk work happens without the lock, so the game never waits for it.
+    std::string why;
+    std::map<std::string, Value, std::less<>> fileValues;
+    bool ok = false;
+    if (!retryDb_) {
+        std::error_code ec;
+        fs::create_directories(dir_, ec);
+        sqlite::OpenResult r = sqlite::Open(path_, kTable);
+        if (r.status == sqlite::OpenStatus::Ok)
+            retryDb_ = std::make_unique<sqlite::Connection>(std::move(r.db));
+    }
+    if (retryDb_ && needImage) {
+        // The file could not be read at start: what it holds wins over this run's changes.
+        ReadRows(retryDb_->get(), false, fileValues);
+        for (auto it = snapshot.begin(); it != snapshot.end();)
+            it = fileValues.count(it->first) ? snapshot.erase(it) : std::next(it);
+    }
+    if (retryDb_) ok = WriteAll(retryDb_->get(), snapshot, &why);
+    if (!ok) retryDb_.reset();
+    lock.lock();
+    if (!ok) return false;
+    if (needImage) {
+        for (auto it = waiting_.begin(); it != waiting_.end();)
+            it = fileValues.count(it->first) ? waiting_.erase(it) : std::next(it);
+        for (auto& [k, v] : waiting_)
+            if (v) fileValues.insert_or_assign(k, *v);
+        for (auto& [k, v] : snapshot)
+            if (v) fileValues.insert_or_assign(k, *v);
+        values_ = std::move(fileValues);
+        haveImage_ = true;
+    }
+    for (auto& [k, v] : snapshot)
+        if (auto it = waiting_.find(k); it != waiting_.end() && it->second == v) waiting_.erase(it);
+    if (!db_) db_ = std::move(retryDb_);
+    retryDb_.reset();
+    if (waiting_.empty()) {
+        troubleLogged_ = false;
+        Debug::Logf("Preference store {}: saved again", path_.string());
+    }
+    return true;
 }
 
 bool SqlitePrefStore::IsPersistent() {

@@ -71,17 +71,22 @@ class MemoryPrefStore final : public IPrefStore {
 // - A file that cannot be written now (disk full, read-only directory, locked by another
 //   process) is left alone: its values are read where possible, writes wait in memory and a
 //   worker retries them with back-off until they land. One error line says so, one more when
-//   the store is written again.
+//   the store is written again. The quit retries for a bounded time before it gives up.
 // Writes inside BeginBatch()/CommitBatch() land together in one transaction.
 class SqlitePrefStore final : public IPrefStore {
   public:
     struct Options {
         std::chrono::milliseconds firstRetry{50};  // wait before retrying waiting writes
         std::chrono::milliseconds maxRetry{5000};  // the wait doubles up to this
+        // How long the quit goes on opening the file and writing what waits; what still
+        // waits then is printed on standard error, key by key. With the analytics queue's
+        // own (SqliteQueue::kQuitBudget), a quit waits 2 s at most.
+        std::chrono::milliseconds quitBudget{1500};
     };
     explicit SqlitePrefStore(const std::filesystem::path& dir) : SqlitePrefStore(dir, Options{}) {}
     SqlitePrefStore(const std::filesystem::path& dir, Options options);
-    // Stops the worker and makes one last attempt at the waiting writes.
+    // Stops the worker and writes what waits, retrying the open and the writes for up to
+    // Options::quitBudget; what cannot be written is printed on standard error.
     ~SqlitePrefStore() override;
     SqlitePrefStore(const SqlitePrefStore&) = delete;
     SqlitePrefStore& operator=(const SqlitePrefStore&) = delete;
@@ -111,12 +116,17 @@ class SqlitePrefStore final : public IPrefStore {
     void Put(std::string_view key, std::optional<Value> v);  // with mu_ held
     void Save(Changes changes);                              // with mu_ held
     void Retry();
+    // One attempt (worker, or the quit once the worker is gone) at the waiting writes through
+    // retryDb_, opened when needed; on success the main connection is set if it was not. Takes
+    // `lock` (on mu_) held, drops it for the disk work. True when the writes landed.
+    bool TryWrite(std::unique_lock<std::mutex>& lock);
 
     std::filesystem::path dir_, path_;
     Options options_;
     std::mutex mu_;
     std::condition_variable cv_;
-    std::unique_ptr<sqlite::Connection> db_;  // the main connection, null while in trouble
+    std::unique_ptr<sqlite::Connection> db_;       // the main connection, null while in trouble
+    std::unique_ptr<sqlite::Connection> retryDb_;  // the retrying side's own connection
     std::map<std::string, Value, std::less<>> values_;  // every value, as this run sees it
     Changes waiting_;                                   // not yet in the file
     Changes batch_;

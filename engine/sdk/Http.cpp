@@ -239,6 +239,13 @@ HttpResponse HttpClient::Send(const HttpRequest& req) {
     } else if (t.tooLarge) {
         res.failure = F::TooLarge;
         res.error = t.tooLargeWhat;
+    } else if (result == CURLE_OUT_OF_MEMORY && res.body.empty()) {
+        // libcurl's answer to one header line past its own limit (100 KB), before any body.
+        res.failure = F::TooLarge;
+        res.error = fmt::format(
+            "the answer's headers are larger than {} bytes (one line is longer than the HTTP "
+            "library takes)",
+            req.maxHeaderBytes);
     } else if (result == CURLE_FILESIZE_EXCEEDED) {
         res.failure = F::TooLarge;
         res.error = fmt::format("the answer is larger than {} bytes", req.maxBodyBytes);

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/platform/SqliteFile.h"
@@ -64,7 +66,8 @@ bool InsertAll(sqlite3* db, const std::vector<Row>& rows, bool keepIds, std::str
 }
 }  // namespace
 
-SqliteQueue::SqliteQueue(const fs::path& file) : file_(file) {
+SqliteQueue::SqliteQueue(const fs::path& file, std::chrono::milliseconds quitBudget)
+    : file_(file), quitBudget_(quitBudget) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     sqlite::OpenResult r;
@@ -110,20 +113,42 @@ SqliteQueue::SqliteQueue(const fs::path& file) : file_(file) {
 }
 
 SqliteQueue::~SqliteQueue() {
-    Retry();
+    // Records still in memory get a few more tries: space may be back since the last one.
+    const auto until = std::chrono::steady_clock::now() + quitBudget_;
+    while (!Retry() && Unstored() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard lock(mu_);
-    if (!unsaved_.empty() || !persistent_) {
-        std::int64_t left = static_cast<std::int64_t>(unsaved_.size());
-        if (!persistent_ && db_) {
-            sqlite3_reset(count_);
-            if (sqlite3_step(count_) == SQLITE_ROW) left += sqlite3_column_int64(count_, 0);
-            sqlite3_reset(count_);
-        }
-        if (left > 0)
+    if (!FlushRemovals(nullptr))
+        Debug::LogErrorf(
+            "Queue {}: {} delivered record(s) could not be removed ({}); the next run delivers "
+            "them again",
+            file_.string(), CountPending(), removeWhy_);
+    {
+        std::int64_t left = UnstoredLocked();
+        if (left > 0) {
             Debug::LogErrorf("Queue {}: {} record(s) could not be stored before exit",
                              file_.string(), left);
+            std::fprintf(stderr, "wobblemoor: %s could not be written; %lld record(s) lost\n",
+                         file_.c_str(), static_cast<long long>(left));
+        }
     }
     Finalize();
+}
+
+std::int64_t SqliteQueue::Unstored() {
+    std::lock_guard lock(mu_);
+    return UnstoredLocked();
+}
+
+// Records not in the file: waiting in memory, or in the memory database while the file fails.
+std::int64_t SqliteQueue::UnstoredLocked() {
+    std::int64_t left = static_cast<std::int64_t>(unsaved_.size());
+    if (!persistent_ && db_) {
+        sqlite3_reset(count_);
+        if (sqlite3_step(count_) == SQLITE_ROW) left += sqlite3_column_int64(count_, 0);
+        sqlite3_reset(count_);
+    }
+    return left;
 }
 
 bool SqliteQueue::OpenMemory() {
@@ -198,6 +223,10 @@ bool SqliteQueue::Retry() {
         sqlite::OpenResult r = sqlite::Open(file_, kTable);
         if (r.status != sqlite::OpenStatus::Ok) return false;
         std::vector<Row> rows = db_ ? ReadRows(db_, false) : std::vector<Row>{};
+        // Records removed by the caller are not carried over (the memory database never
+        // refuses a removal, so this is a guard only).
+        std::erase_if(rows, [&](const Row& r) { return IsPending(r.id); });
+        pending_.clear();
         for (std::string& b : unsaved_) rows.push_back({0, std::move(b)});
         unsaved_.clear();
         if (!InsertAll(r.db.get(), rows, false, &why)) {
@@ -239,30 +268,96 @@ std::vector<SqliteQueue::Item> SqliteQueue::Peek(int max) {
     std::vector<Item> out;
     if (!db_ || max <= 0) return out;
     sqlite3_reset(peek_);
-    sqlite3_bind_int(peek_, 1, max);
+    // Records waiting for removal are read past, not handed out again.
+    sqlite3_bind_int64(peek_, 1, std::int64_t{max} + CountPending());
     int rc;
-    while ((rc = sqlite3_step(peek_)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(peek_)) == SQLITE_ROW && out.size() < static_cast<size_t>(max)) {
+        std::int64_t id = sqlite3_column_int64(peek_, 0);
+        if (IsPending(id)) continue;
         const unsigned char* t = sqlite3_column_text(peek_, 1);
         int n = sqlite3_column_bytes(peek_, 1);
-        out.push_back({sqlite3_column_int64(peek_, 0),
-                       t ? std::string(reinterpret_cast<const char*>(t), size_t(n)) : ""});
+        out.push_back({id, t ? std::string(reinterpret_cast<const char*>(t), size_t(n)) : ""});
     }
+    if (rc == SQLITE_ROW) rc = SQLITE_DONE;  // stopped at `max`
     if (rc != SQLITE_DONE)
         Debug::LogErrorf("Queue {}: cannot read: {}", file_.string(), sqlite3_errmsg(db_));
     sqlite3_reset(peek_);
     return out;
 }
 
-void SqliteQueue::Remove(std::int64_t first, std::int64_t last) {
+bool SqliteQueue::Remove(std::int64_t first, std::int64_t last) {
     std::lock_guard lock(mu_);
-    if (!db_) return;
+    if (!db_) return false;
+    if (first > last) return true;
+    pending_.emplace_back(first, last);
+    return FlushRemovals(nullptr);
+}
+
+bool SqliteQueue::RemovePending(std::int64_t* removed) {
+    std::lock_guard lock(mu_);
+    return FlushRemovals(removed);
+}
+
+std::int64_t SqliteQueue::PendingRemoval() {
+    std::lock_guard lock(mu_);
+    return CountPending();
+}
+
+bool SqliteQueue::IsPending(std::int64_t id) const {
+    for (auto [a, b] : pending_)
+        if (id >= a && id <= b) return true;
+    return false;
+}
+
+// Every waiting removal in one transaction: all of them land or none.
+bool SqliteQueue::FlushRemovals(std::int64_t* removed) {
+    if (removed) *removed = 0;
+    if (pending_.empty()) return true;
+    if (!db_) return false;
+    std::string why;
+    if (!sqlite::Exec(db_, "BEGIN IMMEDIATE", &why)) {
+        removeWhy_ = why;
+        return false;
+    }
+    std::int64_t n = 0;
+    bool ok = true;
+    for (auto [a, b] : pending_) {
+        sqlite3_reset(remove_);
+        sqlite3_bind_int64(remove_, 1, a);
+        sqlite3_bind_int64(remove_, 2, b);
+        if (sqlite3_step(remove_) != SQLITE_DONE) {
+            why = sqlite3_errmsg(db_);
+            ok = false;
+            break;
+        }
+        n += sqlite3_changes64(db_);
+    }
     sqlite3_reset(remove_);
-    sqlite3_bind_int64(remove_, 1, first);
-    sqlite3_bind_int64(remove_, 2, last);
-    if (sqlite3_step(remove_) != SQLITE_DONE)
-        Debug::LogErrorf("Queue {}: cannot remove records: {}", file_.string(),
-                         sqlite3_errmsg(db_));
-    sqlite3_reset(remove_);
+    if (ok && sqlite::Exec(db_, "COMMIT", &why)) {
+        pending_.clear();
+        if (removed) *removed = n;
+        return true;
+    }
+    sqlite::Exec(db_, "ROLLBACK", nullptr);
+    removeWhy_ = why;
+    return false;
+}
+
+std::int64_t SqliteQueue::CountPending() {
+    if (pending_.empty() || !db_) return 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM queue WHERE id BETWEEN ?1 AND ?2", -1, &st,
+                           nullptr) != SQLITE_OK)
+        return 0;
+    std::int64_t n = 0;
+    for (auto [a, b] : pending_) {
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, a);
+        sqlite3_bind_int64(st, 2, b);
+        if (sqlite3_step(st) == SQLITE_ROW) n += sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    return n;
 }
 
 std::int64_t SqliteQueue::Count() {
@@ -272,7 +367,7 @@ std::int64_t SqliteQueue::Count() {
     sqlite3_reset(count_);
     n += sqlite3_step(count_) == SQLITE_ROW ? sqlite3_column_int64(count_, 0) : 0;
     sqlite3_reset(count_);
-    return n;
+    return n - CountPending();
 }
 
 }  // namespace wm

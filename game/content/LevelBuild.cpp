@@ -203,30 +203,45 @@ int CountLevelTemplates() {
 }
 
 std::optional<PrefabFactory> LoadLevelTemplate(const std::string& name) {
-    fs::path file = AssetsDir() / "Levels" / (name + ".json");
+    return LevelTemplateFromFile(AssetsDir() / "Levels" / (name + ".json"));
+}
+
+std::optional<PrefabFactory> LevelTemplateFromFile(const fs::path& file) {
     // A parsed level is immutable: every reload of an unchanged file shares it. A file that
-    // changed (size or time) is read again; one with errors is never kept.
+    // changed (size or time) is read again; one with errors is never kept. Only the levels
+    // played last are kept (a restart or a return is free), so a long session does not end up
+    // holding every level's meshes.
+    constexpr size_t kKeptLevels = 3;
     struct Cached {
         fs::file_time_type time;
         uintmax_t size = 0;
         std::shared_ptr<const LevelDef> level;
+        std::uint64_t used = 0;
     };
     static std::map<fs::path, Cached> cache;
+    static std::uint64_t uses = 0;
     std::error_code timeEc, sizeEc;
     fs::file_time_type time = fs::last_write_time(file, timeEc);
     uintmax_t size = fs::file_size(file, sizeEc);
     std::shared_ptr<const LevelDef> level;
     if (auto it = cache.find(file); it != cache.end() && !timeEc && !sizeEc &&
-                                    it->second.time == time && it->second.size == size)
+                                    it->second.time == time && it->second.size == size) {
         level = it->second.level;
+        it->second.used = ++uses;
+    }
     if (!level) {
         std::vector<LevelError> errors;
         level = ParseLevelFile(file, errors);
         for (auto& e : errors) Debug::LogError("level " + e.Text());
         if (level && !timeEc && !sizeEc)
-            cache[file] = {time, size, level};
+            cache[file] = {time, size, level, ++uses};
         else
             cache.erase(file);
+        while (cache.size() > kKeptLevels)
+            cache.erase(std::min_element(cache.begin(), cache.end(), [](auto& a, auto& b) {
+                return a.second.used < b.second.used;
+            }));
+        DropUnusedLevelMeshes();
     }
     if (!level) return std::nullopt;
     return PrefabFactory([level](Scene& scene, Transform* parent) -> GameObject* {

@@ -99,6 +99,11 @@ struct LevelDef {
     leveldef::Opening opening;
 };
 
+// Forgets the shape meshes and models built for levels that nothing holds any more (no level
+// definition, no object in a scene), so those caches stay the size of the levels in use.
+// Returns how many entries it dropped. Main thread only.
+size_t DropUnusedLevelMeshes();
+
 namespace leveldef {
 
 // Reports one problem at a JSON pointer (and the object it belongs to, if any).

@@ -20,6 +20,8 @@ int CountLevelTemplates();
 // The factory of template `name` ("Level 3"), or nothing when the file is missing or has
 // errors (each logged as "FILE: PLACE: message").
 std::optional<PrefabFactory> LoadLevelTemplate(const std::string& name);
+// The same for any level file (the level checker measures files outside the assets).
+std::optional<PrefabFactory> LevelTemplateFromFile(const std::filesystem::path& file);
 
 // One problem in a level file. `place` is a JSON pointer ("/objects/2/behaviours/0/_Speed"),
 // with the object path in brackets where one applies, or "line L, column C" for bad JSON.

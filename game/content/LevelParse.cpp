@@ -170,10 +170,17 @@ std::string PointerKey(std::string_view key) {
 
 // ---------------------------------------------------------------- parsing
 
+// Meshes of the primitive shapes by shape and size, main thread only.
+std::map<std::string, MeshPtr>& ShapeMeshes() {
+    static std::map<std::string, MeshPtr> cache;
+    return cache;
+}
+
 constexpr float kMaxCoordinate = 1e5f;
 constexpr int kMaxDepth = 64;  // objects inside objects; deeper files are refused, not recursed
 constexpr int kMaxJsonDepth = 512;  // arrays and objects inside each other, checked before parsing
 constexpr int kMaxObjects = 1000;   // objects of one file (its models' parts not counted)
+constexpr size_t kMaxMovingBodies = 64;  // rigid bodies that are not kinematic
 
 class Parser {
   public:
@@ -534,7 +541,7 @@ class Parser {
     bool ShapeOf(const std::string& shape, Vec3 size, const std::string& ptr, ObjectDef& obj,
                  ColliderSpec& fit) {
         using namespace Primitives;
-        static std::map<std::string, MeshPtr> cache;  // main thread only
+        auto& cache = ShapeMeshes();
         static const std::vector<std::string> shapes = {"box",  "bevelbox", "sphere", "cylinder",
                                                         "cone", "capsule",  "wedge",  "plane"};
         if (std::find(shapes.begin(), shapes.end(), shape) == shapes.end()) {
@@ -917,9 +924,65 @@ std::string LineColumn(const std::string& text, size_t byte) {
     return fmt::format("line {}, column {}", line, col);
 }
 
+// A key written twice in one object: nlohmann keeps the last and says nothing, so a second
+// "position" would move an object with no error. The text is valid JSON (parsed already).
+struct DuplicateKey {
+    size_t at = 0, firstAt = 0;  // byte offsets of the second and the first
+    std::string key;
+};
+
+std::vector<DuplicateKey> DuplicateKeys(const std::string& text, size_t max) {
+    struct Frame {
+        bool object = false;
+        bool expectKey = false;
+        std::map<std::string, size_t, std::less<>> keys;
+    };
+    std::vector<Frame> stack;
+    std::vector<DuplicateKey> out;
+    for (size_t i = 0; i < text.size() && out.size() < max; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const size_t start = i;
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            if (stack.empty() || !stack.back().object || !stack.back().expectKey) continue;
+            stack.back().expectKey = false;
+            std::string_view raw(text.data() + start, std::min(i, text.size() - 1) - start + 1);
+            std::string key;
+            if (raw.find('\\') == std::string_view::npos) {
+                key = raw.substr(1, raw.size() - 2);
+            } else {
+                Json decoded = Json::parse(raw, nullptr, false);
+                key = decoded.is_string() ? decoded.get<std::string>() : std::string(raw);
+            }
+            auto [it, fresh] = stack.back().keys.emplace(std::move(key), start);
+            if (!fresh) out.push_back({start, it->second, it->first});
+        } else if (c == '{' || c == '[') {
+            stack.push_back({c == '{', c == '{', {}});
+        } else if ((c == '}' || c == ']') && !stack.empty()) {
+            stack.pop_back();
+        } else if (c == ',' && !stack.empty() && stack.back().object) {
+            stack.back().expectKey = true;
+        }
+    }
+    return out;
+}
+
+// Rigid bodies the physics moves (not kinematic), the level's own and its children's.
+void MovingBodies(const ObjectDef& d, std::vector<const ObjectDef*>& out) {
+    if (d.body && !d.body->kinematic) out.push_back(&d);
+    for (const ObjectDef& c : d.children) MovingBodies(c, out);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- entry points
+
+size_t DropUnusedLevelMeshes() {
+    size_t n =
+        std::erase_if(ShapeMeshes(), [](const auto& kv) { return kv.second.use_count() <= 1; });
+    return n + models::DropUnusedSettingModels() + models::DropUnusedPropModels();
+}
 
 std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::string& file,
                                            std::vector<LevelError>& errors) {
@@ -943,6 +1006,14 @@ std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::s
         return nullptr;
     }
     size_t before = errors.size();
+    constexpr size_t kMaxDuplicatesReported = 20;
+    for (const DuplicateKey& d : DuplicateKeys(text, kMaxDuplicatesReported)) {
+        std::string first = LineColumn(text, d.firstAt);
+        errors.push_back({file, LineColumn(text, d.at),
+                          ClipQuotes(fmt::format("duplicate key \"{}\" (first on {}): a key is "
+                                                 "written once in an object",
+                                                 d.key, first.substr(0, first.find(','))))});
+    }
     Parser p(file, errors);
     auto level = std::make_shared<LevelDef>();
     level->file = file;
@@ -976,6 +1047,16 @@ std::shared_ptr<const LevelDef> ParseLevel(const std::string& text, const std::s
             root.children.emplace_back();
             p.ObjectOf(objs[i], "/objects/" + std::to_string(i), root.children.back(), "");
         }
+    }
+    // Every body the physics moves costs each step, awake or settling: a level carries a few.
+    std::vector<const ObjectDef*> moving;
+    MovingBodies(root, moving);
+    if (moving.size() > kMaxMovingBodies) {
+        const ObjectDef& past = *moving[kMaxMovingBodies];
+        p.Error(past.pointer, &past,
+                fmt::format("the level has {} moving rigid bodies, more than {}; make the others "
+                            "fixed (no \"rigidbody\") or kinematic",
+                            moving.size(), kMaxMovingBodies));
     }
     ResolveReferences(root, [&](const std::string& pointer, const ObjectDef* at,
                                 const std::string& message) { p.Error(pointer, at, message); });

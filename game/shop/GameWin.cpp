@@ -58,17 +58,46 @@ bool GameWin::IsInterstitialLevel(int level, int frequency) {
 
 std::string GameWin::PercentText(int percent) { return fmt::format("{0}%", percent); }
 
+int GameWin::MeterAfterWin(int start) {
+    int reached = std::min(start + kPercentPerWin, 100);
+    return reached == 100 ? 0 : reached;  // the gift takes a full meter and leaves it empty
+}
+
 void GameWin::OnEnable() {
-    // 1. The win is reported with the number the player saw.
+    // Everything the win changes is worked out first and stored in one transaction before
+    // anything is reported or shown: a quit or a kill from here on keeps the whole win, and an
+    // event never reports a win the store does not hold.
     int level = Helper::CurrentLevelNumber;
+    int frequency = Helper::ShowIntertisilaAdsNumber;
+    GameManager* gm = GameManager::I.Get();
+    if (!gm) Debug::LogError("level complete: no game flow controller; showing the meter");
+    allOpen_ = gm && gm->CheckIfAllRegularBallSkinOpen() && gm->CheckIfAllRegularAnimalSkinOpen();
+    fillFrom_ = allOpen_ ? 0 : StoredPercentage();
+    // Drawn before the template below, in the order the screen has always drawn them.
+    emojiIndex_ = allOpen_ && _Emoji.Get() && !EmojiList.empty()
+                      ? Random::Range(0, static_cast<int>(EmojiList.size()))
+                      : -1;
+    {
+        StoreTransaction together;
+        // The meter's step is the value the fill ends on (0 when it hands over to the gift);
+        // the fill only shows it.
+        if (!allOpen_) Helper::CurrentPercentage = MeterAfterWin(fillFrom_);
+        Helper::CurrentLevel += 1;
+        Helper::CurrentLevelNumber += 1;
+        // Past the last template every win draws a template other than the last one.
+        int templates = Resources::CountFolder(kLevelFolder);
+        if (Helper::CurrentLevelNumber > templates)
+            Helper::CurrentLevel = templates > 1 ? Random::Range(1, templates) : 1;
+    }
+
+    // The win is reported with the number the player saw.
     if (FireBaseEventsManager::I)
         FireBaseEventsManager::I->LevelComplete(level);
     else
         Debug::LogErrorf("level complete: no analytics events manager; level {} not reported",
                          level);
 
-    // 2. The interstitial rule, with both values read before the counters move.
-    int frequency = Helper::ShowIntertisilaAdsNumber;
+    // The interstitial rule, with both values as they were before the counters moved.
     if (frequency == 0) Debug::Logf("level complete: interstitial frequency is 0; none shown");
     if (IsInterstitialLevel(level, frequency)) {
         if (AdsManager::I)
@@ -77,54 +106,35 @@ void GameWin::OnEnable() {
             Debug::LogError("level complete: no ad manager; no interstitial asked for");
     }
 
-    // 3 and 4.
     PlaySound(SoundsName::GameWin);
     if (GameObject* b = _ContinueButton.Get()) b->transform().SetLocalScale(Vec3::zero());
 
-    // 5. Meter or emoji.
     SetCurrentData();
-
-    // 6. The counters, stored before the fill ends, in one transaction.
-    StoreTransaction together;
-    Helper::CurrentLevel += 1;
-    Helper::CurrentLevelNumber += 1;
-
-    // 7. Past the last template every win draws a template other than the last one.
-    int templates = Resources::CountFolder(kLevelFolder);
-    if (Helper::CurrentLevelNumber > templates) {
-        Helper::CurrentLevel = templates > 1 ? Random::Range(1, templates) : 1;
-    }
 }
 
+// Meter or emoji, as worked out when the screen was shown.
 void GameWin::SetCurrentData() {
-    GameManager* gm = GameManager::I.Get();
-    bool allOpen =
-        gm && gm->CheckIfAllRegularBallSkinOpen() && gm->CheckIfAllRegularAnimalSkinOpen();
-    if (!gm) Debug::LogError("level complete: no game flow controller; showing the meter");
-
-    if (allOpen) {
+    if (allOpen_) {
         if (GameObject* g = _ShowEmoji.Get()) g->SetActive(true);
         Hide(_ShowGift);
         if (Image* emoji = _Emoji.Get()) {
             emoji->transform().SetLocalScale(Vec3::zero());
-            if (!EmojiList.empty())
-                emoji->sprite = EmojiList[static_cast<size_t>(
-                    Random::Range(0, static_cast<int>(EmojiList.size())))];
+            if (emojiIndex_ >= 0 && static_cast<size_t>(emojiIndex_) < EmojiList.size())
+                emoji->sprite = EmojiList[static_cast<size_t>(emojiIndex_)];
             Tweens::DOScale(emoji->transform(), Vec3::one(), 0.5f).SetEase(Ease::OutBack);
         }
         if (GameObject* b = _ContinueButton.Get())
             Tweens::DOScale(b->transform(), Vec3::one(), 1.f).SetEase(Ease::OutBounce);
         return;
     }
-
     if (GameObject* g = _ShowGift.Get()) g->SetActive(true);
     Hide(_ShowEmoji);
-    if (Text* t = _PercentageText.Get()) t->text = PercentText(Helper::CurrentPercentage);
+    if (Text* t = _PercentageText.Get()) t->text = PercentText(fillFrom_);
     StartCoroutine(FillGift());
 }
 
 Routine GameWin::FillGift() {
-    int start = StoredPercentage();
+    const int start = fillFrom_;
     if (Image* fill = _FillImage.Get()) fill->SetFillAmount(static_cast<float>(start) / 100.f);
     float a = static_cast<float>(start);
     float t = a + static_cast<float>(kPercentPerWin);
@@ -134,17 +144,14 @@ Routine GameWin::FillGift() {
         if (Text* text = _PercentageText.Get()) text->text = PercentText(static_cast<int>(a));
         co_await WaitForSeconds{kStepSeconds};
     }
-    int reached = static_cast<int>(a);
-    Helper::CurrentPercentage = reached;
-
-    if (reached != 100) {
+    // The value reached was stored with the win's counters.
+    if (static_cast<int>(a) != 100) {
         if (GameObject* b = _ContinueButton.Get())
             Tweens::DOScale(b->transform(), Vec3::one(), 1.f).SetEase(Ease::OutBounce);
         co_return;
     }
 
     // The fifth win since the last gift: the gift screen takes over.
-    Helper::CurrentPercentage = 0;
     int32_t n = FindRandomLockRegularSkin();
     UIManager* ui = UIManager::I.Get();
     if (!ui) {

@@ -1,7 +1,7 @@
-// The level-complete screen: each time it is shown it reports the win, may show an
-// interstitial, advances the level counters (with the template wrap-around) and fills the
-// gift meter by 20, handing over to the gift screen at 100; with every regular skin open it
-// shows an emoji instead of the meter.
+// The level-complete screen: each time it is shown it stores the win (the level counters, with
+// the template wrap-around, and the gift meter's step of 20 together), reports it, may show an
+// interstitial and fills the meter up to the stored step, handing over to the gift screen at
+// 100; with every regular skin open it shows an emoji instead of the meter.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +41,18 @@ class GameWin : public Behaviour {
     static bool IsInterstitialLevel(int level, int frequency);
     // "{0}%".
     static std::string PercentText(int percent);
+    // The meter stored by a win from `start`: 20 more, and 0 when that fills it (the gift).
+    static int MeterAfterWin(int start);
 
   private:
     void SetCurrentData();
     int32_t FindRandomLockRegularSkin();
     Routine FillGift();
+
+    // Worked out when the screen is shown, before the win is stored.
+    bool allOpen_ = false;  // every regular skin open: the emoji instead of the meter
+    int fillFrom_ = 0;      // the meter before the win, where the fill starts
+    int emojiIndex_ = -1;   // the picture drawn from EmojiList
 };
 
 }  // namespace wm

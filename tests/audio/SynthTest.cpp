@@ -96,6 +96,8 @@ TEST(Synth, AnimalVoicesAreAudibleUnclippedAndShort) {
         EXPECT_GT(clip->Rms(), 0.05f);
         EXPECT_NE(Synth::AnimalVoiceLabel(kind), "?");
         EXPECT_NE(clip->name.find(Synth::AnimalVoiceLabel(kind)), std::string::npos);
+        // Where nothing hears it, the silent stand-in has exactly this length.
+        EXPECT_EQ(Synth::AnimalVoiceFrames(Synth::AnimalPreset(kind)), clip->frames());
     }
 }
 

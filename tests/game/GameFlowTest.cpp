@@ -128,6 +128,16 @@ TEST(Driver, MalformedCommandsAreErrors) {
                             "nonsense", "state now"})
         EXPECT_NE(g.Try(bad), "") << bad;
     EXPECT_EQ(g.Try("# only a comment"), "");
+    // Numbers out of range are refused before any frame runs, with the limit in the error.
+    const long long frame = g.State()["frame"];
+    for (const char* huge : {"frames 10000001", "frames 99999999999999999999", "frames 1e9",
+                             "wait 1000001", "wait 1e308", "wait -0.5", "wait nan", "wait inf"}) {
+        std::string err = g.Try(huge);
+        EXPECT_NE(err.find(huge[0] == 'f' ? "from 0 to 10000000" : "from 0 to 1000000"),
+                  std::string::npos)
+            << huge << ": " << err;
+    }
+    EXPECT_EQ(g.State()["frame"], frame);
     std::istringstream script("frames 2\nstate\nbogus 1\nstate\n");
     std::ostringstream out, err;
     EXPECT_EQ(g.driver->Run(script, out, err), 2);

@@ -1,5 +1,7 @@
-// Level files written to hurt: nesting deep enough to blow a stack, more objects than a frame can
-// carry, huge names and keys. Each gets short errors naming the file and the place.
+// Level files written to hurt: nesting deep enough to blow a stack, more objects or moving bodies
+// than a frame can carry, huge names and keys, a key written twice. Each gets short errors naming
+// the file and the place.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +17,7 @@ struct HostileLevel {
     const char* name;
     std::string (*text)();
     const char* message;  // part of the first error
+    const char* place;    // the start of its place ("" for any)
 };
 
 std::string DeepArrays() {
@@ -44,12 +47,39 @@ std::string LongBadToken() {
     return R"({"objects": [{"name": ")" + std::string(100000, 'n') + "\x01" + R"("}]})";
 }
 
+// A level a designer could save by mistake: a key written twice (the last would win silently).
+std::string DuplicatePosition() {
+    return "{\"objects\": [\n"
+           "  {\"name\": \"a\", \"shape\": \"box\",\n"
+           "   \"position\": [0, 0, 1],\n"
+           "   \"position\": [0, 0, 9]}\n"
+           "]}";
+}
+
+// `n` boxes stacked up, each a rigid body the physics moves.
+std::string StackedBoxes(int n) {
+    std::string t = R"({"objects": [)";
+    for (int i = 0; i < n; ++i) {
+        if (i) t += ',';
+        t += fmt::format(R"({{"name": "box{}", "shape": "box", "collider": "box", )"
+                         R"("rigidbody": {{"mass": 0.4}}, "position": [0, {}, 10]}})",
+                         i, i + 0.5);
+    }
+    return t + "]}";
+}
+
 const HostileLevel kLevels[] = {
-    {"nested_arrays", DeepArrays, "nests deeper than 512 levels"},
-    {"nine_thousand_objects", ManyObjects, "more than 1000 objects"},
-    {"long_shape_name", LongShapeName, "unknown shape"},
-    {"long_key", LongKey, ""},
-    {"long_bad_token", LongBadToken, "bad JSON"},
+    {"nested_arrays", DeepArrays, "nests deeper than 512 levels", ""},
+    {"nine_thousand_objects", ManyObjects, "more than 1000 objects", ""},
+    {"long_shape_name", LongShapeName, "unknown shape", ""},
+    {"long_key", LongKey, "", ""},
+    {"long_bad_token", LongBadToken, "bad JSON", ""},
+    {"duplicate_key", DuplicatePosition, "duplicate key \"position\" (first on line 3)",
+     "line 4, column 4"},
+    {"sixty_five_moving_bodies", [] { return StackedBoxes(65); },
+     "65 moving rigid bodies, more than 64", "/objects/64 [box64]"},
+    {"nine_hundred_fifty_stacked_boxes", [] { return StackedBoxes(950); },
+     "950 moving rigid bodies", "/objects/64"},
 };
 
 class HostileLevelFile : public ::testing::TestWithParam<HostileLevel> {};
@@ -62,6 +92,7 @@ TEST_P(HostileLevelFile, IsRefusedWithShortErrorsNamingTheFileAndPlace) {
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors[0].message.find(GetParam().message), std::string::npos)
         << errors[0].Text().substr(0, 400);
+    EXPECT_EQ(errors[0].place.rfind(GetParam().place, 0), 0u) << errors[0].place;
     EXPECT_LE(errors.size(), 3u);
     for (const LevelError& e : errors) {
         EXPECT_EQ(e.file, "Level 99.json");

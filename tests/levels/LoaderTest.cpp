@@ -283,3 +283,41 @@ TEST_F(LoaderTest, LevelFilesMustBeNumberedWithoutGaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long session plays level after level: the loader keeps the levels played last (a restart
+// shares them), and the meshes built for the others are freed, not cached for ever.
+TEST_F(LoaderTest, OnlyTheLevelsPlayedLastKeepTheirMeshes) {
+    TempDir dir;
+    auto file = [&](int n) { return dir.path() / fmt::format("Level {}.json", n); };
+    for (int n = 1; n <= 5; ++n)  // each with a box of its own size: a mesh no other shares
+        Write(file(n), fmt::format(R"({{"objects": [{{"name": "Box", "shape": "box",
+                                       "size": [1.{0}{0}, 1, 1]}}]}})",
+                                   n));
+    auto boxMesh = [&](int n) {
+        std::optional<PrefabFactory> f = LevelTemplateFromFile(file(n));
+        EXPECT_TRUE(f);
+        if (!f) return MeshPtr{};
+        GameObject* root = nullptr;
+        {
+            ConstructionScope scope;
+            root = (*f)(engine.activeScene(), nullptr);
+        }
+        MeshPtr mesh = root->transform().Find("Box")->GetComponent<MeshRenderer>()->mesh;
+        Destroy(root);
+        engine.Frame(0.02f);
+        return mesh;
+    };
+    MeshPtr first = boxMesh(1);
+    ASSERT_TRUE(first);
+    std::weak_ptr<const MeshData> firstSeen = first;
+    EXPECT_EQ(boxMesh(1), first) << "played again: the same level, the same mesh";
+    first.reset();
+    EXPECT_FALSE(firstSeen.expired()) << "kept while level 1 is among the last played";
+    for (int n = 2; n <= 4; ++n) boxMesh(n);
+    EXPECT_TRUE(firstSeen.expired()) << "three other levels later, level 1 is forgotten";
+    EXPECT_TRUE(boxMesh(1)) << "and read again when it comes back";
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 // An SQLite file layer that can fail the way a machine does: a full disk, no room for the WAL
-// index, a read-only directory. Installed as the default layer of the test process; with every
-// switch off it only passes calls through.
+// index, a read-only directory, a run of refused writes. Installed as the default layer of the
+// test process; with every switch off it only passes calls through.
 #pragma once
 
 #include <sqlite3.h>
@@ -14,6 +14,8 @@ struct FaultyVfs {
     static inline std::atomic<bool> diskFull{false};  // every write fails with SQLITE_FULL
     static inline std::atomic<bool> noShm{false};     // the WAL index cannot be made
     static inline std::atomic<bool> readOnly{false};  // files open read-only, none is created
+    static inline std::atomic<int> refuseWrites{0};   // the next N writes fail with SQLITE_FULL
+    static inline std::atomic<int> refused{0};        // writes refused by refuseWrites so far
 
     // Makes it the default layer (once per process) and turns every switch off.
     static void Install() {
@@ -30,7 +32,10 @@ struct FaultyVfs {
         (void)done;
         Reset();
     }
-    static void Reset() { diskFull = noShm = readOnly = false; }
+    static void Reset() {
+        diskFull = noShm = readOnly = false;
+        refuseWrites = refused = 0;
+    }
 
   private:
     struct File {
@@ -63,6 +68,10 @@ struct FaultyVfs {
     }
     static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
         if (diskFull) return SQLITE_FULL;
+        if (refuseWrites.load() > 0 && refuseWrites.fetch_sub(1) > 0) {
+            ++refused;
+            return SQLITE_FULL;
+        }
         return R(f)->pMethods->xWrite(R(f), b, n, o);
     }
     static int Truncate(sqlite3_file* f, sqlite3_int64 s) {

@@ -94,6 +94,49 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StoreTroubleAtStart,
                                                         [] { FaultyVfs::readOnly = true; }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Space comes back just before the player quits, long before the worker's next try: the quit
+// opens the file itself and everything of the run lands.
+TEST_P(StoreTroubleAtStart, AQuitRightAfterTheTroubleEndsSavesEverything) {
+    GetParam().begin();
+    {
+        SqlitePrefStore::Options slow;
+        slow.firstRetry = std::chrono::milliseconds(60000);  // the worker never tries in time
+        SqlitePrefStore s(dir.path(), slow);
+        EXPECT_FALSE(s.IsPersistent());
+        s.BeginBatch();
+        s.SetInt("CurrentLevel", 8);
+        s.SetInt("CurrentLevelNumber", 8);
+        s.CommitBatch();
+        s.SetInt("Music", 1);
+        FaultyVfs::Reset();
+    }
+    SqlitePrefStore again(dir.path());
+    EXPECT_EQ(again.GetInt("CurrentLevel", 1), 8);
+    EXPECT_EQ(again.GetInt("CurrentLevelNumber", 1), 8);
+    EXPECT_EQ(again.GetInt("Music", 0), 1);
+    EXPECT_EQ(again.GetString("Current_Ball_Type", ""), "Primimum_Ball");
+}
+
+// The trouble outlasts the quit's tries: each value lost is named on standard error.
+TEST_P(StoreTroubleAtStart, WhatTheQuitCannotSaveIsPrintedKeyByKey) {
+    GetParam().begin();
+    auto start = std::chrono::steady_clock::now();
+    ::testing::internal::CaptureStderr();
+    {
+        SqlitePrefStore::Options o = fast;
+        o.quitBudget = std::chrono::milliseconds(200);
+        SqlitePrefStore s(dir.path(), o);
+        s.SetInt("CurrentLevel", 8);
+        s.SetString("Current_Ball_Type", "Reguler_Ball");
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_NE(err.find("prefs.sqlite3"), std::string::npos) << err;
+    EXPECT_NE(err.find("CurrentLevel = 8"), std::string::npos) << err;
+    EXPECT_NE(err.find("Current_Ball_Type = \"Reguler_Ball\""), std::string::npos) << err;
+    EXPECT_EQ(err.find("CurrentLevelNumber"), std::string::npos) << "only what is lost: " << err;
+}
+
 TEST_F(StoreTrouble, WritesRefusedByAFullDiskAreRetriedUntilTheyLand) {
     {
         SqlitePrefStore s(dir.path(), fast);

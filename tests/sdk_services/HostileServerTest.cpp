@@ -59,6 +59,15 @@ void HugeHeaders(int fd, const std::atomic<bool>& stop) {
     RawServer::Send(fd, "Content-Length: 2\r\n\r\n{}", stop);
 }
 
+// One header line of 10 MB, far past the client's own line limit.
+void OneHugeHeader(int fd, const std::atomic<bool>& stop) {
+    if (!RawServer::Send(fd, "HTTP/1.1 200 OK\r\nX-Pad: ", stop)) return;
+    const std::string pad(1 << 16, 'a');
+    for (int i = 0; i < 160 && RawServer::Send(fd, pad, stop); ++i) {
+    }
+    RawServer::Send(fd, "\r\nContent-Length: 2\r\n\r\n{}", stop);
+}
+
 // Never silent for long, never done: one byte of the body every 0.2 s.
 void Drip(int fd, const std::atomic<bool>& stop) {
     if (!RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 60000\r\n\r\n", stop)) return;
@@ -77,6 +86,7 @@ struct Hostile {
 const Hostile kHostile[] = {
     {"endless_chunked_body", EndlessChunked, "larger than"},
     {"twenty_thousand_headers", HugeHeaders, "headers are larger than"},
+    {"ten_megabyte_header", OneHugeHeader, "headers are larger than"},
     {"one_byte_at_a_time", Drip, "no complete answer within"},
 };
 
@@ -353,6 +363,99 @@ TEST(EventQueue, EventsRefusedByAFullDiskReachTheFileLater) {
     }
     test::FaultyVfs::Reset();
     EXPECT_EQ(Lines(dir.path() / "analytics.jsonl").size(), 3u);
+}
+
+// A batch delivered whose removal the disk refuses (full, or the file locked elsewhere) is not
+// sent again: the removal is retried with back-off, and the file mode never writes a copy, in
+// this run or the next.
+TEST(EventQueue, ARefusedRemovalIsRetriedWithoutSendingTheBatchAgain) {
+    Debug::SetEcho(false);
+    test::FaultyVfs::Install();
+    for (bool http : {true, false}) {
+        SCOPED_TRACE(http ? "upload" : "local file");
+        test::TempDir dir;
+        test::TestServer server;
+        Receiver receiver;
+        receiver.Install(server);
+        server.Start();
+        DurableAnalyticsConfig c;
+        c.dataDir = dir.path();
+        c.initialBackoff = 1ms;
+        c.maxBackoff = 4ms;
+        const auto jsonl = dir.path() / "analytics.jsonl";
+        {
+            // Four events queued while nothing can take them.
+            DurableAnalyticsConfig offline = c;
+            if (http)
+                offline.endpoint =
+                    "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/collect";
+            else
+                std::filesystem::create_directory(jsonl);  // cannot be opened for writing
+            DurableAnalytics a(offline);
+            for (int i = 1; i <= 4; ++i) a.LogEvent("Level_Win", {{"Level", std::int64_t{i}}});
+            EXPECT_EQ(a.Stats().delivered, 0);
+        }
+        if (!http) std::filesystem::remove(jsonl);
+        if (http) c.endpoint = server.Url("/collect");
+        test::FaultyVfs::refuseWrites = 100;
+        Debug::Clear();
+        {
+            DurableAnalytics a(c);
+            ASSERT_TRUE(a.WaitUntilDelivered(20s));
+            EXPECT_EQ(test::FaultyVfs::refused, 100);
+            EXPECT_EQ(a.Stats().delivered, 4);
+            EXPECT_EQ(a.Stats().queued, 0);
+        }
+        size_t lines = 0;
+        for (auto& l : Debug::PeekLines())
+            lines += l.text.find("cannot remove them") != l.text.npos;
+        EXPECT_EQ(lines, 1u) << "one line for the streak";
+        if (http) {
+            std::lock_guard lock(receiver.mu);
+            EXPECT_EQ(receiver.requests, 1);
+            ASSERT_EQ(receiver.seen.size(), 4u);
+            for (auto& [id, n] : receiver.seen) EXPECT_EQ(n, 1) << id;
+        } else {
+            EXPECT_EQ(Lines(jsonl).size(), 4u);
+        }
+        test::FaultyVfs::Reset();
+    }
+}
+
+// Records still queued after a run wrote them (a kill, or a removal refused to the end) are
+// found in the file however far back they were written.
+TEST(EventQueue, ALocalFileNeverTakesACopyOfRecordsWrittenLongAgo) {
+    Debug::SetEcho(false);
+    test::TempDir dir;
+    DurableAnalyticsConfig c;
+    c.dataDir = dir.path();
+    const auto jsonl = dir.path() / "analytics.jsonl";
+    {
+        DurableAnalytics a(c);
+        for (int i = 1; i <= 3; ++i) a.LogEvent("Level_Faild", {{"Level", std::int64_t{i}}});
+        ASSERT_TRUE(a.WaitUntilDelivered(10s));
+    }
+    const std::vector<json> first = Lines(jsonl);
+    ASSERT_EQ(first.size(), 3u);
+    {
+        std::ofstream out(jsonl, std::ios::app);
+        for (int i = 0; i < 30000; ++i)  // about 2 MB written after them
+            out << R"({"id":"old)" << i << R"(","name":"Level_Win","params":{"Level":1}})"
+                << "\n";
+        SqliteQueue q(dir.path() / "analytics.sqlite3");
+        for (const json& e : first) q.Push(e.dump());
+    }
+    {
+        DurableAnalytics a(c);
+        a.LogEvent("Level_Win", {{"Level", std::int64_t{4}}});
+        ASSERT_TRUE(a.WaitUntilDelivered(10s));
+        EXPECT_EQ(a.Stats().queued, 0);
+    }
+    const std::vector<json> lines = Lines(jsonl);
+    std::set<std::string> ids;
+    for (const json& e : lines) ids.insert(e["id"].get<std::string>());
+    EXPECT_EQ(lines.size(), 30004u);
+    EXPECT_EQ(ids.size(), lines.size()) << "an id written twice";
 }
 
 TEST(EventQueue, AQueueInTroubleAtStartIsLeftAloneAndFilledOnceItWorks) {

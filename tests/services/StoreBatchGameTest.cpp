@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/platform/PrefStore.h"
+#include "engine/sdk/analytics/Analytics.h"
 #include "game/core/Helper.h"
 #include "game/gameplay/GameManager.h"
 #include "game/shop/GiftPanel.h"
@@ -45,6 +46,36 @@ class RecordingStore final : public IPrefStore {
     MemoryPrefStore m_;
     int depth_ = 0, batches_ = 0;
     std::map<std::string, int> batchOf_;
+
+  public:
+    bool InBatch() const { return depth_ > 0; }
+};
+
+// Notes what the store held when each event was logged.
+class WitnessAnalytics final : public IAnalytics {
+  public:
+    explicit WitnessAnalytics(std::shared_ptr<RecordingStore> store) : store_(std::move(store)) {}
+    void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override {
+        fake_.CheckAndFixDependenciesAsync(std::move(done));
+    }
+    AnalyticsApp* DefaultApp() override { return fake_.DefaultApp(); }
+    void LogEvent(std::string_view name, std::vector<AnalyticsParam> params) override {
+        if (name == "Level_Win") {
+            levelNumberAtWin = store_->GetInt("CurrentLevelNumber", 1);
+            meterAtWin = store_->GetInt("CurrentPercentage", 0);
+            inBatchAtWin = store_->InBatch();
+        }
+        fake_.LogEvent(name, std::move(params));
+    }
+    std::vector<AnalyticsEvent> EventsLogged() override { return fake_.EventsLogged(); }
+    AnalyticsStats Stats() override { return fake_.Stats(); }
+
+    int levelNumberAtWin = -1, meterAtWin = -1;
+    bool inBatchAtWin = true;
+
+  private:
+    std::shared_ptr<RecordingStore> store_;
+    FakeAnalytics fake_;
 };
 
 TEST(StoreBatches, AWinsCountersAndAGiftsSkinLandTogether) {
@@ -57,6 +88,7 @@ TEST(StoreBatches, AWinsCountersAndAGiftsSkinLandTogether) {
     const int win = store->BatchOf("CurrentLevel");
     EXPECT_GT(win, 0);
     EXPECT_EQ(store->BatchOf("CurrentLevelNumber"), win);
+    EXPECT_EQ(store->BatchOf("CurrentPercentage"), win) << "the meter's step with the counters";
 
     ASSERT_TRUE(OpenGiftSkin(0, 1));
     const int gift = store->BatchOf("Current_Ball_Skin");
@@ -64,6 +96,27 @@ TEST(StoreBatches, AWinsCountersAndAGiftsSkinLandTogether) {
     EXPECT_EQ(store->BatchOf("Current_Ball_Type"), gift);
     EXPECT_EQ(store->BatchOf(Helper::BallSkin + Helper::ItemName(Shop_Item_Type::Reguler_Ball, 1)),
               gift);
+}
+
+// The win is stored, and committed, before its event is queued: an event never reports a win
+// the store lost.
+TEST(StoreBatches, AWinIsStoredBeforeItIsReported) {
+    TempDir dir;
+    auto store = std::make_shared<RecordingStore>();
+    auto analytics = std::make_shared<WitnessAnalytics>(store);
+    Game game(dir.path(), 1, [&](Services& s) {
+        s.prefs = store;
+        s.analytics = analytics;
+    });
+    game.Frames(2);
+    GameManager::I->GameWin();
+    game.Frames(1);
+    ASSERT_EQ(analytics->EventsLogged().size(), 1u);
+    EXPECT_EQ(analytics->EventsLogged()[0],
+              (AnalyticsEvent{"Level_Win", {{"Level", std::int64_t{1}}}}));
+    EXPECT_EQ(analytics->levelNumberAtWin, 2);
+    EXPECT_EQ(analytics->meterAtWin, 20);
+    EXPECT_FALSE(analytics->inBatchAtWin);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // The level-complete screen with its gift meter and the gift screen, played through the real
 // game: wins, interstitials, counters, the meter's fill, gifts opened and declined.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 
 #include "engine/audio/NullAudioDevice.h"
@@ -47,10 +51,11 @@ TEST_F(RewardsTest, MeterAtEightyCountsToAHundredAndHandsOverToTheGift) {
     EXPECT_NEAR(m["fill"].get<float>(), 0.81f, 1e-4f);
     EXPECT_EQ(m["continueScale"], 0.f);
 
-    game->Wait(0.5f);  // one percent per 0.05 s; nothing stored before the end
+    EXPECT_EQ(m["CurrentPercentage"], 0) << "the gift's empty meter, stored with the win";
+
+    game->Wait(0.5f);  // one percent per 0.05 s
     m = Meter();
     EXPECT_EQ(m["text"], "91%");
-    EXPECT_EQ(m["CurrentPercentage"], 80);
 
     game->Wait(0.55f);
     EXPECT_EQ(Meter()["CurrentPercentage"], 0);
@@ -94,9 +99,8 @@ TEST_F(RewardsTest, MeterAtZeroStopsAtTwentyAndTheContinueButtonBouncesIn) {
     Helper::ShowIntertisilaAdsNumber = 0;
     Win();
     EXPECT_EQ(Meter()["text"], "1%");
-    game->Wait(0.95f);
-    EXPECT_EQ(Meter()["CurrentPercentage"], 0) << "stored only once the fill ends";
-    game->Wait(0.05f);
+    EXPECT_EQ(Meter()["CurrentPercentage"], 20) << "stored with the counters; the fill shows it";
+    game->Wait(1.f);
     nlohmann::json m = Meter();
     EXPECT_EQ(m["CurrentPercentage"], 20);
     EXPECT_EQ(m["text"], "20%");
@@ -110,6 +114,50 @@ TEST_F(RewardsTest, MeterAtZeroStopsAtTwentyAndTheContinueButtonBouncesIn) {
     EXPECT_FALSE(game->ScreenShown("GameWinPanel")) << "the next level loaded";
     EXPECT_EQ(int(Helper::CurrentLevel), 2);
     EXPECT_EQ(int(Helper::CurrentLevelNumber), 2);
+}
+
+// The meter's step is stored with the win: leaving during the fill, by quitting or by being
+// killed, keeps it, whether the fill was to end on a number or on the gift.
+TEST_F(RewardsTest, LeavingDuringTheFillKeepsTheWinsStep) {
+    struct Case {
+        const char* name;
+        bool kill;
+        int before, after;
+    };
+    for (const Case& c :
+         {Case{"quit", false, 0, 20}, Case{"kill", true, 0, 20},
+          Case{"quit before the gift", false, 80, 0}, Case{"kill before the gift", true, 80, 0}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDir fresh;
+        auto play = [&] {
+            Boot(1.0, 1, &fresh.path());
+            Helper::ShowIntertisilaAdsNumber = 0;
+            Helper::CurrentPercentage = c.before;
+            Win();
+            game->Wait(0.3f);  // the bar is on its way
+        };
+        if (c.kill) {
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                play();
+                kill(getpid(), SIGKILL);
+                _exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the child did not get as far as the kill";
+        } else {
+            play();
+            EXPECT_EQ(Meter()["continueScale"], 0.f) << "still filling";
+            EXPECT_FALSE(game->ScreenShown("GiftPanel"));
+            game.reset();
+        }
+        Boot(1.0, 1, &fresh.path());
+        EXPECT_EQ(int(Helper::CurrentPercentage), c.after);
+        EXPECT_EQ(int(Helper::CurrentLevelNumber), 2);
+        game.reset();
+    }
 }
 
 TEST_F(RewardsTest, InterstitialFollowsTheStoredFrequency) {

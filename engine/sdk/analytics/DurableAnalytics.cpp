@@ -17,7 +17,9 @@
 namespace wm {
 namespace {
 constexpr size_t kMaxNameBytes = 100;
-constexpr size_t kMaxLoggedKept = 10000;  // the in-memory list of this run's events is bounded
+// The in-memory list of this run's events (for the driver's state) keeps the latest ones only:
+// a long session neither holds every event nor prints them all in each state.
+constexpr size_t kMaxLoggedKept = 1000;
 
 std::string UtcNow() {
     using namespace std::chrono;
@@ -96,8 +98,11 @@ DurableAnalytics::DurableAnalytics(DurableAnalyticsConfig config)
                              (config_.dataDir / "analytics.jsonl").string());
         }
     }
-    if (!http_) PrepareLocalFile();
-    worker_ = std::thread([this] { Run(); });
+    worker_ = std::thread([this] {
+        // The file is read on the worker: a long one never holds up the game's start.
+        if (!http_) PrepareLocalFile();
+        Run();
+    });
 }
 
 DurableAnalytics::~DurableAnalytics() { Shutdown(); }
@@ -133,8 +138,8 @@ void DurableAnalytics::LogEvent(std::string_view name, std::vector<AnalyticsPara
         std::lock_guard lock(mu_);
         ++stats_.logged;
         if (logged_.size() >= kMaxLoggedKept) {
-            logged_.erase(logged_.begin());
-            loggedIds_.erase(loggedIds_.begin());
+            logged_.pop_front();
+            loggedIds_.pop_front();
         }
         logged_.push_back({std::string(name), std::move(params)});
         loggedIds_.push_back(std::move(id));
@@ -146,12 +151,12 @@ void DurableAnalytics::LogEvent(std::string_view name, std::vector<AnalyticsPara
 
 std::vector<AnalyticsEvent> DurableAnalytics::EventsLogged() {
     std::lock_guard lock(mu_);
-    return logged_;
+    return {logged_.begin(), logged_.end()};
 }
 
 std::vector<std::string> DurableAnalytics::EventIdsLogged() {
     std::lock_guard lock(mu_);
-    return loggedIds_;
+    return {loggedIds_.begin(), loggedIds_.end()};
 }
 
 AnalyticsStats DurableAnalytics::Stats() {
@@ -218,10 +223,27 @@ void DurableAnalytics::Run() {
 }
 
 DurableAnalytics::Delivery DurableAnalytics::DeliverBatch() {
+    // A batch delivered but not yet removed is removed before anything else is sent: it is
+    // never sent again, and nothing new goes out while the queue cannot be written.
+    std::int64_t removedNow = 0;
+    if (!queue_.RemovePending(&removedNow)) {
+        std::lock_guard lock(mu_);
+        failing_ = true;  // logged when the removal was first refused
+        return Delivery::Failed;
+    }
+    if (removedNow > 0) {
+        std::lock_guard lock(mu_);
+        stats_.delivered += removedNow;
+        for (const std::string& id : unremoved_) inFile_.erase(id);  // out of the queue now
+        unremoved_.clear();
+        if (failing_) Debug::Log("Analytics: delivery works again");
+        failing_ = false;
+    }
     std::vector<SqliteQueue::Item> batch = queue_.Peek(config_.batchSize);
     if (batch.empty()) return queue_.Count() > 0 ? Delivery::Failed : Delivery::Empty;
     std::string why;
     bool ok;
+    std::vector<std::string> written;
     if (http_) {
         std::string body = "{\"events\":[";
         for (size_t i = 0; i < batch.size(); ++i) {
@@ -234,19 +256,38 @@ DurableAnalytics::Delivery DurableAnalytics::DeliverBatch() {
         // A kill between writing the file and emptying the queue leaves the batch in both:
         // the ids already in the file are skipped, so the file never holds a copy.
         std::string lines;
-        for (auto& item : batch)
-            if (!inFile_.count(IdOf(item.body))) lines += item.body + '\n';
+        for (auto& item : batch) {
+            std::string id = IdOf(item.body);
+            if (!id.empty() && inFile_.count(id)) continue;
+            lines += item.body + '\n';
+            if (!id.empty()) written.push_back(std::move(id));
+        }
         ok = lines.empty() || AppendToFile(lines, &why);
     }
-    std::lock_guard lock(mu_);
     if (!ok) {
+        std::lock_guard lock(mu_);
         if (!failing_ && !stop_)
             Debug::LogErrorf("Analytics: delivery failed ({}); {} event(s) kept, retrying", why,
                              batch.size());
         failing_ = true;
         return Delivery::Failed;
     }
-    queue_.Remove(batch.front().id, batch.back().id);
+    for (const std::string& id : written) inFile_.insert(id);
+    // The removal's disk work is done without mu_, so LogEvent never waits for it.
+    bool removed = queue_.Remove(batch.front().id, batch.back().id);
+    std::lock_guard lock(mu_);
+    if (!removed) {
+        // Delivered all the same: the queue keeps them as removed and retries, with back-off.
+        for (auto& item : batch) unremoved_.push_back(IdOf(item.body));
+        if (!failing_ && !stop_)
+            Debug::LogErrorf(
+                "Analytics: {} event(s) delivered but the queue cannot remove them; they are not "
+                "sent again, the removal is retried",
+                batch.size());
+        failing_ = true;
+        return Delivery::Failed;
+    }
+    for (auto& item : batch) inFile_.erase(IdOf(item.body));
     if (failing_) Debug::Log("Analytics: delivery works again");
     failing_ = false;
     stats_.delivered += static_cast<std::int64_t>(batch.size());
@@ -276,35 +317,55 @@ bool DurableAnalytics::Upload(const std::string& body, std::string* why) {
 }
 
 void DurableAnalytics::PrepareLocalFile() {
-    // The ids of the file's last lines (a previous run's last batch may be queued still), and a
-    // line cut short by a kill is dropped so the next one starts on its own line.
+    // A line cut short by a kill is dropped so the next one starts on its own line.
     const std::filesystem::path file = config_.dataDir / "analytics.jsonl";
     int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return;
     off_t size = ::lseek(fd, 0, SEEK_END);
-    const off_t kTail = 1 << 20;
-    off_t from = size > kTail ? size - kTail : 0;
-    std::string tail(static_cast<size_t>(size - from), '\0');
-    ssize_t got = size > from ? ::pread(fd, tail.data(), tail.size(), from) : 0;
-    if (got == static_cast<ssize_t>(tail.size()) && !tail.empty()) {
-        size_t lastNewline = tail.rfind('\n');
-        off_t keep = lastNewline == std::string::npos ? from : from + off_t(lastNewline) + 1;
-        if (keep < size && (lastNewline != std::string::npos || from == 0)) {
-            if (::ftruncate(fd, keep) == 0)
+    if (size > 0) {
+        const off_t kTail = 1 << 16;
+        off_t from = size > kTail ? size - kTail : 0;
+        std::string tail(static_cast<size_t>(size - from), '\0');
+        if (::pread(fd, tail.data(), tail.size(), from) == static_cast<ssize_t>(tail.size())) {
+            size_t lastNewline = tail.rfind('\n');
+            off_t keep = lastNewline == std::string::npos ? from : from + off_t(lastNewline) + 1;
+            if (keep < size && (lastNewline != std::string::npos || from == 0) &&
+                ::ftruncate(fd, keep) == 0)
                 Debug::LogWarningf("Analytics: dropped an unfinished last line of {}",
                                    file.string());
-            tail.resize(static_cast<size_t>(keep - from));
-        }
-        size_t start = from == 0 ? 0 : tail.find('\n') + 1;  // the first line may be cut
-        while (start < tail.size()) {
-            size_t end = tail.find('\n', start);
-            if (end == std::string::npos) end = tail.size();
-            std::string id = IdOf(std::string_view(tail).substr(start, end - start));
-            if (!id.empty()) inFile_.insert(std::move(id));
-            start = end + 1;
         }
     }
+    // Only the oldest records can be in the file already (a batch written, then a kill or a
+    // refused removal before the queue let go of it): their ids are looked for in the whole
+    // file, however long ago it was written.
+    std::unordered_set<std::string> queued;
+    for (const SqliteQueue::Item& item : queue_.Peek(std::max(config_.batchSize, 1000))) {
+        std::string id = IdOf(item.body);
+        if (!id.empty()) queued.insert(std::move(id));
+    }
+    std::unordered_set<std::string> found;
+    if (!queued.empty() && ::lseek(fd, 0, SEEK_SET) == 0) {
+        std::string line;
+        char buf[1 << 16];
+        ssize_t n;
+        auto take = [&] {
+            std::string id = IdOf(line);
+            if (!id.empty() && queued.count(id)) found.insert(std::move(id));
+            line.clear();
+        };
+        while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[i] == '\n')
+                    take();
+                else if (line.size() < (1 << 20))  // no line of ours is this long
+                    line += buf[i];
+            }
+        }
+        if (!line.empty()) take();
+    }
     ::close(fd);
+    std::lock_guard lock(mu_);
+    inFile_ = std::move(found);
 }
 
 bool DurableAnalytics::AppendToFile(const std::string& lines, std::string* why) {

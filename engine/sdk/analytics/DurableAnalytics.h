@@ -4,11 +4,14 @@
 // while it fails) or, without an endpoint, by appending JSON lines to <data dir>/analytics.jsonl.
 // Every event carries a unique "id" (32 hex digits). Uploads are at least once: after a kill
 // between an upload and its answer the batch is sent again with the same ids, so the receiver
-// drops copies by id. The local file never holds a copy (ids already written are skipped).
+// drops copies by id. A batch delivered is removed from the queue before anything else is sent,
+// so a queue that cannot be written never makes it send the same batch again. The local file
+// never holds a copy (ids already written are skipped).
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -46,7 +49,7 @@ class DurableAnalytics final : public IAnalytics {
     void LogEvent(std::string_view name, std::vector<AnalyticsParam> params) override;
     std::vector<AnalyticsEvent> EventsLogged() override;
     AnalyticsStats Stats() override;
-    // The ids of EventsLogged(), in the same order.
+    // EventsLogged() holds this run's latest 1000 events. The ids of those, in the same order.
     std::vector<std::string> EventIdsLogged();
 
     // Blocks until the queue is empty or `timeout` passes; true when empty. For tests and tools,
@@ -67,8 +70,11 @@ class DurableAnalytics final : public IAnalytics {
     DurableAnalyticsConfig config_;
     AnalyticsApp app_{"default"};
     SqliteQueue queue_;
-    std::unique_ptr<HttpClient> http_;        // null without a (valid) endpoint
-    std::unordered_set<std::string> inFile_;  // ids at the end of analytics.jsonl at start
+    std::unique_ptr<HttpClient> http_;  // null without a (valid) endpoint
+    // Ids in analytics.jsonl of records still queued (written, not yet removed): never written
+    // again. Worker only, after the start.
+    std::unordered_set<std::string> inFile_;
+    std::vector<std::string> unremoved_;  // ids of the batch the queue could not remove yet
     bool endpointInvalid_ = false;
 
     std::mutex mu_;
@@ -83,8 +89,8 @@ class DurableAnalytics final : public IAnalytics {
     std::chrono::milliseconds backoff_;
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::vector<std::function<void(DependencyStatus)>> checks_;
-    std::vector<AnalyticsEvent> logged_;
-    std::vector<std::string> loggedIds_;
+    std::deque<AnalyticsEvent> logged_;  // the latest of this run's events
+    std::deque<std::string> loggedIds_;
     AnalyticsStats stats_;
     std::thread worker_;
 };

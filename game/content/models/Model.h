@@ -38,6 +38,13 @@ struct ModelDef {
     int AddPart(ModelPart part);
     // Index of the first part with this name, -1 when there is none.
     int Find(std::string_view partName) const;
+    // True when no mesh of it is shared with anything but this model: a cache holding the only
+    // copy may drop it.
+    bool MeshesUnshared() const {
+        for (const ModelPart& p : parts)
+            if (p.mesh && p.mesh.use_count() > 1) return false;
+        return true;
+    }
     size_t TriangleCount() const;
 };
 

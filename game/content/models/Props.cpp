@@ -455,10 +455,23 @@ const std::vector<Named>& Catalogue() {
 
 }  // namespace
 
+namespace {
+// Built models by name and size, main thread only. Levels hold copies (sharing the meshes), so
+// an entry whose meshes nobody else holds belongs to no level kept any more.
+std::map<std::string, ModelDef>& PropCache() {
+    static std::map<std::string, ModelDef> cache;
+    return cache;
+}
+}  // namespace
+
+size_t DropUnusedPropModels() {
+    return std::erase_if(PropCache(), [](const auto& kv) { return kv.second.MeshesUnshared(); });
+}
+
 std::optional<ModelDef> PropModel(std::string_view name, Vec3 size) {
     for (auto& n : Catalogue()) {
         if (name != n.name) continue;
-        static std::map<std::string, ModelDef> cache;  // main thread only
+        auto& cache = PropCache();
         // Sizes are quantised to millimetres so near-equal floats share one model.
         auto q = [](float v) {
             return std::isfinite(v) ? std::lround(std::clamp(v, -1e6f, 1e6f) * 1000.f) : 0L;

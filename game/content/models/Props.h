@@ -71,5 +71,8 @@ inline constexpr int kTreeVariants = 3, kRockVariants = 3, kFlowerVariants = 4, 
 std::optional<ModelDef> PropModel(std::string_view name, Vec3 size = Vec3::one());
 // Every name PropModel knows.
 std::vector<std::string_view> PropNames();
+// Forgets the models built by PropModel that nothing holds any more (no level, no object):
+// the cache stays as large as the levels in use. Returns how many it dropped.
+size_t DropUnusedPropModels();
 
 }  // namespace wm::models

@@ -254,6 +254,18 @@ const std::vector<Named>& Catalogue() {
 
 }  // namespace
 
+namespace {
+// Built models by setting, name and size, main thread only (see DropUnusedSettingModels).
+std::map<std::string, ModelDef>& SettingCache() {
+    static std::map<std::string, ModelDef> cache;
+    return cache;
+}
+}  // namespace
+
+size_t DropUnusedSettingModels() {
+    return std::erase_if(SettingCache(), [](const auto& kv) { return kv.second.MeshesUnshared(); });
+}
+
 std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_view name,
                                      Vec3 size) {
     std::function<ModelDef()> build;
@@ -287,7 +299,7 @@ std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_vi
             if (name == n.name) build = [&] { return n.build(size); };
         if (!build) return std::nullopt;
     }
-    static std::map<std::string, ModelDef> cache;
+    auto& cache = SettingCache();
     auto q = [](float v) {
         return std::isfinite(v) ? std::lround(std::clamp(v, -1e6f, 1e6f) * 1000.f) : 0L;
     };

@@ -20,6 +20,8 @@ std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_vi
                                      Vec3 size = Vec3::one());
 // The setting props' names.
 std::vector<std::string_view> SettingPropNames();
+// Forgets the models built by SettingModel that nothing holds any more. Returns how many.
+size_t DropUnusedSettingModels();
 
 // The way, the finish arch and the parade ground as the setting dresses them (SettingLooks.cpp);
 // the same sizes, parts and bounds as the plain TrackSegment, FinishArch and ParadeGround.
