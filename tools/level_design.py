@@ -145,11 +145,10 @@ class Level:
             frames.append(self.straight(length, width))
         return frames
 
-    def fork(self, length, risky_width=1.8, safe_width=2.6, side=1, spread=4.6):
+    def fork(self, length, risky_width=1.8, safe_width=2.6, side=1, spread=4.6, pad=4.0):
         """Two ways from a wide pad to another: a short risky bridge straight on and a longer safe
         lane beside it that jogs out and back. Returns (risky frame, safe frame)."""
         w = self.w
-        pad = 4.0
         total = spread + safe_width / 2 + risky_width / 2
         f0 = self.here()
         # The pads reach from the risky way's far edge to the safe lane's far edge.
@@ -615,16 +614,17 @@ def level10(L):  # a roller, alone, on a wide way: it sweeps across where the ba
 
 @design(11, 'beach')
 def level11(L):  # a breather after the roller: bends and animals
-    f = L.straight(18)
-    L.animal(f, 9, 1.2)
-    L.breakable(f, 14, -1.5, 'Crate')
-    L.turn(45)
-    g = L.straight(12)
+    f = L.straight(20)
+    L.animal(f, 11, 0.6)
+    L.breakable(f, 16, -1.6, 'Crate')
+    L.turn(40)
+    g = L.straight(16)
     L.animal(g, 6, 0, walk=(0, -1.6, 0, 1.6))
+    L.animal(g, 12, 0.3)
     L.turn(0)
     h = L.straight(18)
-    L.animal(h, 7, -1.0)
-    L.diamond(h, 12, 1.0)
+    L.animal(h, 7, -0.3)
+    L.diamond(h, 12, 0.8)
     L.finish()
 
 
@@ -643,44 +643,46 @@ def level12(L):  # a boost pad, alone: it carries the ball over a gap no shot co
 
 
 @design(13, 'beach')
-def level13(L):  # a spinner, alone
-    f = L.straight(22, 7)
-    L.animal(f, 8, 1.5)
-    g = L.straight(14)
-    L.spinner(g, 5, 1.4, 3.4, 60)
-    L.animal(g, 11, -1.4)
-    L.turn(30)
-    h = L.straight(10)
+def level13(L):  # a spinner, alone: it guards the outside of a bend, clear of the line into it
+    f = L.straight(30, 7)
+    L.animal(f, 12, 0.6)
+    L.animal(f, 22, -1.0)
+    L.spinner(f, 28, 2.0, 3.0, 60)
+    L.turn(-30, room=2.0)
+    g = L.straight(12)
+    L.animal(g, 6, 0)
     L.turn(0)
-    k = L.straight(14)
-    L.animal(k, 6, 1.0)
+    h = L.straight(16)
+    L.animal(h, 6, 0.3)
+    L.animal(h, 11, -0.4)
     L.finish()
 
 
 @design(14, 'beach')
-def level14(L):  # islands to hop
-    f = L.straight(18)
-    L.animal(f, 9, 1)
-    a, b, c = L.islands(3, 7, 1.2, 5)
-    L.animal(a, 3.5, 0)
-    L.animal(b, 3.5, -1.0)
-    L.animal(c, 3.5, 1.0)
-    L.gap(1.2)
+def level14(L):  # islands to hop: each as long as a full shot rolls after the hop onto it, so
+    # the next gap comes a metre or two past where it rests
+    f = L.straight(21.5)
+    L.animal(f, 15, 0.6)
+    a, b, c = L.islands(3, 12, 1.0, 5)
+    L.animal(a, 8, 0)
+    L.animal(b, 8, -0.3)
+    L.animal(c, 8, 0.3)
+    L.gap(1.0)
     g = L.straight(14, 6)
-    L.animal(g, 6, -1)
+    L.animal(g, 6, -0.4)
     L.finish()
 
 
 @design(15, 'beach')
-def level15(L):  # a fork: a short risky bridge past a roller, or the long safe lane
-    f = L.straight(16)
-    L.animal(f, 8, -1)
-    risky, safe = L.fork(18, 1.5, 2.6, 1, 4.6)
-    L.animal(risky, 14, 0)
-    L.animal(safe, 5, 0)
-    L.breakable(safe, 11, 0, 'Crate')
+def level15(L):  # a fork: a narrow way straight on with animals on it, or the wide safe lane
+    f = L.straight(18)
+    L.animal(f, 12, 0.6)
+    risky, safe = L.fork(16, 2.8, 3.4, 1, 6.0)
+    L.animal(risky, 6, 0)
+    L.animal(risky, 12, 0)
+    L.breakable(safe, 8, 0, 'Crate')
     g = L.straight(14, 6)
-    L.animal(g, 6, 1.0, walk=(0, -2.0, 0, 1.0))
+    L.animal(g, 6, 0.4, walk=(0, -2.0, 0, 1.0))
     L.finish()
 
 
