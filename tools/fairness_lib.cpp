@@ -58,14 +58,13 @@ std::vector<float> WaysAhead(const TrackMap& map, Vec3 p, float reach) {
         return true;
     };
     std::array<int, 8> nb;
-    std::vector<std::pair<float, bool>> branches;  // heading, and whether it runs straight there
+    // The runs of neighbouring ring cells: one per branch.
+    std::vector<std::vector<int>> runs;
+    size_t widest = 0;
     for (int c = 0; c < map.cellCount(); ++c) {
         if (!ring[static_cast<size_t>(c)]) continue;
-        // This branch's run of cells; the way leads to its middle (a wide track's width
-        // across, not its corner nearest the finish).
         std::vector<int> run{c};
         ring[static_cast<size_t>(c)] = 0;
-        Vec3 sum = map.Centre(c);
         for (size_t i = 0; i < run.size(); ++i) {
             int k = map.Neighbours(run[i], nb);
             for (int j = 0; j < k; ++j) {
@@ -73,9 +72,20 @@ std::vector<float> WaysAhead(const TrackMap& map, Vec3 p, float reach) {
                 if (!ring[n]) continue;
                 ring[n] = 0;
                 run.push_back(static_cast<int>(n));
-                sum += map.Centre(static_cast<int>(n));
             }
         }
+        widest = std::max(widest, run.size());
+        runs.push_back(std::move(run));
+    }
+    std::vector<std::pair<float, bool>> branches;  // heading, and whether it runs straight there
+    for (const std::vector<int>& run : runs) {
+        // A sliver beside a real branch (the outside of a corner, which the ring cuts off) is
+        // no way of its own: a lane of a fork is as wide as a third of the other at least.
+        if (run.size() * 3 < widest) continue;
+        // The way leads to the run's middle (a wide track's width across, not its corner
+        // nearest the finish).
+        Vec3 sum{};
+        for (int c : run) sum += map.Centre(c);
         Vec3 mid = sum / static_cast<float>(run.size());
         int best = *std::min_element(run.begin(), run.end(), [&](int x, int y) {
             return flat(map.Centre(x), mid) < flat(map.Centre(y), mid);
