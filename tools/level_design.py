@@ -687,18 +687,19 @@ def level15(L):  # a fork: a narrow way straight on with animals on it, or the w
 
 
 @design(16, 'beach')
-def level16(L):  # a breather with blocks and animals
-    f = L.straight(22)
-    L.animal(f, 8, 1.0)
-    L.block(f, 14, -1.0)
-    L.block(f, 14, 0)
-    L.animal(f, 18, -1.6, walk=(0, -1.0, 0, 3.0))
+def level16(L):  # a breather with blocks and animals on a wide way
+    f = L.straight(20, 7)
+    L.animal(f, 9, 0.6)
+    L.block(f, 13, -0.5)
+    L.block(f, 13, 0.5)
     L.turn(-30)
-    g = L.straight(12)
-    L.animal(g, 6, 0)
+    g = L.straight(16)
+    L.animal(g, 5, 0.3, walk=(0, -1.6, 0, 1.6))
+    L.animal(g, 11, -0.3)
     L.turn(0)
-    h = L.straight(14)
-    L.diamond(h, 7, 0)
+    h = L.straight(16)
+    L.animal(h, 6, 0.4)
+    L.diamond(h, 10, -0.4)
     L.finish()
 
 
