@@ -144,13 +144,17 @@ float WaterEdgeWithin(GameObject& root, Vec3 p, float metres, float* heading) {
     for (int i = 0; i < 16; ++i) {
         float a = static_cast<float>(i) * 22.5f * kDeg2Rad;
         Vec3 dir{std::sin(a), 0, std::cos(a)};
+        // Ground under the ball's foot, a little lower on a slope down.
+        auto ground = [&](Vec3 q) {
+            return AnyInside(solids, {q.x, p.y - 0.55f, q.z}) ||
+                   AnyInside(solids, {q.x, p.y - 0.9f, q.z});
+        };
         for (float d = 0.05f; d <= metres + 1e-3f; d += 0.05f) {
             Vec3 q = p + dir * d;
             if (AnyInside(solids, q)) break;  // a rail or wall first: no way off here
-            // Ground under the ball's foot, a little lower on a slope down.
-            bool ground = AnyInside(solids, {q.x, p.y - 0.55f, q.z}) ||
-                          AnyInside(solids, {q.x, p.y - 0.9f, q.z});
-            if (!ground) {
+            // A seam between two pieces (a ramp's slab meeting the flat) is no edge: the ground
+            // must stay away for a fifth of a metre.
+            if (!ground(q) && !ground(q + dir * 0.1f) && !ground(q + dir * 0.2f)) {
                 if (nearest < 0 || d < nearest) {
                     nearest = d;
                     if (heading) *heading = static_cast<float>(i) * 22.5f;

@@ -326,6 +326,17 @@ TEST(LevelFairness, WaterEdgesStopAtRails) {
     }
 }
 
+TEST(LevelFairness, ASeamBetweenPiecesIsNoEdge) {
+    // Shipped level 18: its first ramp's slab meets the flat at z = 24.7, leaving a sliver of a
+    // centimetre under the surface where neither box reaches.
+    Session s(18, {});
+    s.d().Execute("wait 0.5");
+    GameObject* root = s.LevelRoot();
+    ASSERT_NE(root, nullptr);
+    for (float z : {23.9f, 24.0f, 24.2f, 25.3f})
+        EXPECT_LT(WaterEdgeWithin(*root, {-0.3f, 0.5f, z}, kFairEdge), 0.f) << z;
+}
+
 TEST(LevelFairness, ReadsTheRecordedScripts) {
     std::string why;
     auto scripts = ReadLevelScripts(kSource / "tests/levels/scripts.json", &why);
