@@ -741,19 +741,21 @@ def level18(L):  # gap, ramp and posts together: the gap first, where the first 
 
 
 @design(19, 'beach')
-def level19(L):  # a spinner at a bridge's end
-    f = L.straight(18)
-    L.animal(f, 8, 1.2)
-    g = L.straight(10, 2.6)
-    L.diamond(g, 5, 0)
+def level19(L):  # a spinner at a bridge's end, beside the line off it
+    f = L.straight(21)
+    L.animal(f, 11, 0.6)
+    g = L.straight(5, 3.0)
+    L.diamond(g, 2.5, 0)
     h = L.straight(18, 7)
-    L.spinner(h, 7, -1.6, 3.2, 65)
-    L.animal(h, 14, -1.8)
+    L.spinner(h, 6, -2.3, 2.6, 65)
+    L.animal(h, 9, 0.4)
+    L.animal(h, 14, -0.5)
     L.turn(30)
-    k = L.straight(10)
+    k = L.straight(12)
+    L.animal(k, 6, 0)
     L.turn(0)
     m = L.straight(12)
-    L.animal(m, 6, 1.0)
+    L.animal(m, 6, 0.3)
     L.finish()
 
 
