@@ -88,16 +88,20 @@ class Level:
         self.x += math.sin(r) * length
         self.z += math.cos(r) * length
 
-    def turn(self, heading, room=1.0):
+    def turn(self, heading, room=1.0, outer=0.0):
         """A corner: the way turns to `heading` (degrees, 0 = straight down the level). A second
         square, `room` metres towards the inside, fills the inside corner for a shot that cuts
-        it."""
+        it; `outer` metres of a third towards the outside catch a shot that runs on past it."""
         mid = (self.h + heading) / 2
         f = Frame(self.x, self.z, mid, self.y, self.w, 0)
         thick = 1.0 + max(0.0, self.y)
         top = self.y - 0.005  # a hair below the pieces it joins, so their tops never flicker
         inside = 1 if heading > self.h else -1
-        for s in ([0.0, inside * room] if room and heading != self.h else [0.0]):
+        squares = [0.0]
+        if heading != self.h:
+            squares += [inside * room] if room else []
+            squares += [-inside * outer] if outer else []
+        for s in squares:
             cx, cz = f.at(0, s)
             self.track.append({'name': self.name('Corner'), 'model': 'Track', 'size': r3([self.w, thick, self.w]),
                                'position': r3([cx, top - thick / 2, cz]), 'rotation': r3([0, mid, 0]),
@@ -780,38 +784,39 @@ def level20(L):  # bumpers, alone: an alley lined with cushions that bounce the 
 # Snow: the same pieces in longer and trickier combinations.
 
 @design(21, 'snow')
-def level21(L):  # a breather
+def level21(L):  # a breather: a bend whose pieces run corner to corner, animals on the line
     f = L.straight(20)
-    L.animal(f, 8, 1)
-    L.animal(f, 14, -1.4)
+    L.animal(f, 10, 0.6)
+    L.animal(f, 16, -0.3)
     L.turn(30)
-    g = L.straight(14)
-    L.breakable(g, 7, 0.8, 'Fence')
+    g = L.straight(16)
+    L.breakable(g, 6, 0, 'Fence')
+    L.animal(g, 11, 0.3)
     L.turn(0)
     h = L.straight(18)
-    L.animal(h, 8, 0, walk=(0, -2, 0, 2))
-    L.diamond(h, 13, -1)
+    L.animal(h, 6, 0, walk=(0, -2, 0, 2))
+    L.diamond(h, 11, -0.5)
+    L.animal(h, 14, 0.4)
     L.finish()
 
 
 @design(22, 'snow')
-def level22(L):  # bends of 60 degrees and a bridge
-    f = L.straight(16)
-    L.animal(f, 8, -1)
+def level22(L):  # a bend of 60 degrees out and back, then a short bridge; a full shot runs corner
+    # to corner and rests before the bridge, the next one crosses it
+    f = L.straight(20)
+    L.animal(f, 11, 0.6)
     L.turn(60)
-    g = L.straight(10)
-    L.animal(g, 5, 0)
+    g = L.straight(16)
+    L.animal(g, 8, 0)
     L.turn(0)
-    h = L.straight(12, 2.6)
-    L.animal(h, 6, 0)
-    k = L.straight(10, 6)
-    L.turn(-45)
-    m = L.straight(12)
-    L.animal(m, 6, 0.8, walk=(0, -1.4, 0, 1.4))
-    L.turn(0)
-    n = L.straight(14)
-    L.post(n, 7, 1.8)
-    L.animal(n, 9, -1)
+    j = L.straight(17)
+    L.animal(j, 10, -0.3)
+    h = L.straight(5, 2.8)
+    L.animal(h, 2.5, 0)
+    k = L.straight(18, 6)
+    L.animal(k, 5, 0.3, walk=(0, -1.6, 0, 1.6))
+    L.post(k, 9, 2.2)
+    L.animal(k, 13, -0.4)
     L.finish()
 
 
