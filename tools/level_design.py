@@ -1020,20 +1020,22 @@ def level32(L):  # a raised bridge, a bend and a spinner beside the way
 
 
 @design(33, 'autumn')
-def level33(L):
-    f = L.straight(16)
-    L.animal(f, 8, 1)
-    risky, safe = L.fork(16, 2.0, 2.8, -1, 4.8)
-    L.animal(risky, 17, 0)
-    L.animal(safe, 6, 0)
-    L.breakable(safe, 12, 0, 'Fence')
-    L.animal(safe, 16, 0.6)
-    g = L.straight(14, 6)
+def level33(L):  # a fork, then a bend
+    f = L.straight(14)
+    L.animal(f, 10, 0.6)
+    risky, safe = L.fork(16, 2.8, 3.4, -1, 6.0, pad=8.0)
+    L.animal(risky, 6, 0)
+    L.animal(risky, 12, 0)
+    L.breakable(safe, 7, 0, 'Fence')
+    L.animal(safe, 12, 0.3)
+    g = L.straight(12, 7)
+    L.animal(g, 6, -0.3)
     L.turn(30)
-    h = L.straight(10)
+    h = L.straight(16)
+    L.animal(h, 8, 0)
     L.turn(0)
     k = L.straight(14)
-    L.animal(k, 6, -1)
+    L.animal(k, 6, -0.3)
     L.finish()
 
 
