@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/Guard.h"
@@ -18,6 +19,10 @@ void Engine::Guard(const char* where, const Object* who, const std::function<voi
 }
 
 Engine::Engine() {
+    // Each engine counts its lifecycle changes from a base of its own, so a cache keyed by
+    // the count alone never takes one engine's state for another's.
+    static std::atomic<uint64_t> engines{0};
+    dispatchEpoch_ = dispatchBuiltAt_ = (engines.fetch_add(1) + 1) << 40;
     if (g_current) Debug::LogWarning("a second engine replaces the current one");
     g_current = this;
     MainThread::MarkMainThread();

@@ -160,6 +160,7 @@ class Engine {
 
     // Counts lifecycle changes (objects and components made, started, enabled, disabled,
     // destroyed, moved between scenes); a cached list of components is stale when it moved.
+    // Never the same in two engines of one process.
     uint64_t lifecycleEpoch() const { return dispatchEpoch_; }
 
   private:

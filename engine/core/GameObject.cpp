@@ -96,6 +96,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = p;
     if (p) p->children_.push_back(this);
+    GameObject::HierarchyChanged();
     if (worldPositionStays) {
         Vec3 ps = p ? p->lossyScale() : Vec3::one();
         auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
@@ -182,21 +183,30 @@ GameObject::~GameObject() {
         if (transform_->parent_) std::erase(transform_->parent_->children_, transform_);
         for (Transform* c : transform_->children_) c->parent_ = nullptr;
         transform_->children_.clear();
+        HierarchyChanged();
     }
     // Components go in reverse order, the transform last.
     while (!components_.empty()) components_.pop_back();
 }
 
+std::atomic<uint64_t> GameObject::hierarchyVersion_{1};
+
 bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
+    const uint64_t now = hierarchyVersion_.load(std::memory_order_relaxed);
+    if (activeAt_ == now) return activeCached_;
+    bool active = true;
+    for (const Transform* t = transform_; t && active; t = t->parent())
+        active = t->gameObject().activeSelf_;
+    activeCached_ = active;
+    activeAt_ = now;
+    return active;
 }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool before = activeInHierarchy();
     activeSelf_ = active;
+    HierarchyChanged();
     bool after = activeInHierarchy();
     if (before == after || !Engine::HasCurrent()) return;
     if (after)

@@ -2,6 +2,8 @@
 // objects; a game object owns its transform and components. Other code holds them by Ref<T>.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -182,6 +184,12 @@ class GameObject : public Object {
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
+    // activeInHierarchy walks every parent and is asked for many times a frame: its answer
+    // is kept until anything is shown, hidden or moved to another parent (in any engine).
+    static std::atomic<uint64_t> hierarchyVersion_;
+    static void HierarchyChanged() { hierarchyVersion_.fetch_add(1, std::memory_order_relaxed); }
+    mutable uint64_t activeAt_ = 0;
+    mutable bool activeCached_ = false;
     bool dying_ = false;
     bool built_ = false;  // lifecycle may run (false while inside a construction scope)
 };

@@ -31,11 +31,30 @@ void RowWorkers::Run(int rows, const std::function<void(int, int)>& fn) {
         fn_ = &fn;
         rows_ = rows;
         pending_ = n - 1;
+        callerShare_ = true;
         ++generation_;
     }
     start_.notify_all();
     int end = Edge(rows, 1, n);
     if (end > 0) fn(0, end);
+    Wait();
+}
+
+void RowWorkers::Start(int rows, const std::function<void(int, int)>& fn) {
+    if (rows <= 0) return;
+    if (threads() == 1) return fn(0, rows);
+    {
+        std::lock_guard lock(mu_);
+        fn_ = &fn;
+        rows_ = rows;
+        pending_ = threads() - 1;
+        callerShare_ = false;
+        ++generation_;
+    }
+    start_.notify_all();
+}
+
+void RowWorkers::Wait() {
     std::unique_lock lock(mu_);
     done_.wait(lock, [this] { return pending_ == 0; });
     fn_ = nullptr;
@@ -45,7 +64,7 @@ void RowWorkers::Work(int index) {
     unsigned seen = 0;
     for (;;) {
         const std::function<void(int, int)>* fn;
-        int rows, n = threads();
+        int rows, n = threads(), piece = index;
         {
             std::unique_lock lock(mu_);
             start_.wait(lock, [&] { return quit_ || generation_ != seen; });
@@ -53,8 +72,9 @@ void RowWorkers::Work(int index) {
             seen = generation_;
             fn = fn_;
             rows = rows_;
+            if (!callerShare_) --n, --piece;  // the helpers share it all
         }
-        int begin = Edge(rows, index, n), end = Edge(rows, index + 1, n);
+        int begin = Edge(rows, piece, n), end = Edge(rows, piece + 1, n);
         if (end > begin) (*fn)(begin, end);
         {
             std::lock_guard lock(mu_);

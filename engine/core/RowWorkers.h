@@ -20,6 +20,10 @@ class RowWorkers {
     // Calls fn(begin, end) over [0, rows) in one piece per thread, the caller's included;
     // returns when all are done. Not reentrant: one loop at a time, from one thread.
     void Run(int rows, const std::function<void(int, int)>& fn);
+    // The same over the helpers alone, returning at once: the caller does other work, then
+    // Wait()s (fn must live until then). Without helpers it runs fn here and now.
+    void Start(int rows, const std::function<void(int, int)>& fn);
+    void Wait();
     int threads() const { return threads_; }
 
   private:
@@ -31,6 +35,7 @@ class RowWorkers {
     std::condition_variable start_, done_;
     const std::function<void(int, int)>* fn_ = nullptr;
     int rows_ = 0;
+    bool callerShare_ = true;  // the loop running has a piece for the caller
     unsigned generation_ = 0;
     int pending_ = 0;
     bool quit_ = false;

@@ -93,6 +93,62 @@ void Twice(const ScaleSource& s, int row0, int rows, uint8_t* dst, int dstStride
 
 }  // namespace
 
+// Catmull-Rom at a quarter and three quarters of the way between two texels, in 1/128. Its
+// sums need 32-bit products, which the base x86-64 instruction set multiplies one at a time:
+// built again for AVX2 too, and the processor's best taken when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void ScaleTwiceSharpRows(const ScaleSource& s, int row0, int rows, uint8_t* dst, int dstStride,
+                         Color veil) {
+    if (!s.pixels || s.width <= 0 || s.height <= 0 || !dst) return;
+    const int dstH = 2 * s.height;
+    row0 = std::clamp(row0, 0, dstH);
+    rows = std::clamp(rows, 0, dstH - row0);
+    const Veil v(veil);
+    // The same weights below along the rows, written out.
+    static constexpr int kNear[4] = {-9, 111, 29, -3};  // taps i-1, i, i+1, i+2 (a quarter on)
+    static constexpr int kFar[4] = {-3, 29, 111, -9};   // taps i-2, i-1, i, i+1 (three quarters)
+    const int n = s.width * 4;
+    std::vector<int32_t> col(static_cast<size_t>(n) + 16), even(static_cast<size_t>(n)),
+        odd(static_cast<size_t>(n));
+    std::vector<uint8_t> evenBytes(static_cast<size_t>(n)), oddBytes(static_cast<size_t>(n));
+    auto clampRow = [&](int r) { return std::clamp(r, 0, s.height - 1); };
+    for (int r = 0; r < rows; ++r) {
+        const int y = row0 + r, i = y / 2;
+        const int* wy = (y & 1) ? kNear : kFar;
+        const int first = (y & 1) ? i - 1 : i - 2;
+        const uint8_t* r0 = Row(s, clampRow(first));
+        const uint8_t* r1 = Row(s, clampRow(first + 1));
+        const uint8_t* r2 = Row(s, clampRow(first + 2));
+        const uint8_t* r3 = Row(s, clampRow(first + 3));
+        const int w0 = wy[0], w1 = wy[1], w2 = wy[2], w3 = wy[3];
+        int32_t* c = col.data() + 8;  // two texels of room either side
+        for (int k = 0; k < n; ++k) c[k] = w0 * r0[k] + w1 * r1[k] + w2 * r2[k] + w3 * r3[k];
+        for (int ch = 0; ch < 4; ++ch) {
+            c[ch - 8] = c[ch - 4] = c[ch];
+            c[n + ch] = c[n + 4 + ch] = c[n - 4 + ch];
+        }
+        // Texel p gives output pixels 2p (three quarters on from p - 1) and 2p + 1. Plain
+        // loops over whole rows, so the compiler runs them several bytes at a time.
+        for (int k = 0; k < n; ++k)
+            even[k] = -3 * c[k - 8] + 29 * c[k - 4] + 111 * c[k] - 9 * c[k + 4];
+        for (int k = 0; k < n; ++k)
+            odd[k] = -9 * c[k - 4] + 111 * c[k] + 29 * c[k + 4] - 3 * c[k + 8];
+        for (int k = 0; k < n; ++k)
+            evenBytes[k] = static_cast<uint8_t>(std::clamp((even[k] + 8192) >> 14, 0, 255));
+        for (int k = 0; k < n; ++k)
+            oddBytes[k] = static_cast<uint8_t>(std::clamp((odd[k] + 8192) >> 14, 0, 255));
+        ApplyVeil(evenBytes.data(), n, v);
+        ApplyVeil(oddBytes.data(), n, v);
+        uint8_t* out = dst + static_cast<std::ptrdiff_t>(r) * dstStride;
+        for (int p = 0; p < s.width; ++p) {
+            std::memcpy(out + p * 8, &evenBytes[static_cast<size_t>(p) * 4], 4);
+            std::memcpy(out + p * 8 + 4, &oddBytes[static_cast<size_t>(p) * 4], 4);
+        }
+    }
+}
+
 void ScaleBilinearRows(const ScaleSource& src, int dstW, int dstH, int row0, int rows, uint8_t* dst,
                        int dstStride, Color veil) {
     if (!src.pixels || src.width <= 0 || src.height <= 0 || dstW <= 0 || dstH <= 0 || !dst) return;

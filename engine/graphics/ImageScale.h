@@ -24,4 +24,10 @@ struct ScaleSource {
 void ScaleBilinearRows(const ScaleSource& src, int dstW, int dstH, int row0, int rows, uint8_t* dst,
                        int dstStride, Color veil = Color::clear());
 
+// The same at exactly twice the size with a Catmull-Rom filter (four taps each way, edges
+// clamped, results clamped to 0..255): as sharp as the picture drawn at full size where the
+// bilinear filter blurs every detail over two pixels. Rows as above; alpha too.
+void ScaleTwiceSharpRows(const ScaleSource& src, int row0, int rows, uint8_t* dst, int dstStride,
+                         Color veil = Color::clear());
+
 }  // namespace wm

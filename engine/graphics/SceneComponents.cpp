@@ -8,9 +8,21 @@ namespace wm {
 
 Camera* Camera::main() {
     if (!Engine::HasCurrent()) return nullptr;
-    for (Camera* c : Engine::Current().FindObjectsOfType<Camera>())
-        if (c->enabled()) return c;
-    return nullptr;
+    // Asked for several times a frame, and finding it walks every object: kept until an
+    // object or component is made, enabled, disabled or destroyed (epochs never repeat
+    // across engines, so a later engine cannot meet this one's answer).
+    static uint64_t epoch = 0;
+    static Camera* cached = nullptr;
+    Engine& e = Engine::Current();
+    if (epoch != 0 && epoch == e.lifecycleEpoch()) return cached;
+    cached = nullptr;
+    for (Camera* c : e.FindObjectsOfType<Camera>())
+        if (c->enabled()) {
+            cached = c;
+            break;
+        }
+    epoch = e.lifecycleEpoch();
+    return cached;
 }
 
 RenderCamera Camera::ToRenderCamera() const {

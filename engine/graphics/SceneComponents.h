@@ -25,7 +25,7 @@ class Camera : public Behaviour {
     float nearClip = 0.3f;     // metres
     float farClip = 250.f;     // metres
 
-    // The first active, enabled camera of the scene (null when there is none).
+    // The first active, enabled camera of the scene (null when there is none). Main thread.
     static Camera* main();
     // Canvas point (720 x CanvasHeight(), top-left origin, y down) of a world point; z is the depth
     // in metres in front of the camera (negative: behind it).

@@ -26,6 +26,13 @@ struct RendererSettings {
     int msaaSamples = -1;
     // A post-process edge filter (FXAA) on the scene when it is not multisampled.
     bool edgeFilter = false;
+    // The scaled scene of a software rasteriser has its stair-steps smoothed on the CPU.
+    bool smoothEdges = true;
+    // Under a software rasteriser, each frame is shown one frame late: its scene is drawn
+    // while the CPU shows the previous one, instead of the CPU waiting to read it back (a
+    // GPU driver queues frames the same way). Off for screenshots and tests, which read
+    // back the frame just rendered.
+    bool presentLate = false;
 };
 
 // Counters of the last Render call.
@@ -53,7 +60,8 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws one frame into the default framebuffer. The frame is only read; meshes and
+    // Draws one frame into the default framebuffer (with settings.presentLate, the frame
+    // before it and this one's scene drawn meanwhile). The frame is only read; meshes and
     // textures it names are uploaded on first use and kept while their owners live.
     void Render(const RenderFrame& frame, const Viewport& viewport);
 

@@ -17,6 +17,7 @@
 
 namespace wm {
 
+class EdgeSmoother;
 class RowWorkers;
 
 // GL takes byte offsets into the bound buffer as pointers.
@@ -143,7 +144,18 @@ struct Renderer::Impl {
     bool cpuPresent = false;
     GLuint presentTex = 0, presentFbo = 0;
     int presentW = 0, presentH = 0;
-    std::vector<uint8_t> sceneCpu, bandCpu;
+    std::vector<uint8_t> sceneCpu, smoothCpu, bandCpu;
+    // Presenting a frame late (settings.presentLate): the scene is drawn into one of two
+    // pictures and, while the rasteriser draws it, the previous frame's scene and interface
+    // are shown. `lateFbo` holds that previous scene while `latePending`.
+    GLuint lateFbo = 0, lateColorTex = 0;
+    bool latePending = false;
+    std::vector<UiVertex> lateUiVerts;
+    std::vector<UiBatch> lateUiBatches;
+    Color lateVeil = Color::clear();
+    int lateUiQuads = 0;
+    Viewport lateViewport;
+    std::unique_ptr<EdgeSmoother> smoother;
     std::unique_ptr<RowWorkers> rowWorkers;  // scale the scene with the main thread
     bool sceneTargetFailed = false;
     bool edgeFilter = false;  // this frame's picture goes through the edge filter
@@ -210,6 +222,10 @@ struct Renderer::Impl {
 
     ~Impl();
     bool Init(std::string* error);
+    void InitShadowMaps();
+    void InitTextures();
+    void InitParticles();
+    void InitUiStream();
     GpuMesh* MeshFor(const MeshPtr& mesh);
     static void Release(GpuMesh& m);
     GLuint TextureFor(const TexturePtr& tex);
@@ -219,6 +235,10 @@ struct Renderer::Impl {
     void SweepCaches();
 
     void RenderScene(const RenderFrame& frame);
+    // Draws this frame's scene and shows the last one with its interface; false (nothing
+    // drawn) when this frame has to be shown at once.
+    bool RenderLate(const RenderFrame& frame);
+    void SwapLateFrame();
     // Scene resolution and samples for this viewport; (re)creates the scene target. False
     // when the scene should go straight to the window.
     bool PrepareSceneTarget();

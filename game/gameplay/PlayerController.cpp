@@ -142,6 +142,8 @@ void PlayerController::CheckVelocity() {
 }
 
 void PlayerController::FinishLine(Transform& tranfrom) {
+    // A lost ball that rolls on into the finish while it blinks does not win as well.
+    if (GameManager::I->IsGameOver) return;
     GameManager::I->IsGameWin = true;
     if (Rigidbody* rb = _Rb.Get()) {
         rb->SetAngularVelocity({});
@@ -164,7 +166,8 @@ void PlayerController::GameOverFalling(LossCause cause) {
 }
 
 void PlayerController::GameOverFalling() {
-    if (GameManager::I->IsGameOver) return;
+    // Nor does a won ball lose (the finish jump meeting a hazard): one level, one ending.
+    if (GameManager::I->IsGameOver || GameManager::I->IsGameWin) return;
     GameManager::I->GameOver();
     DestroyGameObject();
 }

@@ -1,6 +1,3 @@
 # The SDL device against SDL's "dummy" and unknown audio drivers: no sound card or display is
-# needed. Linked to the audio layers alone.
-set_property(TARGET test_audio_sdl PROPERTY LINK_LIBRARIES
-  wm_audio_sdl GTest::gtest GTest::gtest_main GTest::gmock)
-# Built without the shared precompiled header, as wm_audio_sdl is (SDL_mixer's macros).
+# needed. Built without the shared precompiled header, as wm_audio_sdl is (SDL_mixer's macros).
 set_target_properties(test_audio_sdl PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)

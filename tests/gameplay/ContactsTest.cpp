@@ -115,6 +115,37 @@ TEST(Contacts, WaterLosesOnceWithBlinksBurstAndLateGameOverScreen) {
     EXPECT_EQ(Pulses(p), 0);  // water gives no pulse
 }
 
+TEST(Contacts, ALevelEndsOnceWonOrLost) {
+    {
+        // Won: a hazard met during the finish jump loses nothing.
+        LevelSpec desc;
+        desc.finishZ = 8.f;
+        Play p(desc);
+        p.StartLevel();
+        p.g.Do("shoot 0 1");
+        ASSERT_TRUE(p.RunUntil([] { return GameManager::I->IsGameWin; }, 5.f));
+        PlayerController::I->GameOverFalling();
+        p.g.Do("wait 4");
+        EXPECT_FALSE(GameManager::I->IsGameOver);
+        EXPECT_TRUE(Shown(p, "GameWinPanel"));
+        EXPECT_FALSE(Shown(p, "GameOverPanel"));
+    }
+    {
+        // Lost: a ball still blinking on its way into the finish does not win.
+        LevelSpec desc;
+        desc.finishZ = 8.f;
+        Play p(desc);
+        p.StartLevel();
+        p.g.Do("shoot 0 1");
+        p.g.Frames(2);
+        PlayerController::I->GameOverFalling();
+        p.g.Do("wait 4");
+        EXPECT_FALSE(GameManager::I->IsGameWin);
+        EXPECT_TRUE(Shown(p, "GameOverPanel"));
+        EXPECT_FALSE(Shown(p, "GameWinPanel"));
+    }
+}
+
 TEST(Contacts, LethalObstaclePulsesOnlyAsATrigger) {
     for (bool trigger : {false, true}) {
         SCOPED_TRACE(trigger ? "trigger" : "solid");

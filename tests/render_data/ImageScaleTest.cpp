@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/graphics/ImageScale.h"
@@ -60,6 +61,65 @@ TEST(ImageScale, MatchesTheLinearFilterAtEverySizeAndRowOrder) {
             EXPECT_LE(worst, 1) << (bottomUp ? "bottom-up" : "top-down");
         }
     }
+}
+
+// Catmull-Rom at an output texel centre of a picture twice the size, in floats.
+float SharpReference(const std::vector<uint8_t>& px, int sw, int sh, int x, int y, int c) {
+    auto at = [&](int i, int j) {
+        i = std::clamp(i, 0, sw - 1), j = std::clamp(j, 0, sh - 1);
+        return static_cast<float>(px[(j * sw + i) * 4 + c]);
+    };
+    auto weights = [](float t, float w[4]) {
+        w[0] = ((-0.5f * t + 1.f) * t - 0.5f) * t;
+        w[1] = (1.5f * t - 2.5f) * t * t + 1.f;
+        w[2] = ((-1.5f * t + 2.f) * t + 0.5f) * t;
+        w[3] = (0.5f * t - 0.5f) * t * t;
+    };
+    float sx = (x + 0.5f) / 2 - 0.5f, sy = (y + 0.5f) / 2 - 0.5f;
+    int i = static_cast<int>(std::floor(sx)), j = static_cast<int>(std::floor(sy));
+    float wx[4], wy[4];
+    weights(sx - i, wx);
+    weights(sy - j, wy);
+    float sum = 0;
+    for (int b = 0; b < 4; ++b)
+        for (int a = 0; a < 4; ++a) sum += wx[a] * wy[b] * at(i - 1 + a, j - 1 + b);
+    return std::clamp(sum, 0.f, 255.f);
+}
+
+// The sharp filter at twice the size, in bands and both row orders, against the float
+// filter; a flat picture stays flat (its weights add up exactly) and a veil is mixed over.
+TEST(ImageScale, TheSharpFilterAtTwiceTheSizeMatchesCatmullRom) {
+    std::mt19937 rng(11);
+    for (auto [sw, sh] : {std::pair{36, 64}, std::pair{1, 1}, std::pair{5, 2}}) {
+        std::vector<uint8_t> px(static_cast<size_t>(sw * sh * 4));
+        for (auto& b : px) b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> flipped(px.size());
+        for (int j = 0; j < sh; ++j)
+            std::copy_n(&px[j * sw * 4], sw * 4, &flipped[(sh - 1 - j) * sw * 4]);
+        for (bool bottomUp : {false, true}) {
+            ScaleSource src{bottomUp ? flipped.data() : px.data(), sw, sh, sw * 4, bottomUp};
+            const int dw = 2 * sw, dh = 2 * sh;
+            std::vector<uint8_t> out(static_cast<size_t>(dw * dh * 4), 0);
+            const int half = dh / 2;
+            ScaleTwiceSharpRows(src, 0, half, out.data(), dw * 4);
+            ScaleTwiceSharpRows(src, half, dh - half, out.data() + half * dw * 4, dw * 4);
+            int worst = 0;
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        float want = SharpReference(px, sw, sh, x, y, c);
+                        int got = out[(y * dw + x) * 4 + c];
+                        worst = std::max(worst,
+                                         static_cast<int>(std::ceil(std::fabs(got - want) - 0.5f)));
+                    }
+            EXPECT_LE(worst, 1) << sw << "x" << sh << (bottomUp ? " bottom-up" : "");
+        }
+    }
+    std::vector<uint8_t> flat(8 * 8 * 4, 77), out(16 * 16 * 4, 0);
+    ScaleTwiceSharpRows({flat.data(), 8, 8, 32, false}, 0, 16, out.data(), 64,
+                        Color{1.f, 1.f, 1.f, 0.5f});
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 166; }))
+        << int(out[0]);
 }
 
 TEST(ImageScale, AVeilIsMixedOverTheScaledPicture) {

@@ -287,5 +287,67 @@ TEST_F(RenderXvfb, AFoldedFadeLooksLikeTheFadeDrawnOverEverything) {
     EXPECT_LT(Distance(above.mean, {1.f, 0.5f, 0.f, 1.f}), 0.02f) << "drawn over the fade";
 }
 
+// Shown a frame late (the window's way under a software rasteriser): each picture is the
+// frame before, drawn exactly as at once, its interface and fade with it; a frame whose
+// interface holds a 3D view is shown at once.
+TEST_F(RenderXvfb, AFrameShownLateIsTheFrameBeforeAsDrawnAtOnce) {
+    Viewport vp = window_->GetViewport();
+    auto frameAt = [](int i, bool view) {
+        RenderFrame f = testing::MakeSampleFrame(1.f);
+        f.camera.position.x += 0.4f * static_cast<float>(i);
+        UiRect mark;  // moves with the frame
+        mark.rect = {40.f + 60.f * static_cast<float>(i), 900, 50, 50};
+        mark.color = {1.f, 0.2f, 0.6f, 1.f};
+        f.ui.Add(mark);
+        if (i == 2) {  // a fade on one frame only
+            UiRect fade;
+            fade.rect = {0, 0, kCanvasWidth, kCanvasMinHeight};
+            fade.color = {0.f, 0.f, 0.f, 0.4f};
+            f.ui.Add(fade);
+        }
+        if (view) {
+            SceneView sv;
+            sv.camera = f.camera;
+            sv.meshes = f.meshes;
+            f.views.push_back(sv);
+            f.ui.AddView({100, 200, 200, 200}, 0);
+        }
+        return f;
+    };
+    auto render = [&](Renderer& r, const RenderFrame& f) {
+        r.Render(f, vp);
+        ImageRGBA img = r.ReadPixels();
+        window_->SwapBuffers();
+        return img;
+    };
+    auto same = [](const ImageRGBA& a, const ImageRGBA& b) {
+        if (a.pixels.size() != b.pixels.size()) return -1;
+        int differ = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            differ += std::abs(a.pixels[i] - b.pixels[i]) > 3;
+        return differ;
+    };
+    std::vector<ImageRGBA> atOnce;
+    atOnce.reserve(6);
+    for (int i = 0; i < 6; ++i) atOnce.push_back(render(*renderer_, frameAt(i, i == 4)));
+
+    std::string error;
+    RendererSettings s;
+    s.presentLate = true;
+    auto late = Renderer::Create(s, &error);
+    ASSERT_TRUE(late) << error;
+    if (!late->softwareRasterizer()) GTEST_SKIP() << "frames are shown late only in software";
+    // Frame by frame: what the window shows after each Render (the first shown late, and
+    // the first after one shown at once, show at once and again next time).
+    const int shows[6] = {0, 0, 1, 2, 4, 5};
+    for (int i = 0; i < 6; ++i) {
+        ImageRGBA img = render(*late, frameAt(i, i == 4));
+
+        EXPECT_EQ(same(img, atOnce[static_cast<size_t>(shows[i])]), 0)
+            << "after frame " << i << ", pixels that differ from frame " << shows[i];
+    }
+    EXPECT_EQ(late->stats().glErrors, 0);
+}
+
 }  // namespace
 }  // namespace wm

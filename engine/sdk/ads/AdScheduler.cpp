@@ -144,6 +144,12 @@ void ManualAdScheduler::Advance(double seconds) {
     }
     std::unique_lock lock(mu_);
     if (stop_) return;
+    // Nothing due by then (most frames): the clock moves without waking the worker, as its
+    // run would have left it.
+    if (heap_.empty() || heap_.front().due > target) {
+        now_ = std::max(now_, target);
+        return;
+    }
     requestTarget_ = target;
     hasRequest_ = true;
     cv_.notify_all();
