@@ -1021,9 +1021,11 @@ def level32(L):  # a raised bridge, a bend and a spinner beside the way
 
 @design(33, 'autumn')
 def level33(L):  # a fork, then a bend
+    # The first shots rest on the pad's near half, leaning towards the safe lane: a wide lane
+    # close beside the risky one is in line with them.
     f = L.straight(14)
     L.animal(f, 10, 0.6)
-    risky, safe = L.fork(16, 2.8, 3.4, -1, 6.0, pad=8.0)
+    risky, safe = L.fork(16, 2.8, 4.0, -1, 5.0, pad=8.0)
     L.animal(risky, 6, 0)
     L.animal(risky, 12, 0)
     L.breakable(safe, 7, 0, 'Fence')
@@ -1122,13 +1124,15 @@ def level37(L):  # a breather: the gap where the first shots rest alike, then a 
 
 @design(38, 'autumn')
 def level38(L):  # a gap, a roller where the ball lands, a fork and a bend
-    f = L.straight(21.5)
+    # 7 m wide from the start: the first shot leans towards the bend far ahead.
+    f = L.straight(21.5, 7)
     L.animal(f, 15, 0.6)
     L.gap(1.2)
     g = L.straight(8, 7)
     L.roller(g, 3, 2.9, 0.6, 2.2)
     L.animal(g, 6, -0.3)
-    risky, safe = L.fork(16, 2.8, 3.4, 1, 6.0)
+    # The risky lane a little wider than level 33's: the shots into it come from further off.
+    risky, safe = L.fork(16, 3.2, 3.4, 1, 6.0)
     L.animal(risky, 8, 0)
     L.animal(safe, 5, 0, walk=(-1.5, 0, 1.5, 0))
     L.breakable(safe, 11, 0, 'Barrel')
