@@ -1003,7 +1003,8 @@ def level32(L):  # a raised bridge, a bend and a spinner beside the way
     f = L.straight(22)
     L.animal(f, 15, 0.6)
     L.ramp(5, 0.8)
-    g = L.straight(12, 3.2)
+    # Wide enough for a full shot from where the first one rests, a metre or two to the side.
+    g = L.straight(12, 3.8)
     L.animal(g, 6, 0)
     L.ramp(5, -0.8)
     j = L.straight(8, 6)
@@ -1070,7 +1071,8 @@ def level35(L):  # islands with a walker and a post, a roller where the ball lan
     L.animal(b, 8, 0.3)
     L.gap(1.0)
     k = L.straight(20, 7)
-    L.roller(k, 3, -2.9, -0.6, 2.0)
+    # It sweeps the left of the way to within a metre of the middle, where the shots come down.
+    L.roller(k, 3, -2.9, -1.4, 2.0)
     L.animal(k, 9, 0.4)
     L.animal(k, 15, -0.3)
     L.turn(-30)
