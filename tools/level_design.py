@@ -598,7 +598,7 @@ def level9(L):  # a breather: an easy S-bend full of animals; a full shot runs c
 
 @design(10, 'meadow')
 def level10(L):  # a roller, alone, on a wide way: it sweeps across where the ball lands
-    f = L.straight(21.5, 7)
+    f = L.straight(21.5)
     L.animal(f, 15, -0.7)
     L.gap(1.2)
     g = L.straight(20, 7)
@@ -883,7 +883,8 @@ def level26(L):  # a raised bridge with rollers either side, each sweeping half 
     L.roller(f, 8, -2.9, -0.6, 1.8)
     L.animal(f, 15, 0.8)
     L.ramp(5, 0.8)
-    g = L.straight(12, 3.2)
+    # Wide enough for a full shot from where the first one rests, a metre or two to the side.
+    g = L.straight(12, 3.8)
     L.animal(g, 6, 0)
     L.ramp(5, -0.8)
     h = L.straight(20, 7)
@@ -1131,7 +1132,8 @@ def level38(L):  # a gap, a roller where the ball lands, a fork and a bend
     L.animal(f, 15, 0.6)
     L.gap(1.2)
     g = L.straight(8, 7)
-    L.roller(g, 3, 2.9, 0.6, 2.2)
+    # It sweeps the right of the way to within a metre of the middle, where the shots come down.
+    L.roller(g, 3, 2.9, 1.4, 2.2)
     L.animal(g, 6, -0.3)
     # The risky lane a little wider than level 33's: the shots into it come from further off.
     risky, safe = L.fork(16, 3.2, 3.4, 1, 6.0)
