@@ -13,6 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/core/Tags.h"
 #include "tools/bot_game.h"
 #include "tools/fairness.h"
 
@@ -121,7 +122,8 @@ namespace {
 std::vector<const BoxCollider*> Solids(GameObject& root) {
     std::vector<const BoxCollider*> out;
     for (auto* b : root.GetComponentsInChildren<BoxCollider>(true))
-        if (!b->isTrigger && !b->CompareTag("Water") && !b->attachedRigidbody()) out.push_back(b);
+        if (!b->isTrigger && !b->CompareTag(tags::Water) && !b->attachedRigidbody())
+            out.push_back(b);
     return out;
 }
 
