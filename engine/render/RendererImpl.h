@@ -25,10 +25,19 @@ inline const void* GlOffset(uintptr_t bytes) {
     return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
 }
 
+// A run of a large mesh's triangles that lie close together, culled on its own: most of a
+// level-wide mesh (the water) is outside the view at any time.
+struct MeshCluster {
+    GLsizei first = 0, count = 0;  // indices
+    Vec3 center;                   // model space
+    float radius = 0;
+};
+
 // GPU copy of one MeshData, alive while the MeshData is.
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    std::vector<MeshCluster> clusters;  // empty: drawn whole
     // Positions only, shared corners merged: the depth-only shadow pass needs nothing else,
     // and a vertex shared by six facets is then transformed once instead of six times.
     GLuint shadowVao = 0, shadowVbo = 0, shadowIbo = 0;
@@ -209,6 +218,10 @@ struct Renderer::Impl {
     Viewport viewport;
 
     std::vector<DrawItem> opaque, transparent, casters;
+    std::vector<GLsizei> clusterCounts;
+    std::vector<const void*> clusterOffsets;
+    // Draws a mesh's triangles that can be in view (all of them for a mesh without clusters).
+    void DrawVisible(const DrawItem& it, const CameraMatrices& cam);
     std::vector<float> instanceData;
     std::vector<UiVertex> uiVerts;
     std::vector<UiBatch> uiBatches;
