@@ -18,11 +18,12 @@
 // Run from a folder without an `assets` folder (the game reads ./assets first, so an older
 // binary would play today's levels there), under:
 //   timeout 2400 xvfb-run -a -s "-screen 0 1280x1400x24" bench_game_window
-//     [--rounds 5] [--frames 120] [--level N] [--keep-look DIR]
+//     [--rounds 5] [--frames 120] [--level N] [--keep-look DIR] [--no-look]
 //     [--peer 'COMMAND' [--peer-script 'STEPS']] BINARY...
 // The peer command runs through /bin/sh; tools/neverputt-peer.sh starts Neverputt at 720 x 1280
 // with anisotropic filtering off, and the default peer script plays its first hole (menus,
 // aiming, a putt, the roll) at the same frame counts as the game's phases.
+// --no-look skips the look (speed and memory only).
 // --ssim A.png B.png prints the SSIM of two pictures over the same region and exits.
 // With --benchmark_min_time (a short run of every benchmark) it plays one short round of this
 // build's game only.
@@ -274,7 +275,7 @@ const char* kNeverputtSteps =
 
 int main(int argc, char** argv) {
     int rounds = 5, frames = 120, level = 1;
-    bool shortRun = false;
+    bool shortRun = false, look = true;
     std::string peer, peerSteps = kNeverputtSteps, keepLook;
     std::vector<std::string> binaries;
     for (int i = 1; i < argc; ++i) {
@@ -291,6 +292,8 @@ int main(int argc, char** argv) {
             peerSteps = argv[++i];
         else if (a == "--keep-look" && i + 1 < argc)
             keepLook = argv[++i];
+        else if (a == "--no-look")
+            look = false;
         else if (a == "--ssim" && i + 2 < argc) {
             std::string error;
             double s = SsimFiles(argv[i + 1], argv[i + 2], &error);
@@ -436,7 +439,7 @@ int main(int argc, char** argv) {
          "tap StartButton\nwait 0.5\nshoot 0.00 1.00\nwait 3.25\nshoot -0.13 0.99\nwait 2.5\n"
          "shoot 0.23 0.87\nwait 5\n"}};
     fs::path lookDir = keepLook.empty() ? FreshDataDir(1) : fs::path(keepLook);
-    if (level == 1)
+    if (level == 1 && look)
         for (size_t p = 0; p < programs.size(); ++p) {
             if (!programs[p].game) continue;
             for (const auto& [name, script] : looks) {
