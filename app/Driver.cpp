@@ -55,6 +55,16 @@ const char* LevelName(LogLevel l) {
 }  // namespace
 
 Driver::Driver(GameApp& app) : app_(app) {
+    AddPlayCommands();
+    AddStateSections();
+    AddServicesToDriver(*this, app_);
+    AddAdsToDriver(*this, app_);
+    AddGameplayToDriver(*this, app_);
+    AddScreensToDriver(*this, app_);
+    AddShopToDriver(*this, app_);
+}
+
+void Driver::AddPlayCommands() {
     AddCommand("frames", [this](const auto& a) -> std::string {
         if (auto e = Expect(a, 1, "frames N"); !e.empty()) return e;
         long long n;
@@ -117,7 +127,9 @@ Driver::Driver(GameApp& app) : app_(app) {
             return "";
         });
     }
+}
 
+void Driver::AddStateSections() {
     AddStateSection("screens", [] {
         nlohmann::json list = nlohmann::json::array();
         if (!UIManager::I) return list;
@@ -150,11 +162,6 @@ Driver::Driver(GameApp& app) : app_(app) {
     AddStateSection("sceneLoads", [this] { return app_.engine().sceneLoadCount(); });
     AddStateSection("IsGameOver", [] { return GameManager::I && GameManager::I->IsGameOver; });
     AddStateSection("IsGameWin", [] { return GameManager::I && GameManager::I->IsGameWin; });
-    AddServicesToDriver(*this, app_);
-    AddAdsToDriver(*this, app_);
-    AddGameplayToDriver(*this, app_);
-    AddScreensToDriver(*this, app_);
-    AddShopToDriver(*this, app_);
 }
 
 void Driver::RunFrames(int n) {

@@ -49,6 +49,10 @@ class Driver {
     static constexpr int kMaxWaitSeconds = 1'000'000;
 
   private:
+    // The commands of time, keys, focus, taps and the pointer; the state's own sections (the
+    // other layers add theirs, Setup.h).
+    void AddPlayCommands();
+    void AddStateSections();
     GameApp& app_;
     std::map<std::string, Command> commands_;
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> sections_;

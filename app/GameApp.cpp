@@ -20,9 +20,9 @@
 #include "engine/platform/SqliteFile.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/EventSystem.h"
-#include "game/content/Assets.h"
-#include "game/content/MainScene.h"
 #include "game/core/Helper.h"
+#include "game/levels/Assets.h"
+#include "game/scene/MainScene.h"
 
 namespace wm {
 

@@ -271,98 +271,221 @@ const char* kNeverputtSteps =
     "600 mark; 720 mark; 722 press 360 640; 740 move 360 700; 760 move 360 800; "
     "790 release 360 800; 800 mark; 920 mark; 930 quit";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     int rounds = 5, frames = 120, level = 1;
     bool shortRun = false, look = true;
     std::string peer, peerSteps = kNeverputtSteps, keepLook;
     std::vector<std::string> binaries;
+};
+
+// The command line. --ssim is answered at once: `exitCode` is set then.
+Options ParseArgs(int argc, char** argv, int& exitCode) {
+    Options o;
+    exitCode = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--rounds" && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
+            o.rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--frames" && i + 1 < argc)
-            frames = std::max(10, std::atoi(argv[++i]));
+            o.frames = std::max(10, std::atoi(argv[++i]));
         else if (a == "--level" && i + 1 < argc)
-            level = std::max(1, std::atoi(argv[++i]));
+            o.level = std::max(1, std::atoi(argv[++i]));
         else if (a == "--peer" && i + 1 < argc)
-            peer = argv[++i];
+            o.peer = argv[++i];
         else if (a == "--peer-script" && i + 1 < argc)
-            peerSteps = argv[++i];
+            o.peerSteps = argv[++i];
         else if (a == "--keep-look" && i + 1 < argc)
-            keepLook = argv[++i];
+            o.keepLook = argv[++i];
         else if (a == "--no-look")
-            look = false;
+            o.look = false;
         else if (a == "--ssim" && i + 2 < argc) {
             std::string error;
             double s = SsimFiles(argv[i + 1], argv[i + 2], &error);
             if (s < -0.5) {
                 std::fprintf(stderr, "bench_game_window: %s\n",
                              error.empty() ? "the pictures differ in size" : error.c_str());
-                return 1;
+                exitCode = 1;
+                return o;
             }
             std::printf("%.4f\n", s);
-            return 0;
+            exitCode = 0;
+            return o;
         } else if (a.rfind("--benchmark_", 0) == 0)
-            shortRun = true;
+            o.shortRun = true;
         else
-            binaries.push_back(a);
+            o.binaries.push_back(a);
     }
+    return o;
+}
+
+// The frame-marks shim beside this program; empty (having said why) when the run cannot
+// start: no shim, no display.
+std::string ShimOrWhyNot() {
     fs::path self = fs::canonical("/proc/self/exe");
-    if (shortRun) {
-        binaries.clear();
-        rounds = 1, frames = 20;
-    }
-    if (binaries.empty())  // this build's game, beside the bench folder
-        binaries.push_back((self.parent_path().parent_path() / "app" / "wobblemoor").string());
     const std::string shim = (self.parent_path() / "libwm_frame_marks.so").string();
     if (!fs::exists(shim)) {
         std::fprintf(stderr, "bench_game_window: %s is missing (build the bench folder)\n",
                      shim.c_str());
-        return 1;
+        return {};
     }
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_game_window: no DISPLAY; run under xvfb-run\n");
-        return 1;
+        return {};
     }
     if (fs::exists("assets"))
         std::fprintf(stderr,
                      "bench_game_window: ./assets is here, so every binary plays these assets; "
                      "run from another folder to measure each with its own\n");
+    return shim;
+}
 
-    // The game's markers: 0 first state, 1-2 aiming, 3-4 rolling.
-    std::string n = std::to_string(frames);
-    const std::string windowScript =
-        "frames 1\nstate\ntap StartButton\nframes 20\n"
-        "press 360 1000\ndrag 360 1060\ndrag 360 1120\nframes 5\n"
-        "state\nframes " +
-        n + "\nstate\nrelease 360 1120\nframes 2\nstate\nframes " + n + "\nstate\nquit\n";
-    const std::string startScript = "state\nquit\n";
-    const std::string playScript =
-        "tap StartButton\nframes 5\nshoot 0.05 1\nframes 300\nstate\nquit\n";
+struct Program {
+    std::string name;
+    bool game = true;
+};
 
-    struct Program {
-        std::string name;
-        bool game = true;
-    };
-    std::vector<Program> programs;
-    for (const auto& b : binaries) programs.push_back({b, true});
-    if (!peer.empty()) programs.push_back({peer, false});
+// The rounds over every program, the look of each game and the table of figures.
+class Bench {
+  public:
+    Bench(const Options& o, std::string shim) : o_(o), preload_{{"LD_PRELOAD", std::move(shim)}} {
+        for (const auto& b : o.binaries) programs_.push_back({b, true});
+        if (!o.peer.empty()) programs_.push_back({o.peer, false});
+        for (const auto& k : kOrder) figures_[k].assign(programs_.size(), {});
+        // The game's markers: 0 first state, 1-2 aiming, 3-4 rolling.
+        std::string n = std::to_string(o.frames);
+        windowScript_ =
+            "frames 1\nstate\ntap StartButton\nframes 20\n"
+            "press 360 1000\ndrag 360 1060\ndrag 360 1120\nframes 5\n"
+            "state\nframes " +
+            n + "\nstate\nrelease 360 1120\nframes 2\nstate\nframes " + n + "\nstate\nquit\n";
+    }
 
-    // name -> per program -> samples
-    std::map<std::string, std::vector<std::vector<double>>> figures;
-    const std::vector<std::string> order = {
+    void Rounds() {
+        for (int r = 0; r < o_.rounds; ++r)
+            for (size_t i = 0; i < programs_.size(); ++i) {
+                const size_t p = (i + static_cast<size_t>(r)) % programs_.size();
+                if (programs_[p].game)
+                    RunGame(p);
+                else
+                    RunPeer(p);
+                std::fprintf(stderr, "round %d/%d: %s done\n", r + 1, o_.rounds,
+                             programs_[p].name.c_str());
+            }
+    }
+
+    // The look: each game's three frames, as the window draws them and at full size with 4x
+    // multisampling. The aiming frame is taken after the scene's opening fade.
+    void Looks() {
+        const std::vector<std::pair<std::string, std::string>> looks = {
+            {"aiming",
+             "frames 1\ntap StartButton\nframes 150\npress 360 1000\ndrag 360 1060\n"
+             "drag 360 1120\nframes 30\n"},
+            {"rolling", "frames 1\ntap StartButton\nframes 150\nshoot 0.05 1\nframes 45\n"},
+            {"parade",
+             "tap StartButton\nwait 0.5\nshoot 0.00 1.00\nwait 3.25\nshoot -0.13 0.99\nwait 2.5\n"
+             "shoot 0.23 0.87\nwait 5\n"}};
+        fs::path lookDir = o_.keepLook.empty() ? FreshDataDir(1) : fs::path(o_.keepLook);
+        if (o_.level == 1 && o_.look)
+            for (size_t p = 0; p < programs_.size(); ++p) {
+                if (!programs_[p].game) continue;
+                for (const auto& [name, script] : looks) Look(p, name, script, lookDir);
+            }
+        if (o_.keepLook.empty()) {
+            std::error_code ec;
+            fs::remove_all(lookDir, ec);
+        }
+    }
+
+    void Print() {
+        std::printf("level %d, %d frames per phase, %d rounds (order rotating)\n", o_.level,
+                    o_.frames, o_.rounds);
+        std::printf("%-22s", "figure");
+        for (size_t p = 0; p < programs_.size(); ++p) std::printf(" | %-8s %-8s", "best", "median");
+        if (programs_.size() >= 2) std::printf(" | ratios (median, against the 1st)");
+        std::printf("\n");
+        for (size_t p = 0; p < programs_.size(); ++p)
+            std::printf("program %zu: %s\n", p + 1, programs_[p].name.c_str());
+        for (const auto& k : kOrder) {
+            std::printf("%-22s", k.c_str());
+            std::vector<double> med;
+            for (size_t p = 0; p < programs_.size(); ++p) {
+                auto& v = figures_[k][p];
+                double best = v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+                // Frames per second and SSIM: the best round is the highest.
+                if ((k.find("fps") != std::string::npos || k.rfind("SSIM", 0) == 0) && !v.empty())
+                    best = *std::max_element(v.begin(), v.end());
+                med.push_back(Median(v));
+                std::printf(" | %-8.4g %-8.4g", best, med.back());
+            }
+            for (size_t p = 1; p < programs_.size(); ++p)
+                if (med[0] > 0 && med[p] > 0) std::printf(" | %.3fx", med[p] / med[0]);
+            std::printf("\n");
+        }
+    }
+
+  private:
+    inline static const std::vector<std::string> kOrder = {
         "first pixels, s",   "CPU to first pixels, s", "aim fps",
         "aim CPU s/frame",   "aim main ms/frame",      "roll fps",
         "roll CPU s/frame",  "roll main ms/frame",     "peak MiB window",
         "headless start, s", "headless start CPU s",   "peak MiB headless",
         "SSIM aiming",       "SSIM rolling",           "SSIM parade"};
-    for (const auto& k : order) figures[k].assign(programs.size(), {});
-    auto phases = [&](size_t p, const std::vector<Marker>& m, size_t at) {
-        auto& f = figures;
-        double aimFrames = frames, rollFrames = frames;
-        if (!programs[p].game) aimFrames = rollFrames = 120;  // the default peer steps' spans
+
+    void RunPeer(size_t p) {
+        const Program& prog = programs_[p];
+        auto env = preload_;
+        env.push_back({"WM_FRAME_SCRIPT", o_.peerSteps});
+        RunResult w = Run({{}, prog.name, env});
+        if (!w.first || w.marks.size() < 4) {
+            std::fprintf(stderr, "%s: peer run gave %zu marks (status %d)\n", prog.name.c_str(),
+                         w.marks.size(), w.status);
+            return;
+        }
+        figures_["first pixels, s"][p].push_back(w.firstPixels.wall);
+        figures_["CPU to first pixels, s"][p].push_back(w.firstPixels.cpu.all);
+        Phases(p, w.marks, 0);
+        figures_["peak MiB window"][p].push_back(w.peakMiB);
+    }
+
+    void RunGame(size_t p) {
+        const Program& prog = programs_[p];
+        fs::path dir = FreshDataDir(o_.level);
+        fs::path ws = WriteScript(dir, "window.txt", windowScript_);
+        fs::path ss = WriteScript(dir, "start.txt", "state\nquit\n");
+        fs::path ps = WriteScript(
+            dir, "play.txt", "tap StartButton\nframes 5\nshoot 0.05 1\nframes 300\nstate\nquit\n");
+        std::vector<std::string> common = {prog.name, "--data-dir", dir.string(), "--seed", "7"};
+        auto with = [&](std::vector<std::string> extra) {
+            auto v = common;
+            v.insert(v.end(), extra.begin(), extra.end());
+            return v;
+        };
+        RunResult w = Run({with({"--script", ws.string()}), {}, preload_});
+        if (w.states.size() < 5 || !w.first) {
+            std::fprintf(stderr, "%s: window run gave %zu markers (status %d)\n", prog.name.c_str(),
+                         w.states.size(), w.status);
+        } else {
+            figures_["first pixels, s"][p].push_back(w.firstPixels.wall);
+            figures_["CPU to first pixels, s"][p].push_back(w.firstPixels.cpu.all);
+            Phases(p, w.states, 1);
+            figures_["peak MiB window"][p].push_back(w.peakMiB);
+        }
+        RunResult s = Run({with({"--headless", "--script", ss.string()}), {}, {}});
+        if (!s.states.empty()) {
+            figures_["headless start, s"][p].push_back(s.states[0].wall);
+            figures_["headless start CPU s"][p].push_back(s.states[0].cpu.all);
+        }
+        RunResult pl = Run({with({"--headless", "--script", ps.string()}), {}, {}});
+        if (!pl.states.empty()) figures_["peak MiB headless"][p].push_back(pl.peakMiB);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Aiming and rolling from the markers at `at` .. `at` + 3.
+    void Phases(size_t p, const std::vector<Marker>& m, size_t at) {
+        auto& f = figures_;
+        double aimFrames = o_.frames, rollFrames = o_.frames;
+        if (!programs_[p].game) aimFrames = rollFrames = 120;  // the default peer steps' spans
         f["aim fps"][p].push_back(aimFrames / (m[at + 1].wall - m[at].wall));
         f["aim CPU s/frame"][p].push_back((m[at + 1].cpu.all - m[at].cpu.all) / aimFrames);
         f["aim main ms/frame"][p].push_back((m[at + 1].cpu.main - m[at].cpu.main) * 1e3 /
@@ -371,132 +494,61 @@ int main(int argc, char** argv) {
         f["roll CPU s/frame"][p].push_back((m[at + 3].cpu.all - m[at + 2].cpu.all) / rollFrames);
         f["roll main ms/frame"][p].push_back((m[at + 3].cpu.main - m[at + 2].cpu.main) * 1e3 /
                                              rollFrames);
-    };
+    }
 
-    const std::vector<std::pair<std::string, std::string>> preload = {{"LD_PRELOAD", shim}};
-    for (int r = 0; r < rounds; ++r) {
-        for (size_t i = 0; i < programs.size(); ++i) {
-            const size_t p = (i + static_cast<size_t>(r)) % programs.size();
-            const Program& prog = programs[p];
-            if (!prog.game) {
-                auto env = preload;
-                env.push_back({"WM_FRAME_SCRIPT", peerSteps});
-                RunResult w = Run({{}, prog.name, env});
-                if (!w.first || w.marks.size() < 4) {
-                    std::fprintf(stderr, "%s: peer run gave %zu marks (status %d)\n",
-                                 prog.name.c_str(), w.marks.size(), w.status);
-                } else {
-                    figures["first pixels, s"][p].push_back(w.firstPixels.wall);
-                    figures["CPU to first pixels, s"][p].push_back(w.firstPixels.cpu.all);
-                    phases(p, w.marks, 0);
-                    figures["peak MiB window"][p].push_back(w.peakMiB);
-                }
-                std::fprintf(stderr, "round %d/%d: %s done\n", r + 1, rounds, prog.name.c_str());
-                continue;
-            }
-            fs::path dir = FreshDataDir(level);
-            fs::path ws = WriteScript(dir, "window.txt", windowScript);
-            fs::path ss = WriteScript(dir, "start.txt", startScript);
-            fs::path ps = WriteScript(dir, "play.txt", playScript);
-            std::vector<std::string> common = {prog.name, "--data-dir", dir.string(), "--seed",
-                                               "7"};
-            auto with = [&](std::vector<std::string> extra) {
-                auto v = common;
-                v.insert(v.end(), extra.begin(), extra.end());
-                return v;
-            };
-            RunResult w = Run({with({"--script", ws.string()}), {}, preload});
-            if (w.states.size() < 5 || !w.first) {
-                std::fprintf(stderr, "%s: window run gave %zu markers (status %d)\n",
-                             prog.name.c_str(), w.states.size(), w.status);
-            } else {
-                figures["first pixels, s"][p].push_back(w.firstPixels.wall);
-                figures["CPU to first pixels, s"][p].push_back(w.firstPixels.cpu.all);
-                phases(p, w.states, 1);
-                figures["peak MiB window"][p].push_back(w.peakMiB);
-            }
-            RunResult s = Run({with({"--headless", "--script", ss.string()}), {}, {}});
-            if (!s.states.empty()) {
-                figures["headless start, s"][p].push_back(s.states[0].wall);
-                figures["headless start CPU s"][p].push_back(s.states[0].cpu.all);
-            }
-            RunResult pl = Run({with({"--headless", "--script", ps.string()}), {}, {}});
-            if (!pl.states.empty()) figures["peak MiB headless"][p].push_back(pl.peakMiB);
+    // One look of game p, drawn both ways, and their SSIM.
+    void Look(size_t p, const std::string& name, const std::string& script,
+              const fs::path& lookDir) {
+        std::string pics[2];
+        for (int ref = 0; ref < 2; ++ref) {
+            fs::path dir = FreshDataDir(o_.level);
+            fs::path sc = WriteScript(dir, "look.txt", script);
+            pics[ref] = (lookDir / ("look-" + std::to_string(p + 1) + "-" + name +
+                                    (ref ? "-full" : "") + ".png"))
+                            .string();
+            std::vector<std::string> args = {
+                programs_[p].name, "--data-dir", dir.string(),   "--seed", "7",
+                "--script",        sc.string(),  "--screenshot", pics[ref]};
+            if (ref) args.insert(args.end(), {"--set", "render.scale=1", "--set", "render.msaa=4"});
+            Run({args, {}, {}});
             std::error_code ec;
             fs::remove_all(dir, ec);
-            std::fprintf(stderr, "round %d/%d: %s done\n", r + 1, rounds, prog.name.c_str());
         }
+        std::string error;
+        double v = SsimFiles(pics[0], pics[1], &error);
+        if (v > -0.5)
+            figures_["SSIM " + name][p].push_back(v);
+        else
+            std::fprintf(stderr, "%s: look '%s': %s\n", programs_[p].name.c_str(), name.c_str(),
+                         error.c_str());
     }
 
-    // The look: each game's three frames, as the window draws them and at full size with 4x
-    // multisampling. The aiming frame is taken after the scene's opening fade.
-    const std::vector<std::pair<std::string, std::string>> looks = {
-        {"aiming",
-         "frames 1\ntap StartButton\nframes 150\npress 360 1000\ndrag 360 1060\n"
-         "drag 360 1120\nframes 30\n"},
-        {"rolling", "frames 1\ntap StartButton\nframes 150\nshoot 0.05 1\nframes 45\n"},
-        {"parade",
-         "tap StartButton\nwait 0.5\nshoot 0.00 1.00\nwait 3.25\nshoot -0.13 0.99\nwait 2.5\n"
-         "shoot 0.23 0.87\nwait 5\n"}};
-    fs::path lookDir = keepLook.empty() ? FreshDataDir(1) : fs::path(keepLook);
-    if (level == 1 && look)
-        for (size_t p = 0; p < programs.size(); ++p) {
-            if (!programs[p].game) continue;
-            for (const auto& [name, script] : looks) {
-                std::string pics[2];
-                for (int ref = 0; ref < 2; ++ref) {
-                    fs::path dir = FreshDataDir(level);
-                    fs::path sc = WriteScript(dir, "look.txt", script);
-                    pics[ref] = (lookDir / ("look-" + std::to_string(p + 1) + "-" + name +
-                                            (ref ? "-full" : "") + ".png"))
-                                    .string();
-                    std::vector<std::string> args = {
-                        programs[p].name, "--data-dir", dir.string(),   "--seed", "7",
-                        "--script",       sc.string(),  "--screenshot", pics[ref]};
-                    if (ref)
-                        args.insert(args.end(),
-                                    {"--set", "render.scale=1", "--set", "render.msaa=4"});
-                    Run({args, {}, {}});
-                    std::error_code ec;
-                    fs::remove_all(dir, ec);
-                }
-                std::string error;
-                double v = SsimFiles(pics[0], pics[1], &error);
-                if (v > -0.5)
-                    figures["SSIM " + name][p].push_back(v);
-                else
-                    std::fprintf(stderr, "%s: look '%s': %s\n", programs[p].name.c_str(),
-                                 name.c_str(), error.c_str());
-            }
-        }
-    if (keepLook.empty()) {
-        std::error_code ec;
-        fs::remove_all(lookDir, ec);
-    }
+    const Options& o_;
+    const std::vector<std::pair<std::string, std::string>> preload_;
+    std::vector<Program> programs_;
+    std::string windowScript_;
+    // name -> per program -> samples
+    std::map<std::string, std::vector<std::vector<double>>> figures_;
+};
 
-    std::printf("level %d, %d frames per phase, %d rounds (order rotating)\n", level, frames,
-                rounds);
-    std::printf("%-22s", "figure");
-    for (size_t p = 0; p < programs.size(); ++p) std::printf(" | %-8s %-8s", "best", "median");
-    if (programs.size() >= 2) std::printf(" | ratios (median, against the 1st)");
-    std::printf("\n");
-    for (size_t p = 0; p < programs.size(); ++p)
-        std::printf("program %zu: %s\n", p + 1, programs[p].name.c_str());
-    for (const auto& k : order) {
-        std::printf("%-22s", k.c_str());
-        std::vector<double> med;
-        for (size_t p = 0; p < programs.size(); ++p) {
-            auto& v = figures[k][p];
-            double best = v.empty() ? 0 : *std::min_element(v.begin(), v.end());
-            // Frames per second and SSIM: the best round is the highest.
-            if ((k.find("fps") != std::string::npos || k.rfind("SSIM", 0) == 0) && !v.empty())
-                best = *std::max_element(v.begin(), v.end());
-            med.push_back(Median(v));
-            std::printf(" | %-8.4g %-8.4g", best, med.back());
-        }
-        for (size_t p = 1; p < programs.size(); ++p)
-            if (med[0] > 0 && med[p] > 0) std::printf(" | %.3fx", med[p] / med[0]);
-        std::printf("\n");
+}  // namespace
+
+int main(int argc, char** argv) {
+    int exitCode = -1;
+    Options o = ParseArgs(argc, argv, exitCode);
+    if (exitCode >= 0) return exitCode;
+    fs::path self = fs::canonical("/proc/self/exe");
+    if (o.shortRun) {
+        o.binaries.clear();
+        o.rounds = 1, o.frames = 20;
     }
+    if (o.binaries.empty())  // this build's game, beside the bench folder
+        o.binaries.push_back((self.parent_path().parent_path() / "app" / "wobblemoor").string());
+    std::string shim = ShimOrWhyNot();
+    if (shim.empty()) return 1;
+    Bench bench(o, shim);
+    bench.Rounds();
+    bench.Looks();
+    bench.Print();
     return 0;
 }

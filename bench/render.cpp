@@ -43,11 +43,9 @@ struct Scene {
     ParticleBurst burst;
 };
 
-// A level-sized scene: track, water, 300 lit, shadowed props, a burst, and a shop-like
-// interface covering the whole canvas.
-std::unique_ptr<Scene> BuildScene() {
-    auto s = std::make_unique<Scene>();
-    RenderFrame& f = s->frame;
+// A level's world: track, water, 300 lit, shadowed props and a burst.
+void AddWorld(Scene& s) {
+    RenderFrame& f = s.frame;
     f.camera.position = {0, 6.5f, -7.5f};
     f.camera.rotation = Quat::LookRotation(Vec3{0, 1, 14} - f.camera.position);
 
@@ -80,10 +78,12 @@ std::unique_ptr<Scene> BuildScene() {
     }
     BurstSettings burst;
     burst.count = 50;
-    s->burst.Play({0, 1, 6}, burst, 7);
+    s.burst.Play({0, 1, 6}, burst, 7);
+}
 
-    // Full-screen interface: dim layer, panel, tabs, a 2 x 3 page of cells with pictures and
-    // marks, page dots, buttons and text.
+// A shop-like interface covering the whole canvas: dim layer, panel, tabs, a 2 x 3 page of
+// cells with pictures and marks, page dots, buttons and text.
+void AddInterface(Scene& s) {
     ImageRGBA face(128, 128);
     Painter p(face);
     p.FillCircle({64, 64}, 58, Color::Hex(0xFFD43B));
@@ -91,10 +91,10 @@ std::unique_ptr<Scene> BuildScene() {
     p.FillEllipse({44, 52}, {8, 12}, Color::Hex(0x2B2D42));
     p.FillEllipse({84, 52}, {8, 12}, Color::Hex(0x2B2D42));
     p.Arc({64, 70}, 30, 20, 160, 8, Color::Hex(0x2B2D42));
-    s->textures.push_back(Texture::Create(std::move(face), {}, "emoji"));
-    Sprite emoji = Sprite::Whole(s->textures.back());
+    s.textures.push_back(Texture::Create(std::move(face), {}, "emoji"));
+    Sprite emoji = Sprite::Whole(s.textures.back());
 
-    UiDrawList& ui = f.ui;
+    UiDrawList& ui = s.frame.ui;
     ui.Add(UiRect{.rect = {0, 0, 720, 1280}, .color = Color::black().withAlpha(0.45f)});
     ui.Add(UiRect{.rect = {0, 0, 720, 112}, .color = Color::Hex(0xF1F3F5)});
     ui.Add(UiText{.text = "Test Ad: banner", .box = {0, 0, 720, 112}, .style = {.size = 28}});
@@ -145,6 +145,13 @@ std::unique_ptr<Scene> BuildScene() {
                   .box = {180, 1120, 360, 96},
                   .style = {.face = FontFace::Bold, .size = 40, .shrinkToFit = true},
                   .color = Color::white()});
+}
+
+// A level-sized scene under a full-screen interface.
+std::unique_ptr<Scene> BuildScene() {
+    auto s = std::make_unique<Scene>();
+    AddWorld(*s);
+    AddInterface(*s);
     return s;
 }
 

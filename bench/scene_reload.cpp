@@ -9,8 +9,8 @@
 #include "app/GameApp.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "game/content/MainScene.h"
 #include "game/core/Helper.h"
+#include "game/scene/MainScene.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "game/content/LevelLoader.h"
+#include "game/levels/LevelLoader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     wm::Debug::SetEcho(false);

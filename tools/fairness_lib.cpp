@@ -164,6 +164,78 @@ std::string Pull(float p) {
 }
 float Tidy(float v) { return std::fabs(v) < 0.05f ? 0.f : v; }  // no "-0.0"
 
+// What goes wrong with each straight pull of the fair range along `way` from where the ball
+// rests (nothing when all are fair).
+std::vector<std::string> ProbeWay(Session& s, GameObject& root, float way, float start,
+                                  FairnessReport& rep) {
+    std::vector<std::string> bad;
+    int steps = static_cast<int>(std::lround((kFairPullMax - kFairPullMin) / kFairPullStep));
+    for (int k = 0; k <= steps; ++k) {
+        float pull = kFairPullMin + static_cast<float>(k) * kFairPullStep;
+        Aim aim = AimFor(way, pull);
+        // The water edges are measured in the forked game, as the shot left it: a ferry that
+        // carried the ball is where it took it, not where it waited.
+        struct Probed {
+            ShotResult shot;
+            float edge = -1.f, toward = 0.f;
+        };
+        Probed p = InFork<Probed>(
+            [&] {
+                Probed out;
+                out.shot = ShootAndSettle(s, aim, start);
+                if (out.shot.ok && out.shot.verdict == Verdict::Rest)
+                    out.edge = WaterEdgeWithin(root, out.shot.ball, kFairEdge, &out.toward);
+                return out;
+            },
+            30);
+        const ShotResult& r = p.shot;
+        ++rep.probes;
+        if (!r.ok) {
+            bad.push_back(fmt::format("{} did not finish (the game died or hung)", Pull(pull)));
+        } else if (r.verdict == Verdict::Water) {
+            bad.push_back(fmt::format("{} falls into the water", Pull(pull)));
+        } else if (r.verdict == Verdict::Rest) {
+            float edge = p.edge, toward = p.toward;
+            float off = std::fabs(AngleDiff(toward, way));
+            const char* where = off < 45.f ? "ahead of" : off > 135.f ? "behind" : "beside";
+            if (edge >= 0)
+                bad.push_back(
+                    fmt::format("{} rests {:.1f} m from a water edge {} it at ({:.1f}, {:.1f})",
+                                Pull(pull), edge, where, Tidy(r.ball.x), Tidy(r.ball.z)));
+        }
+    }
+    return bad;
+}
+
+// Every way ahead from where the ball rests (`place` says where that is), each pull of the
+// fair range along it; a refusal for each way where one goes wrong.
+void ProbePlace(Session& s, GameObject& root, const TrackMap& map, float start,
+                const std::string& place, FairnessReport& rep) {
+    Vec3 ball{};
+    float speed = 0;
+    s.Ball(ball, speed);
+    ++rep.places;
+    std::vector<float> ways = WaysAhead(map, ball);
+    std::vector<std::vector<std::string>> bad(ways.size());
+    for (size_t w = 0; w < ways.size(); ++w) bad[w] = ProbeWay(s, root, ways[w], start, rep);
+    for (size_t w = 0; w < ways.size(); ++w) {
+        if (bad[w].empty()) continue;
+        std::string way =
+            ways.size() > 1
+                ? fmt::format("way {} of {} ({:.0f} deg)", w + 1, ways.size(), Tidy(ways[w]))
+                : fmt::format("the way ahead ({:.0f} deg)", Tidy(ways[w]));
+        std::string line =
+            fmt::format("Level {}: {} ({:.1f}, {:.1f}), a straight pull along {}: ", rep.level,
+                        place, Tidy(ball.x), Tidy(ball.z), way);
+        for (size_t i = 0; i < bad[w].size(); ++i) line += (i ? "; " : "") + bad[w][i];
+        // Each way of a fork is held to it; say so when another way there is fair.
+        for (size_t o = 0; o < ways.size(); ++o)
+            if (o != w && bad[o].empty())
+                line += fmt::format(" (way {} of {} is fair)", o + 1, ways.size());
+        rep.refusals.push_back(line);
+    }
+}
+
 }  // namespace
 
 FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
@@ -185,70 +257,7 @@ FairnessReport CheckFairness(int level, const std::vector<std::string>& script,
     }
     const float start = s.Time();
     int shot = 0;
-    auto probe = [&](const std::string& place) {
-        Vec3 ball{};
-        float speed = 0;
-        s.Ball(ball, speed);
-        ++rep.places;
-        std::vector<float> ways = WaysAhead(map, ball);
-        std::vector<std::vector<std::string>> bad(ways.size());
-        for (size_t w = 0; w < ways.size(); ++w) {
-            int steps =
-                static_cast<int>(std::lround((kFairPullMax - kFairPullMin) / kFairPullStep));
-            for (int k = 0; k <= steps; ++k) {
-                float pull = kFairPullMin + static_cast<float>(k) * kFairPullStep;
-                Aim aim = AimFor(ways[w], pull);
-                // The water edges are measured in the forked game, as the shot left it: a
-                // ferry that carried the ball is where it took it, not where it waited.
-                struct Probed {
-                    ShotResult shot;
-                    float edge = -1.f, toward = 0.f;
-                };
-                Probed p = InFork<Probed>(
-                    [&] {
-                        Probed out;
-                        out.shot = ShootAndSettle(s, aim, start);
-                        if (out.shot.ok && out.shot.verdict == Verdict::Rest)
-                            out.edge =
-                                WaterEdgeWithin(*root, out.shot.ball, kFairEdge, &out.toward);
-                        return out;
-                    },
-                    30);
-                const ShotResult& r = p.shot;
-                ++rep.probes;
-                if (!r.ok) {
-                    bad[w].push_back(
-                        fmt::format("{} did not finish (the game died or hung)", Pull(pull)));
-                } else if (r.verdict == Verdict::Water) {
-                    bad[w].push_back(fmt::format("{} falls into the water", Pull(pull)));
-                } else if (r.verdict == Verdict::Rest) {
-                    float edge = p.edge, toward = p.toward;
-                    float off = std::fabs(AngleDiff(toward, ways[w]));
-                    const char* where = off < 45.f ? "ahead of" : off > 135.f ? "behind" : "beside";
-                    if (edge >= 0)
-                        bad[w].push_back(fmt::format(
-                            "{} rests {:.1f} m from a water edge {} it at ({:.1f}, {:.1f})",
-                            Pull(pull), edge, where, Tidy(r.ball.x), Tidy(r.ball.z)));
-                }
-            }
-        }
-        for (size_t w = 0; w < ways.size(); ++w) {
-            if (bad[w].empty()) continue;
-            std::string way =
-                ways.size() > 1
-                    ? fmt::format("way {} of {} ({:.0f} deg)", w + 1, ways.size(), Tidy(ways[w]))
-                    : fmt::format("the way ahead ({:.0f} deg)", Tidy(ways[w]));
-            std::string line =
-                fmt::format("Level {}: {} ({:.1f}, {:.1f}), a straight pull along {}: ", level,
-                            place, Tidy(ball.x), Tidy(ball.z), way);
-            for (size_t i = 0; i < bad[w].size(); ++i) line += (i ? "; " : "") + bad[w][i];
-            // Each way of a fork is held to it; say so when another way there is fair.
-            for (size_t o = 0; o < ways.size(); ++o)
-                if (o != w && bad[o].empty())
-                    line += fmt::format(" (way {} of {} is fair)", o + 1, ways.size());
-            rep.refusals.push_back(line);
-        }
-    };
+    auto probe = [&](const std::string& place) { ProbePlace(s, *root, map, start, place, rep); };
     probe("from the start");
     for (size_t i = 0; i < script.size(); ++i) {
         const std::string& line = script[i];

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "game/content/Assets.h"
-#include "game/content/LevelLoader.h"
+#include "game/levels/Assets.h"
+#include "game/levels/LevelLoader.h"
 
 using namespace wm;
 using namespace wm::bot;
@@ -134,104 +134,123 @@ std::string Note(Model model, int tries, int maxShots, const std::string& oldFil
            "docs/levels.png`).";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Debug::SetEcho(false);
+struct Args {
     int tries = 50, jobs = 4;
     bool quick = false;
     std::vector<int> levels;
     std::string markdown, plot, oldFile;
     BotOptions options;
-    std::vector<std::string> a(argv + 1, argv + argc);
+};
+
+// False for a command line it does not take.
+bool ParseArgs(const std::vector<std::string>& a, Args& args) {
     for (size_t i = 0; i < a.size(); ++i) {
         auto value = [&]() -> const std::string* { return i + 1 < a.size() ? &a[++i] : nullptr; };
         const std::string* v = nullptr;
         if (a[i] == "--quick") {
-            quick = true;
+            args.quick = true;
         } else if (a[i] == "--trace") {
-            options.trace = true;
+            args.options.trace = true;
         } else if (a[i] == "--model" && (v = value())) {
-            if (!ParseModel(*v, options.model)) return Usage();
+            if (!ParseModel(*v, args.options.model)) return false;
         } else if (a[i] == "--tries" && (v = value())) {
-            tries = std::max(1, std::atoi(v->c_str()));
+            args.tries = std::max(1, std::atoi(v->c_str()));
         } else if ((a[i] == "-j" || a[i] == "--jobs") && (v = value())) {
-            jobs = std::max(1, std::atoi(v->c_str()));
+            args.jobs = std::max(1, std::atoi(v->c_str()));
         } else if (a[i] == "--levels" && (v = value())) {
-            if (!ParseLevels(*v, levels)) return Usage();
+            if (!ParseLevels(*v, args.levels)) return false;
         } else if (a[i] == "--markdown" && (v = value())) {
-            markdown = *v;
+            args.markdown = *v;
         } else if (a[i] == "--plot" && (v = value())) {
-            plot = *v;
+            args.plot = *v;
         } else if (a[i] == "--old" && (v = value())) {
-            oldFile = *v;
+            args.oldFile = *v;
         } else if (a[i] == "--assets" && (v = value())) {
-            options.assetsDir = *v;
+            args.options.assetsDir = *v;
             SetAssetsDir(*v);
         } else {
-            return Usage();
+            return false;
         }
     }
-    std::map<int, float> old;
-    if (!oldFile.empty()) {
-        old = ReadWinRates(oldFile);
-        if (old.empty()) {
-            std::fprintf(stderr, "level_bot: no table of win rates in %s\n", oldFile.c_str());
-            return 1;
-        }
-    }
-    if (quick) {
-        tries = std::min(tries, 2);
-        options.refine = false;
-    }
-    if (levels.empty())
-        for (int i = 1; i <= CountLevelTemplates(); ++i) levels.push_back(i);
-    auto t0 = std::chrono::steady_clock::now();
-    auto results = PlayLevels(levels, tries, jobs, options);
-    if (quick) {
-        // A hard level can lose both quick tries; only one that keeps losing is unwinnable.
-        std::vector<int> unwon;
-        for (int l : levels)
-            if (Summarize(l, results).wins == 0) unwon.push_back(l);
-        if (!unwon.empty()) {
-            auto more = PlayLevels(unwon, 6, jobs, options, tries);
-            results.insert(results.end(), more.begin(), more.end());
-        }
-    }
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return true;
+}
 
+// Each level's figures over its tries, printed as a table with the mean below it.
+std::vector<LevelSummary> PrintTable(const Args& args, const std::vector<TryResult>& results,
+                                     double wall) {
     std::vector<LevelSummary> rows;
-    bool everyWon = true;
     float sum = 0;
     std::printf("%5s %6s %6s %8s %8s %8s  %s\n", "level", "tries", "won", "shots", "time s",
                 "animals", "most common loss");
-    for (int l : levels) {
+    for (int l : args.levels) {
         LevelSummary s = Summarize(l, results);
         rows.push_back(s);
-        everyWon &= s.wins > 0;
         sum += s.winRate;
         std::printf("%5d %6d %5.0f%% %8.1f %8.1f %8.1f  %s\n", s.level, s.tries, s.winRate * 100.f,
                     s.medianShots, s.medianSeconds, s.medianAnimals,
                     s.losses ? Name(s.commonLoss) : "-");
     }
-    std::printf("%s player: mean %.0f%% won; %zu tries in %.0f s on %d jobs\n", Name(options.model),
+    std::printf("%s player: mean %.0f%% won; %zu tries in %.0f s on %d jobs\n",
+                Name(args.options.model),
                 rows.empty() ? 0.f : sum / static_cast<float>(rows.size()) * 100.f, results.size(),
-                wall, jobs);
+                wall, args.jobs);
+    return rows;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+    Debug::SetEcho(false);
+    Args args;
+    if (!ParseArgs(std::vector<std::string>(argv + 1, argv + argc), args)) return Usage();
+    BotOptions& options = args.options;
+    std::map<int, float> old;
+    if (!args.oldFile.empty()) {
+        old = ReadWinRates(args.oldFile);
+        if (old.empty()) {
+            std::fprintf(stderr, "level_bot: no table of win rates in %s\n", args.oldFile.c_str());
+            return 1;
+        }
+    }
+    if (args.quick) {
+        args.tries = std::min(args.tries, 2);
+        options.refine = false;
+    }
+    std::vector<int>& levels = args.levels;
+    if (levels.empty())
+        for (int i = 1; i <= CountLevelTemplates(); ++i) levels.push_back(i);
+    auto t0 = std::chrono::steady_clock::now();
+    auto results = PlayLevels(levels, args.tries, args.jobs, options);
+    if (args.quick) {
+        // A hard level can lose both quick tries; only one that keeps losing is unwinnable.
+        std::vector<int> unwon;
+        for (int l : levels)
+            if (Summarize(l, results).wins == 0) unwon.push_back(l);
+        if (!unwon.empty()) {
+            auto more = PlayLevels(unwon, 6, args.jobs, options, args.tries);
+            results.insert(results.end(), more.begin(), more.end());
+        }
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::vector<LevelSummary> rows = PrintTable(args, results, wall);
+    bool everyWon = std::all_of(rows.begin(), rows.end(), [](auto& s) { return s.wins > 0; });
+
+    std::string& plot = args.plot;
     if (!plot.empty() && !Plot(rows, old, options.model, plot)) {
         std::fprintf(stderr, "level_bot: gnuplot failed to draw %s\n", plot.c_str());
         plot.clear();
     }
-    if (!markdown.empty()) {
+    if (!args.markdown.empty()) {
         std::string rel = plot.substr(plot.find_last_of('/') + 1);
-        std::ofstream md(markdown);
-        md << MarkdownTable(rows, rel, Note(options.model, tries, options.maxShots, oldFile), old);
+        std::ofstream md(args.markdown);
+        md << MarkdownTable(rows, rel,
+                            Note(options.model, args.tries, options.maxShots, args.oldFile), old);
         if (!md) {
-            std::fprintf(stderr, "level_bot: cannot write %s\n", markdown.c_str());
+            std::fprintf(stderr, "level_bot: cannot write %s\n", args.markdown.c_str());
             return 1;
         }
     }
-    if (quick && !everyWon) {
+    if (args.quick && !everyWon) {
         std::fprintf(stderr, "level_bot: a level was never won\n");
         return 1;
     }

@@ -188,6 +188,18 @@ class View {
     std::vector<uint8_t> seen_, exit_;
     std::vector<float> field_;
     bool OnScreen(Vec3 screen) const;  // below the band, inside the canvas, in front
+    // Look's steps: the ground on screen (each cell's screen point) and the heading straight
+    // up the screen; the ball's cell; the cells where the way it sees leaves the screen (with
+    // each one's start behind the furthest), found from the crossings of the screen's band
+    // (exit_) and of its sides (runs reaching the bottom are a wide track filling it).
+    std::vector<Vec3> SeeGround();
+    void PlaceBall();
+    std::vector<int> Exits(const std::vector<Vec3>& screen, const std::vector<float>& joined,
+                           std::vector<float>& start);
+    std::vector<uint8_t> Crossings(const std::vector<Vec3>& screen,
+                                   const std::vector<float>& joined);
+    std::vector<uint8_t> SideRuns(const std::vector<Vec3>& screen,
+                                  const std::vector<uint8_t>& side);
 };
 
 // ---- playing

@@ -25,8 +25,8 @@
 #include "app/GameApp.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PrefStore.h"
-#include "game/content/Assets.h"
-#include "game/content/LevelChecks.h"
+#include "game/levels/Assets.h"
+#include "game/levels/LevelRules.h"
 #include "tools/fairness.h"
 
 using namespace wm;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,9 +28,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiDrawList.h"
 #include "engine/window/Window.h"
-#include "game/content/Assets.h"
-#include "game/content/LevelLoader.h"
 #include "game/core/Helper.h"
+#include "game/levels/Assets.h"
+#include "game/levels/LevelLoader.h"
 #include "game/shop/SkinPreview.h"
 
 using namespace wm;
@@ -61,41 +62,100 @@ void Paste(const ImageRGBA& from, int factor, ImageRGBA& to, int x0, int y0) {
         }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: level_starts SHEET.png [--height H] [--safe TOP BOTTOM] [N...]\n");
-        return 2;
-    }
-    std::string sheetFile = argv[1];
+struct Args {
+    std::string sheetFile;
     std::vector<std::string> sets;
     int height = 1280;
     std::vector<int> levels;
+};
+
+// The command line; false (having said why) when it is not one.
+bool ParseArgs(int argc, char** argv, Args& args) {
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: level_starts SHEET.png [--height H] [--safe TOP BOTTOM] [N...]\n");
+        return false;
+    }
+    args.sheetFile = argv[1];
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--height" && i + 1 < argc) {
-            height = std::atoi(argv[++i]);
-            sets.push_back("ui.height=" + std::to_string(height));
+            args.height = std::atoi(argv[++i]);
+            args.sets.push_back("ui.height=" + std::to_string(args.height));
         } else if (a == "--safe" && i + 2 < argc) {
-            sets.push_back(std::string("ui.safe_top=") + argv[++i]);
-            sets.push_back(std::string("ui.safe_bottom=") + argv[++i]);
+            args.sets.push_back(std::string("ui.safe_top=") + argv[++i]);
+            args.sets.push_back(std::string("ui.safe_bottom=") + argv[++i]);
         } else {
-            levels.push_back(std::atoi(a.c_str()));
+            args.levels.push_back(std::atoi(a.c_str()));
         }
     }
-    if (height < 1280 || height > 1680) {
+    if (args.height < 1280 || args.height > 1680) {
         std::fprintf(stderr, "level_starts: --height takes 1280..1680\n");
-        return 2;
+        return false;
     }
-    if (levels.empty())
-        for (int i = 1; i <= CountLevelTemplates(); ++i) levels.push_back(i);
+    if (args.levels.empty())
+        for (int i = 1; i <= CountLevelTemplates(); ++i) args.levels.push_back(i);
+    return true;
+}
 
+// What a player sees a second after starting level n, labelled with its number and setting;
+// nothing (having said why) when the start fails. `dir` is a scratch data folder.
+std::optional<ImageRGBA> StartOf(int n, const Args& args, const std::filesystem::path& dir,
+                                 Window& window, Renderer& renderer) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    GameOptions o;
+    o.dataDir = dir;
+    o.settings = args.sets;
+    o.headless = true;  // no music, nothing waits for a sound card
+    {                   // a player whose progress stands at level n
+        GameApp setup(o);
+        setup.Start();
+        Helper::CurrentLevel = n;
+        Helper::CurrentLevelNumber = n;
+    }
+    Debug::SetEcho(false);
+    GameApp app(o);
+    app.Start();
+    Driver driver(app);
+    Viewport vp = window.GetViewport();
+    driver.afterFrame = [&] { Canvas::FitToViewport(vp); };
+    Canvas::FitToViewport(vp);
+    std::string err;
+    for (const char* line : {"wait 1", "tap StartButton", "wait 1"})
+        if (err.empty()) err = driver.Execute(line);
+    if (!err.empty()) {
+        std::fprintf(stderr, "level %d: %s\n", n, err.c_str());
+        return std::nullopt;
+    }
+    RenderFrame frame;
+    CollectRenderFrame(app.engine(), frame);
+    CollectSkinPreviews(frame);
+    BuildUiDrawList(frame.ui);
+    UiText label;
+    label.text = std::to_string(n) + " " + SettingOf(n);
+    label.box = {16, static_cast<float>(args.height) - 140, 688, 120};
+    label.style.face = FontFace::Bold;
+    label.style.size = 88;
+    label.style.align = TextAlign::Left;
+    label.color = Color::white();
+    label.outlineWidth = 10;
+    label.outlineColor = Color::Hex(0x2B2D42);
+    frame.ui.Add(label);
+    frame.time = app.engine().unscaledTime();
+    renderer.Render(frame, vp);
+    return renderer.ReadPixels();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    if (!ParseArgs(argc, argv, args)) return 2;
     std::string error;
     auto window = Window::Create({.title = "level starts",
                                   .width = 720,
-                                  .height = height,
+                                  .height = args.height,
                                   .vsync = false,
                                   .resizable = false},
                                  &error);
@@ -109,7 +169,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     constexpr int kShrink = 4, kColumns = 8;
-    const int cellW = 720 / kShrink, cellH = height / kShrink;
+    const std::vector<int>& levels = args.levels;
+    const int cellW = 720 / kShrink, cellH = args.height / kShrink;
     int rows = (static_cast<int>(levels.size()) + kColumns - 1) / kColumns;
     ImageRGBA sheet(cellW * std::min<int>(kColumns, static_cast<int>(levels.size())), cellH * rows,
                     Color::white());
@@ -117,58 +178,18 @@ int main(int argc, char** argv) {
                ("wm-level-starts-" + std::to_string(std::random_device{}()));
     bool ok = true;
     for (size_t index = 0; index < levels.size(); ++index) {
-        int n = levels[index];
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        GameOptions o;
-        o.dataDir = dir;
-        o.settings = sets;
-        o.headless = true;  // no music, nothing waits for a sound card
-        {                   // a player whose progress stands at level n
-            GameApp setup(o);
-            setup.Start();
-            Helper::CurrentLevel = n;
-            Helper::CurrentLevelNumber = n;
-        }
-        Debug::SetEcho(false);
-        GameApp app(o);
-        app.Start();
-        Driver driver(app);
-        Viewport vp = window->GetViewport();
-        driver.afterFrame = [&] { Canvas::FitToViewport(vp); };
-        Canvas::FitToViewport(vp);
-        std::string err;
-        for (const char* line : {"wait 1", "tap StartButton", "wait 1"})
-            if (err.empty()) err = driver.Execute(line);
-        if (!err.empty()) {
-            std::fprintf(stderr, "level %d: %s\n", n, err.c_str());
+        auto shot = StartOf(levels[index], args, dir, *window, *renderer);
+        if (!shot) {
             ok = false;
             continue;
         }
-        RenderFrame frame;
-        CollectRenderFrame(app.engine(), frame);
-        CollectSkinPreviews(frame);
-        BuildUiDrawList(frame.ui);
-        UiText label;
-        label.text = std::to_string(n) + " " + SettingOf(n);
-        label.box = {16, static_cast<float>(height) - 140, 688, 120};
-        label.style.face = FontFace::Bold;
-        label.style.size = 88;
-        label.style.align = TextAlign::Left;
-        label.color = Color::white();
-        label.outlineWidth = 10;
-        label.outlineColor = Color::Hex(0x2B2D42);
-        frame.ui.Add(label);
-        frame.time = app.engine().unscaledTime();
-        renderer->Render(frame, vp);
-        ImageRGBA shot = renderer->ReadPixels();
         int col = static_cast<int>(index) % kColumns, row = static_cast<int>(index) / kColumns;
-        Paste(shot, kShrink, sheet, col * cellW, row * cellH);
+        Paste(*shot, kShrink, sheet, col * cellW, row * cellH);
         window->SwapBuffers();
     }
     std::filesystem::remove_all(dir);
-    bool saved = !sheet.empty() && stbi_write_png(sheetFile.c_str(), sheet.width, sheet.height, 4,
-                                                  sheet.pixels.data(), sheet.width * 4);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", sheetFile.c_str());
+    bool saved = !sheet.empty() && stbi_write_png(args.sheetFile.c_str(), sheet.width, sheet.height,
+                                                  4, sheet.pixels.data(), sheet.width * 4);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", args.sheetFile.c_str());
     return ok && saved ? 0 : 1;
 }

@@ -20,8 +20,8 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/render/Renderer.h"
 #include "engine/window/Window.h"
-#include "game/content/Assets.h"
-#include "game/content/LevelLoader.h"
+#include "game/levels/Assets.h"
+#include "game/levels/LevelLoader.h"
 
 using namespace wm;
 
@@ -61,6 +61,49 @@ void Paste(const ImageRGBA& from, int factor, ImageRGBA& to, int x0, int y0) {
             float n = static_cast<float>(factor * factor);
             to.SetPixel(x0 + x, y0 + y, {sum.r / n, sum.g / n, sum.b / n, 1});
         }
+}
+
+// Level n built in `engine` and its frame seen from high above, the start at the bottom; false
+// when the level does not load.
+bool FromAbove(int n, Engine& engine, RenderFrame& frame) {
+    auto factory = LoadLevelTemplate("Level " + std::to_string(n));
+    if (!factory) return false;
+    {
+        ConstructionScope scope;
+        (*factory)(engine.activeScene(), nullptr);
+    }
+    CollectRenderFrame(engine, frame);
+    frame.fog.enabled = false;
+    Vec3 lo, hi;
+    GroundBounds(frame, lo, hi);
+    float len = hi.z - lo.z + 16.f;
+    Vec3 mid = (lo + hi) * 0.5f;
+    // Straight down, +z up the picture; the portrait frame fits the length.
+    float fov = 30.f;
+    float h = len * 0.5f / std::tan(fov * 0.5f * kDeg2Rad);
+    frame.camera.position = {mid.x, h, mid.z};
+    frame.camera.rotation = Quat::LookRotation({0, -1, 0}, {0, 0, 1});
+    frame.camera.fieldOfView = fov;
+    frame.camera.farClip = h + 50.f;
+    frame.camera.nearClip = 1.f;
+    return true;
+}
+
+// The sheet's version of the picture: flat water (the ripples say nothing at this size and
+// would bloat the picture) and the level's number and setting written over it.
+void ForTheSheet(int n, RenderFrame& frame) {
+    for (auto& m : frame.meshes)
+        if (m.material.water) m.material.water = false;
+    UiText label;
+    label.text = std::to_string(n) + " " + SettingOf(n);
+    label.box = {16, 16, 688, 120};
+    label.style.face = FontFace::Bold;
+    label.style.size = 96;
+    label.style.align = TextAlign::Left;
+    label.color = Color::white();
+    label.outlineWidth = 10;
+    label.outlineColor = Color::Hex(0x2B2D42);
+    frame.ui.Add(label);
 }
 
 }  // namespace
@@ -107,44 +150,13 @@ int main(int argc, char** argv) {
     for (size_t index = 0; index < levels.size(); ++index) {
         int n = levels[index];
         Engine engine;
-        auto factory = LoadLevelTemplate("Level " + std::to_string(n));
-        if (!factory) {
+        RenderFrame frame;
+        if (!FromAbove(n, engine, frame)) {
             ok = false;
             continue;
         }
-        {
-            ConstructionScope scope;
-            (*factory)(engine.activeScene(), nullptr);
-        }
-        RenderFrame frame;
-        CollectRenderFrame(engine, frame);
-        frame.fog.enabled = false;
-        Vec3 lo, hi;
-        GroundBounds(frame, lo, hi);
-        float len = hi.z - lo.z + 16.f;
-        Vec3 mid = (lo + hi) * 0.5f;
-        // Straight down, +z up the picture; the portrait frame fits the length.
-        float fov = 30.f;
-        float h = len * 0.5f / std::tan(fov * 0.5f * kDeg2Rad);
-        frame.camera.position = {mid.x, h, mid.z};
-        frame.camera.rotation = Quat::LookRotation({0, -1, 0}, {0, 0, 1});
-        frame.camera.fieldOfView = fov;
-        frame.camera.farClip = h + 50.f;
-        frame.camera.nearClip = 1.f;
         if (!sheetFile.empty()) {
-            // Flat water: the ripples say nothing at this size and would bloat the picture.
-            for (auto& m : frame.meshes)
-                if (m.material.water) m.material.water = false;
-            UiText label;
-            label.text = std::to_string(n) + " " + SettingOf(n);
-            label.box = {16, 16, 688, 120};
-            label.style.face = FontFace::Bold;
-            label.style.size = 96;
-            label.style.align = TextAlign::Left;
-            label.color = Color::white();
-            label.outlineWidth = 10;
-            label.outlineColor = Color::Hex(0x2B2D42);
-            frame.ui.Add(label);
+            ForTheSheet(n, frame);
             renderer->Render(frame, window->GetViewport());
             ImageRGBA shot = renderer->ReadPixels();
             int col = static_cast<int>(index) % kColumns, row = static_cast<int>(index) / kColumns;

@@ -11,9 +11,9 @@
 
 #include "engine/render/Renderer.h"
 #include "engine/window/Window.h"
-#include "game/content/models/Animals.h"
-#include "game/content/models/Balls.h"
-#include "game/content/models/Props.h"
+#include "game/models/Animals.h"
+#include "game/models/Balls.h"
+#include "game/models/Props.h"
 
 using namespace wm;
 using namespace wm::models;

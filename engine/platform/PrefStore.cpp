@@ -119,6 +119,9 @@ template <class Map>
 void ReadRows(sqlite3* db, bool salvage, Map& out) {
     sqlite::SalvageRows(
         db, kSelectAll, salvage ? kSelectAllBackwards : nullptr, [&](sqlite3_stmt* st) {
+            // A key held as bytes (a damaged record) is not one of ours: it would sit beside
+            // the text key written later and, read after it, hide the newer value.
+            if (sqlite3_column_type(st, 0) != SQLITE_TEXT) return;
             const unsigned char* k = sqlite3_column_text(st, 0);
             if (!k) return;
             std::string key(reinterpret_cast<const char*>(k), size_t(sqlite3_column_bytes(st, 0)));

@@ -129,6 +129,111 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     t->res->headers[name] = std::string(value);
     return len;
 }
+
+// The request's options on the easy handle; `headers` is its header list (freed by the caller
+// once the transfer is over).
+void SetOptions(CURL* e, const HttpRequest& req, Transfer& t, curl_slist* headers) {
+    curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROXY, "");  // the configured address, never a proxy from the env
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connectTimeout.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(req.deadline.count()));
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxBodyBytes));
+    if (req.post) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.postBody.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(req.postBody.size()));
+    }
+}
+
+// How a transfer ended.
+struct Ending {
+    CURLcode result = CURLE_OK;  // curl's, when it finished
+    bool cancelled = false;      // the client was cancelled meanwhile
+    bool late = false;           // past the request's deadline
+    bool idle = false;           // no byte for the request's idle time
+};
+
+// Runs the transfer on `multi` until curl finishes it or it is cancelled, late or idle.
+Ending Perform(CURLM* multi, const HttpRequest& req, const Transfer& t,
+               const std::atomic<bool>& cancelled) {
+    Ending end;
+    const auto deadline = std::chrono::steady_clock::now() + req.deadline;
+    for (;;) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        bool done = false;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left))
+            if (m->msg == CURLMSG_DONE) {
+                end.result = m->data.result;
+                done = true;
+            }
+        if (done) return end;
+        if (cancelled) {
+            end.cancelled = true;
+            return end;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            end.late = true;  // curl's own timeout normally fires first
+            return end;
+        }
+        if (now - t.lastByte > req.idleTimeout) {
+            end.idle = true;
+            return end;
+        }
+        curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+    }
+}
+
+// The answer's failure (and its words) from how the transfer ended, or its status.
+void Conclude(CURL* e, const HttpRequest& req, const Transfer& t, const Ending& end,
+              HttpResponse& res) {
+    using F = HttpResponse::Failure;
+    if (end.cancelled) {
+        res.failure = F::Cancelled;
+        res.error = "cancelled";
+    } else if (t.tooLarge) {
+        res.failure = F::TooLarge;
+        res.error = t.tooLargeWhat;
+    } else if (end.result == CURLE_OUT_OF_MEMORY && res.body.empty()) {
+        // libcurl's answer to one header line past its own limit (100 KB), before any body.
+        res.failure = F::TooLarge;
+        res.error = fmt::format(
+            "the answer's headers are larger than {} bytes (one line is longer than the HTTP "
+            "library takes)",
+            req.maxHeaderBytes);
+    } else if (end.result == CURLE_FILESIZE_EXCEEDED) {
+        res.failure = F::TooLarge;
+        res.error = fmt::format("the answer is larger than {} bytes", req.maxBodyBytes);
+    } else if (end.idle) {
+        res.failure = F::Deadline;
+        res.error = fmt::format("no answer for {} ms", req.idleTimeout.count());
+    } else if (end.late || end.result == CURLE_OPERATION_TIMEDOUT) {
+        res.failure = F::Deadline;
+        res.error = fmt::format("no complete answer within {} ms", req.deadline.count());
+    } else if (end.result != CURLE_OK) {
+        res.failure = F::Network;
+        res.error = curl_easy_strerror(end.result);
+    } else {
+        long status = 0;
+        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+        res.status = static_cast<int>(status);
+    }
+    if (!res.ok()) {
+        res.body.clear();
+        res.headers.clear();
+    }
+}
 }  // namespace
 
 struct HttpClient::Impl {
@@ -182,91 +287,12 @@ HttpResponse HttpClient::Send(const HttpRequest& req) {
     if (req.post && !req.contentType.empty())
         headers = curl_slist_append(headers, ("Content-Type: " + req.contentType).c_str());
     headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
-    curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROXY, "");  // the configured address, never a proxy from the env
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connectTimeout.count()));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(req.deadline.count()));
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxBodyBytes));
-    if (req.post) {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.postBody.data());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(req.postBody.size()));
-    }
+    SetOptions(e, req, t, headers);
     curl_multi_add_handle(impl_->multi, e);
-    const auto deadline = std::chrono::steady_clock::now() + req.deadline;
-    CURLcode result = CURLE_OK;
-    bool done = false, cancelled = false, late = false, idle = false;
-    while (!done) {
-        int running = 0;
-        curl_multi_perform(impl_->multi, &running);
-        int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(impl_->multi, &left))
-            if (m->msg == CURLMSG_DONE) {
-                result = m->data.result;
-                done = true;
-            }
-        if (done) break;
-        if (cancelled_) {
-            cancelled = true;
-            break;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            late = true;  // curl's own timeout normally fires first
-            break;
-        }
-        if (now - t.lastByte > req.idleTimeout) {
-            idle = true;
-            break;
-        }
-        curl_multi_poll(impl_->multi, nullptr, 0, 20, nullptr);
-    }
+    Ending end = Perform(impl_->multi, req, t, cancelled_);
     curl_multi_remove_handle(impl_->multi, e);
     curl_slist_free_all(headers);
-    using F = HttpResponse::Failure;
-    if (cancelled) {
-        res.failure = F::Cancelled;
-        res.error = "cancelled";
-    } else if (t.tooLarge) {
-        res.failure = F::TooLarge;
-        res.error = t.tooLargeWhat;
-    } else if (result == CURLE_OUT_OF_MEMORY && res.body.empty()) {
-        // libcurl's answer to one header line past its own limit (100 KB), before any body.
-        res.failure = F::TooLarge;
-        res.error = fmt::format(
-            "the answer's headers are larger than {} bytes (one line is longer than the HTTP "
-            "library takes)",
-            req.maxHeaderBytes);
-    } else if (result == CURLE_FILESIZE_EXCEEDED) {
-        res.failure = F::TooLarge;
-        res.error = fmt::format("the answer is larger than {} bytes", req.maxBodyBytes);
-    } else if (idle) {
-        res.failure = F::Deadline;
-        res.error = fmt::format("no answer for {} ms", req.idleTimeout.count());
-    } else if (late || result == CURLE_OPERATION_TIMEDOUT) {
-        res.failure = F::Deadline;
-        res.error = fmt::format("no complete answer within {} ms", req.deadline.count());
-    } else if (result != CURLE_OK) {
-        res.failure = F::Network;
-        res.error = curl_easy_strerror(result);
-    } else {
-        long status = 0;
-        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-        res.status = static_cast<int>(status);
-    }
-    if (!res.ok()) {
-        res.body.clear();
-        res.headers.clear();
-    }
+    Conclude(e, req, t, end, res);
     return res;
 }
 #endif  // __EMSCRIPTEN__

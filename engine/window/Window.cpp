@@ -107,6 +107,61 @@ SDL_Surface* MakeIcon(std::vector<uint8_t>& px) {
     return SDL_CreateRGBSurfaceWithFormatFrom(px.data(), n, n, 32, n * 4, SDL_PIXELFORMAT_RGBA32);
 }
 
+// Only real displays: left to itself SDL would fall back to an invisible off-screen window,
+// and probing Wayland without a session prints noise. An explicit SDL_VIDEODRIVER (say
+// "offscreen" for a GPU box without X) is still honoured. False when there is no display.
+bool ChooseVideoDriver() {
+#ifndef __EMSCRIPTEN__  // the browser's canvas is always there
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("SDL_VIDEODRIVER")) {
+        if (set("WAYLAND_DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+        else if (set("DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else
+            return false;
+    }
+#endif
+    return true;
+}
+
+// The window's size in screen points: the one asked for, or the largest of the canvas's shape
+// that fits the display.
+void WindowSize(const WindowDesc& desc, int& width, int& height) {
+    width = desc.width;
+    height = desc.height;
+    if (width > 0 && height > 0) return;
+    const float tall = CanvasHeightFor(kCanvasWidth, desc.canvasHeight);
+    const int most = static_cast<int>(std::lround(tall));
+    SDL_Rect usable{0, 0, 720, most};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 720, most};
+    height = std::min(most, static_cast<int>(usable.h * 0.94));
+    height = std::max(height, 320);
+    width = static_cast<int>(std::lround(height * kCanvasWidth / tall));
+}
+
+// The GL context asked for, with `samples` samples per pixel (0: none).
+void SetGlAttributes(int samples) {
+    SDL_GL_ResetAttributes();
+#ifdef __EMSCRIPTEN__  // OpenGL ES 3.0 is WebGL 2
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
 #ifdef __EMSCRIPTEN__
 // The page's safe-area insets in CSS pixels (negative until the page reports them).
 double g_safeTopCss = -1, g_safeBottomCss = -1;
@@ -129,6 +184,18 @@ struct Window::Impl {
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
+
+    // SDL's event as ours, queued (none for what the game does not read).
+    void Translate(const SDL_Event& ev, Window& w);
+    void Mouse(const SDL_Event& ev, const Window& w);
+    void Finger(const SDL_Event& ev, const Window& w);
+    void WindowEvent(const SDL_Event& ev, Window& w);
+    void Pointer(InputEventType t, int id, Vec2 canvas) {
+        InputEvent e;
+        e.type = t, e.pointerId = id, e.position = canvas;
+        queue.push_back(e);
+    }
+    void SetFocus(bool f, Window& w);
 };
 
 std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* error) {
@@ -139,23 +206,7 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
     // Synthetic touches from the mouse would double every press; we read both ourselves.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // Only real displays: left to itself SDL would fall back to an invisible off-screen
-    // window, and probing Wayland without a session prints noise. An explicit
-    // SDL_VIDEODRIVER (say "offscreen" for a GPU box without X) is still honoured.
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-#ifndef __EMSCRIPTEN__  // the browser's canvas is always there
-    if (!set("SDL_VIDEODRIVER")) {
-        if (set("WAYLAND_DISPLAY"))
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
-        else if (set("DISPLAY"))
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        else
-            return fail(kNoDisplayMessage);
-    }
-#endif
+    if (!ChooseVideoDriver()) return fail(kNoDisplayMessage);
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     auto preloading = std::async(std::launch::async, PreloadMesaDriver);
     // Mesa holds its own references once it uses the driver; ours go when the window is up.
@@ -174,16 +225,8 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
     w->impl_ = std::make_unique<Impl>();
     Impl& im = *w->impl_;
 
-    int width = desc.width, height = desc.height;
-    if (width <= 0 || height <= 0) {
-        const float tall = CanvasHeightFor(kCanvasWidth, desc.canvasHeight);
-        const int most = static_cast<int>(std::lround(tall));
-        SDL_Rect usable{0, 0, 720, most};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 720, most};
-        height = std::min(most, static_cast<int>(usable.h * 0.94));
-        height = std::max(height, 320);
-        width = static_cast<int>(std::lround(height * kCanvasWidth / tall));
-    }
+    int width = 0, height = 0;
+    WindowSize(desc, width, height);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -191,21 +234,7 @@ std::unique_ptr<Window> Window::Create(const WindowDesc& desc, std::string* erro
 
     std::string lastError;
     for (int samples : {std::clamp(desc.msaaSamples, 0, 16), 0}) {
-        SDL_GL_ResetAttributes();
-#ifdef __EMSCRIPTEN__  // OpenGL ES 3.0 is WebGL 2
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-#else
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-#endif
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        SetGlAttributes(samples);
         im.window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                      SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (im.window) im.context = SDL_GL_CreateContext(im.window);
@@ -273,128 +302,150 @@ Vec2 Window::WindowToCanvas(Vec2 p) const {
             (p.y * sy - v.canvasY) * v.uiHeight / static_cast<float>(std::max(v.canvasH, 1))};
 }
 
-bool Window::PollEvent(InputEvent& out) {
-    Impl& im = *impl_;
-    auto push = [&](InputEvent e) { im.queue.push_back(e); };
-    auto pointer = [&](InputEventType t, int id, Vec2 canvas) {
-        InputEvent e;
-        e.type = t, e.pointerId = id, e.position = canvas;
-        push(e);
-    };
-    auto setFocus = [&](bool f) {
-        if (f == im.lastFocus) return;
-        im.lastFocus = f;
-        focused_ = f;
-        if (!f) {
-            // A finger cannot stay down while the game is away: release everything.
-            if (im.mouseDown) pointer(InputEventType::PointerUp, 0, im.mouseLast);
-            im.mouseDown = false;
-            for (auto& [fid, info] : im.fingers)
-                pointer(InputEventType::PointerUp, info.first, info.second);
-            im.fingers.clear();
-        }
-        InputEvent e;
-        e.type = InputEventType::Focus, e.focused = f;
-        push(e);
-    };
+void Window::Impl::SetFocus(bool f, Window& w) {
+    if (f == lastFocus) return;
+    lastFocus = f;
+    w.focused_ = f;
+    if (!f) {
+        // A finger cannot stay down while the game is away: release everything.
+        if (mouseDown) Pointer(InputEventType::PointerUp, 0, mouseLast);
+        mouseDown = false;
+        for (auto& [fid, info] : fingers)
+            Pointer(InputEventType::PointerUp, info.first, info.second);
+        fingers.clear();
+    }
+    InputEvent e;
+    e.type = InputEventType::Focus, e.focused = f;
+    queue.push_back(e);
+}
+
+void Window::Impl::Mouse(const SDL_Event& ev, const Window& w) {
+    switch (ev.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+            if (mouseDown) break;
+            mouseDown = true;
+            mouseLast = w.WindowToCanvas({float(ev.button.x), float(ev.button.y)});
+            Pointer(InputEventType::PointerDown, 0, mouseLast);
+            break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
+            mouseLast = w.WindowToCanvas({float(ev.motion.x), float(ev.motion.y)});
+            Pointer(InputEventType::PointerMove, 0, mouseLast);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+            if (!mouseDown) break;
+            mouseDown = false;
+            mouseLast = w.WindowToCanvas({float(ev.button.x), float(ev.button.y)});
+            Pointer(InputEventType::PointerUp, 0, mouseLast);
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::Impl::Finger(const SDL_Event& ev, const Window& w) {
     auto fingerPos = [&](float nx, float ny) {
         int ww = 1, wh = 1;
-        SDL_GetWindowSize(im.window, &ww, &wh);
-        return WindowToCanvas({nx * ww, ny * wh});
+        SDL_GetWindowSize(window, &ww, &wh);
+        return w.WindowToCanvas({nx * ww, ny * wh});
     };
-
-    SDL_Event ev;
-    while (im.queue.empty() && SDL_PollEvent(&ev)) {
-        switch (ev.type) {
-            case SDL_QUIT: {
-                InputEvent e;
-                e.type = InputEventType::Quit;
-                push(e);
-                break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
-                    break;
-                if (im.mouseDown) break;
-                im.mouseDown = true;
-                im.mouseLast = WindowToCanvas({float(ev.button.x), float(ev.button.y)});
-                pointer(InputEventType::PointerDown, 0, im.mouseLast);
-                break;
-            case SDL_MOUSEMOTION:
-                if (ev.motion.which == SDL_TOUCH_MOUSEID || !im.mouseDown) break;
-                im.mouseLast = WindowToCanvas({float(ev.motion.x), float(ev.motion.y)});
-                pointer(InputEventType::PointerMove, 0, im.mouseLast);
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
-                    break;
-                if (!im.mouseDown) break;
-                im.mouseDown = false;
-                im.mouseLast = WindowToCanvas({float(ev.button.x), float(ev.button.y)});
-                pointer(InputEventType::PointerUp, 0, im.mouseLast);
-                break;
-            case SDL_FINGERDOWN: {
-                if (im.fingers.count(ev.tfinger.fingerId)) break;
-                auto used = [&](int k) {
-                    for (auto& [fid, info] : im.fingers)
-                        if (info.first == k) return true;
-                    return false;
-                };
-                int id = 1;
-                while (used(id)) ++id;
-                Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
-                im.fingers[ev.tfinger.fingerId] = {id, p};
-                pointer(InputEventType::PointerDown, id, p);
-                break;
-            }
-            case SDL_FINGERMOTION: {
-                auto it = im.fingers.find(ev.tfinger.fingerId);
-                if (it == im.fingers.end()) break;
-                it->second.second = fingerPos(ev.tfinger.x, ev.tfinger.y);
-                pointer(InputEventType::PointerMove, it->second.first, it->second.second);
-                break;
-            }
-            case SDL_FINGERUP: {
-                auto it = im.fingers.find(ev.tfinger.fingerId);
-                if (it == im.fingers.end()) break;
-                Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
-                pointer(InputEventType::PointerUp, it->second.first, p);
-                im.fingers.erase(it);
-                break;
-            }
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                InputEvent e;
-                e.type = ev.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
-                e.key = MapKey(ev.key.keysym.sym, e.character);
-                e.repeat = ev.key.repeat != 0;
-                if (e.key != Key::Unknown) push(e);
-                break;
-            }
-            case SDL_WINDOWEVENT:
-                switch (ev.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    case SDL_WINDOWEVENT_RESTORED:
-                        setFocus(true);
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                        setFocus(false);
-                        break;
-                    default:
-                        break;
-                }
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                setFocus(false);
-                break;
-            case SDL_APP_DIDENTERFOREGROUND:
-                setFocus(true);
-                break;
-            default:
-                break;
+    switch (ev.type) {
+        case SDL_FINGERDOWN: {
+            if (fingers.count(ev.tfinger.fingerId)) break;
+            auto used = [&](int k) {
+                for (auto& [fid, info] : fingers)
+                    if (info.first == k) return true;
+                return false;
+            };
+            int id = 1;
+            while (used(id)) ++id;
+            Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
+            fingers[ev.tfinger.fingerId] = {id, p};
+            Pointer(InputEventType::PointerDown, id, p);
+            break;
         }
+        case SDL_FINGERMOTION: {
+            auto it = fingers.find(ev.tfinger.fingerId);
+            if (it == fingers.end()) break;
+            it->second.second = fingerPos(ev.tfinger.x, ev.tfinger.y);
+            Pointer(InputEventType::PointerMove, it->second.first, it->second.second);
+            break;
+        }
+        case SDL_FINGERUP: {
+            auto it = fingers.find(ev.tfinger.fingerId);
+            if (it == fingers.end()) break;
+            Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
+            Pointer(InputEventType::PointerUp, it->second.first, p);
+            fingers.erase(it);
+            break;
+        }
+        default:
+            break;
     }
+}
+
+void Window::Impl::WindowEvent(const SDL_Event& ev, Window& w) {
+    switch (ev.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            SetFocus(true, w);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            SetFocus(false, w);
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::Impl::Translate(const SDL_Event& ev, Window& w) {
+    switch (ev.type) {
+        case SDL_QUIT: {
+            InputEvent e;
+            e.type = InputEventType::Quit;
+            queue.push_back(e);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONUP:
+            Mouse(ev, w);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            Finger(ev, w);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            InputEvent e;
+            e.type = ev.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
+            e.key = MapKey(ev.key.keysym.sym, e.character);
+            e.repeat = ev.key.repeat != 0;
+            if (e.key != Key::Unknown) queue.push_back(e);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            WindowEvent(ev, w);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            SetFocus(false, w);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            SetFocus(true, w);
+            break;
+        default:
+            break;
+    }
+}
+
+bool Window::PollEvent(InputEvent& out) {
+    Impl& im = *impl_;
+    SDL_Event ev;
+    while (im.queue.empty() && SDL_PollEvent(&ev)) im.Translate(ev, *this);
     if (im.queue.empty()) return false;
     out = im.queue.front();
     im.queue.pop_front();

@@ -21,14 +21,14 @@ struct AnimalPartPose {
 };
 
 // Poses every part of `kind`'s model, in the model's part order, `t` seconds into its walk (or
-// its breathing idle). The models are built in game/content, above gameplay, so content
-// installs the lookup (InstallAnimalPoses) before a scene with animals runs.
+// its breathing idle). The scene installs the lookup over the animal models (game/models,
+// InstallAnimalPoses) before a scene with animals runs.
 using AnimalPoseLookup = void (*)(AnimalEnum kind, bool walking, float t,
                                   std::vector<AnimalPartPose>& out);
 
 class Animator : public Behaviour {
   public:
-    // Installed by content; while it is unset animals stand still (logged once).
+    // Installed by the scene; while it is unset animals stand still (logged once).
     static inline AnimalPoseLookup Poses = nullptr;
 
     ::wm::AnimalEnum kind = ::wm::AnimalEnum::Cat;  // which model's poses to play

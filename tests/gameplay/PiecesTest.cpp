@@ -9,8 +9,6 @@
 
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
-#include "game/content/LevelLoader.h"
-#include "game/content/MainScene.h"
 #include "game/gameplay/AimPreview.h"
 #include "game/gameplay/BoostPad.h"
 #include "game/gameplay/Bumper.h"
@@ -18,6 +16,8 @@
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/PlayerController.h"
 #include "game/gameplay/PowerUiController.h"
+#include "game/levels/LevelLoader.h"
+#include "game/scene/MainScene.h"
 #include "tests/support/Harness.h"
 
 using namespace wm;

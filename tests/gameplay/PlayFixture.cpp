@@ -8,8 +8,6 @@
 #include "engine/audio/Synth.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/ui/Ui.h"
-#include "game/content/MainScene.h"
-#include "game/content/models/Props.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/BaseObstacles.h"
 #include "game/gameplay/Cube.h"
@@ -20,6 +18,8 @@
 #include "game/gameplay/PlayerControllerPanel.h"
 #include "game/gameplay/PowerUiController.h"
 #include "game/gameplay/Skins.h"
+#include "game/models/Props.h"
+#include "game/scene/MainScene.h"
 
 namespace wm::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "game/content/LevelLoader.h"
+#include "game/levels/LevelLoader.h"
 
 using namespace wm;
 

@@ -7,13 +7,13 @@
 #include "engine/core/Log.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "game/content/LevelChecks.h"
-#include "game/content/LevelLoader.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/Jumper.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/Rotation.h"
 #include "game/gameplay/Skins.h"
+#include "game/levels/LevelLoader.h"
+#include "game/levels/LevelRules.h"
 #include "tests/support/Harness.h"
 
 using namespace wm;

@@ -8,11 +8,11 @@
 #include <set>
 #include <string>
 
-#include "game/content/Assets.h"
 #include "game/core/Helper.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
+#include "game/levels/Assets.h"
 #include "tests/support/Harness.h"
 
 using namespace wm;

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "game/content/Assets.h"
 #include "game/core/Helper.h"
 #include "game/gameplay/GameManager.h"
+#include "game/levels/Assets.h"
 #include "tests/support/Harness.h"
 
 using namespace wm;

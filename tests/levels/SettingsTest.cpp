@@ -10,9 +10,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/graphics/SceneComponents.h"
-#include "game/content/LevelLoader.h"
-#include "game/content/LevelSettings.h"
-#include "game/content/models/SettingProps.h"
+#include "game/levels/LevelLoader.h"
+#include "game/models/LevelSettings.h"
+#include "game/models/SettingProps.h"
 
 using namespace wm;
 

@@ -4,8 +4,6 @@
 #include <set>
 
 #include "engine/physics/PhysicsComponents.h"
-#include "game/content/Assets.h"
-#include "game/content/LevelChecks.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/BaseObstacles.h"
 #include "game/gameplay/BoostPad.h"
@@ -17,6 +15,8 @@
 #include "game/gameplay/Obstacle.h"
 #include "game/gameplay/ObstacleMove.h"
 #include "game/gameplay/Rotation.h"
+#include "game/levels/Assets.h"
+#include "game/levels/LevelRules.h"
 
 using namespace wm;
 

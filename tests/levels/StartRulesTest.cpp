@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
-#include "game/content/LevelChecks.h"
+#include "game/levels/LevelRules.h"
 #include "tests/support/Harness.h"
 
 using namespace wm;

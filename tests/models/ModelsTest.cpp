@@ -6,10 +6,10 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "game/content/models/Animals.h"
-#include "game/content/models/Balls.h"
-#include "game/content/models/Palette.h"
-#include "game/content/models/Props.h"
+#include "game/models/Animals.h"
+#include "game/models/Balls.h"
+#include "game/models/Palette.h"
+#include "game/models/Props.h"
 #include "tests/models/MeshCheck.h"
 
 namespace wm::models {

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "engine/graphics/Primitives.h"
-#include "game/content/models/Kit.h"
+#include "game/models/Kit.h"
 #include "tests/models/MeshCheck.h"
 
 namespace wm {

@@ -252,6 +252,21 @@ TEST(SqlitePrefStore, OutOfRangeIntegerReadsAsTheDefault) {
     EXPECT_TRUE(Debug::Contains("out of range"));
 }
 
+TEST(SqlitePrefStore, AKeyHeldAsBytesDoesNotHideTheValueWritten) {
+    Debug::SetEcho(false);
+    test::TempDir dir;
+    { SqlitePrefStore s(dir.path()); }
+    Sql(dir.path() / "prefs.sqlite3",
+        "INSERT INTO prefs(key, kind, int_value) VALUES (CAST('CurrentLevel' AS BLOB), 0, 7)");
+    {
+        SqlitePrefStore s(dir.path());
+        EXPECT_EQ(s.GetInt("CurrentLevel", 1), 1);
+        s.SetInt("CurrentLevel", 2);
+    }
+    SqlitePrefStore s(dir.path());
+    EXPECT_EQ(s.GetInt("CurrentLevel", 1), 2);
+}
+
 TEST(DataDirectory, FollowsXdgRules) {
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     const char* oldHome = std::getenv("HOME");

@@ -15,12 +15,12 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
-#include "game/content/LevelSettings.h"
 #include "game/core/UIManager.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/PlayerController.h"
+#include "game/models/LevelSettings.h"
 #include "game/ui/Theme.h"
 #include "tests/support/Harness.h"
 

@@ -286,12 +286,12 @@ export class Page {
   }
 }
 
-// Level 1's recorded script, from the level scripts test (the one place it is kept).
+// Level 1's recorded script, from the level tests' table (the one place it is kept).
 export function levelOneScript(root) {
-  const src = readFileSync(join(root, 'tests/levels/LevelScriptsTest.cpp'), 'utf8');
-  const m = /\{\s*1\s*,\s*\{((?:\s*"[^"]*"\s*,?)*)\s*\}\s*\}/.exec(src);
-  if (!m) throw new Error("level 1's script not found in tests/levels/LevelScriptsTest.cpp");
-  return [...m[1].matchAll(/"([^"]*)"/g)].map((x) => x[1]);
+  const file = join(root, 'tests/levels/scripts.json');
+  const lines = JSON.parse(readFileSync(file, 'utf8'))['1'];
+  if (!Array.isArray(lines) || !lines.length) throw new Error(`level 1's script not found in ${file}`);
+  return lines;
 }
 
 // Mean grey and spread of a part of a screenshot (CSS pixels at the page's density).

@@ -278,7 +278,8 @@ async function partDurable() {
     }
   }
   figures.storedToIndexedDbMsMax = Math.max(...idbMs);
-  check(reloadKept === rounds, `a win is kept across a reload 0.1 s after it is stored (${reloadKept} of ${rounds}; in IndexedDB within ${figures.storedToIndexedDbMsMax} ms)`);
+  figures.storedToIndexedDbMsMedian = [...idbMs].sort((a, b) => a - b)[Math.floor(idbMs.length / 2)];
+  check(reloadKept === rounds, `a win is kept across a reload 0.1 s after it is stored (${reloadKept} of ${rounds}; in IndexedDB within ${figures.storedToIndexedDbMsMax} ms, median ${figures.storedToIndexedDbMsMedian})`);
   // The browser killed by its process id 0.2 s after, the same profile opened again.
   for (let i = 0; i < rounds; ++i) {
     const profile = mkdtempSync(join(tmpdir(), 'wm-web-kill-'));
