@@ -13,7 +13,7 @@ namespace wm::bot {
 float HudBottom() { return theme::kLevelPillY + theme::kLevelPillSize.y * 0.5f; }
 
 namespace {
-constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNoHeight = std::numeric_limits<float>::quiet_NaN();
 constexpr float kNearDepth = 0.3f;  // the camera's near clip
 // Side crossings reaching this close to the screen's bottom are a wide track filling it.
 constexpr float kBottomBand = 80.f;
@@ -184,7 +184,7 @@ bool View::Sees(Vec3 groundPoint) const {
 }
 
 float View::WayAhead() const {
-    float h = map_ ? map_->Descend(field_, ball_, 7.f) : kNone;
+    float h = map_ ? map_->Descend(field_, ball_, 7.f) : kNoHeight;
     if (std::isnan(h) && map_ && ballCell_ >= 0) {
         // Off its own cell: from the ground it rests beside.
         Vec3 at = map_->Centre(ballCell_);
