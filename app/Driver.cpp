@@ -86,9 +86,9 @@ void Driver::AddPlayCommands() {
     AddCommand("key", [this](const auto& a) -> std::string {
         if (auto e = Expect(a, 1, "key space|escape"); !e.empty()) return e;
         if (a[0] == "space")
-            app_.engine().PressKey(KeyCode::Space);
+            app_.engine().input().Press(KeyCode::Space);
         else if (a[0] == "escape")
-            app_.engine().PressKey(KeyCode::Escape);
+            app_.engine().input().Press(KeyCode::Escape);
         else
             return "unknown key '" + a[0] + "'";
         RunFrames(1);
@@ -174,8 +174,8 @@ void Driver::RunFrames(int n) {
 nlohmann::json Driver::State() {
     Engine& e = app_.engine();
     nlohmann::json j;
-    j["frame"] = e.frameCount();
-    j["time"] = e.time();
+    j["frame"] = e.clock().frameCount();
+    j["time"] = e.clock().time();
     j["timeScale"] = e.timeScale;
     for (auto& [name, fn] : sections_) {
         try {

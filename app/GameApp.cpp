@@ -65,7 +65,7 @@ GameApp::GameApp(GameOptions options) : options_(std::move(options)) {
     if (!options_.headless) warmUp_ = std::async(std::launch::async, Synth::WarmUp);
     Helper::ResetProcessState();
     ApplyUiSettings(options_);
-    engine_.Seed(options_.seed);
+    engine_.rng().Seed(options_.seed);
     if (!options_.assetsDir.empty()) SetAssetsDir(options_.assetsDir);
     Services& s = engine_.services();
     sqlite::SetBusyTimeoutMs(1);
@@ -98,7 +98,7 @@ GameApp::~GameApp() {
 void GameApp::Quit() {
     if (quit_ || !started_) return;
     quit_ = true;
-    if (engine_.hasFocus()) engine_.SetApplicationFocus(false);
+    if (engine_.input().focus) engine_.SetApplicationFocus(false);
 }
 
 EventSystem& GameApp::events() { return systems_->events; }

@@ -60,11 +60,11 @@ void BM_GameFrame(benchmark::State& state) {
         d.Execute("tap StartButton");
         d.Execute("wait 0.5");
         Debug::Clear();
-        auto before = static_cast<long long>(app->engine().frameCount());
+        auto before = static_cast<long long>(app->engine().clock().frameCount());
         state.ResumeTiming();
         for (const std::string& line : kWinningPlay) d.Execute(line);
         state.PauseTiming();
-        frames += static_cast<long long>(app->engine().frameCount()) - before;
+        frames += static_cast<long long>(app->engine().clock().frameCount()) - before;
         allWon = allWon && d.State()["IsGameWin"] == true;
         app.reset();
         Debug::Clear();

@@ -227,9 +227,7 @@ void BM_Frame300Meshes(benchmark::State& state) {
         if (!scene->burst.IsPlaying()) scene->burst.Play({0, 1, 6}, burst, 7);
         scene->frame.particles.clear();
         scene->burst.AppendTo(scene->frame.particles);
-        InputEvent e;
-        while (c->window->PollEvent(e)) {
-        }
+        c->window->PollEvents([](const InputEvent&) {});
         c->renderer->Render(scene->frame, vp);
         c->window->SwapBuffers();
         c->renderer->Finish();

@@ -160,8 +160,10 @@ void BM_PressRelease(benchmark::State& state) {
     Shop shop;
     Vec2 c = shop.cellCentre;
     for (auto _ : state) {
-        shop.events->DispatchPointer(PointerKind::Down, c.x, c.y);
-        shop.events->DispatchPointer(PointerKind::Up, c.x, c.y);
+        // The game's queue, drained as a frame's start drains it.
+        shop.events->QueuePointer(PointerKind::Down, c.x, c.y);
+        shop.events->QueuePointer(PointerKind::Up, c.x, c.y);
+        shop.events->BeginFrame();
     }
 }
 BENCHMARK(BM_PressRelease);

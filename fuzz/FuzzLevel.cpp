@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wm::GameObject* root = nullptr;
         {
             wm::ConstructionScope scope;
-            root = wm::BuildLevel(*level, engine.activeScene(), &engine.templateRoot(), errors);
+            root = wm::BuildLevel(*level, engine.activeScene(),
+                                  &engine.templates().templateRoot(engine.activeScene()), errors);
         }
         if (root) wm::Destroy(root);
         engine.Frame(1.f / 60.f);  // the destruction happens at the end of a frame

@@ -13,6 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/core/Tags.h"
 #include "tools/bot_game.h"
 #include "tools/fairness.h"
 
@@ -58,14 +59,13 @@ std::vector<float> WaysAhead(const TrackMap& map, Vec3 p, float reach) {
         return true;
     };
     std::array<int, 8> nb;
-    std::vector<std::pair<float, bool>> branches;  // heading, and whether it runs straight there
+    // The runs of neighbouring ring cells: one per branch.
+    std::vector<std::vector<int>> runs;
+    size_t widest = 0;
     for (int c = 0; c < map.cellCount(); ++c) {
         if (!ring[static_cast<size_t>(c)]) continue;
-        // This branch's run of cells; the way leads to its middle (a wide track's width
-        // across, not its corner nearest the finish).
         std::vector<int> run{c};
         ring[static_cast<size_t>(c)] = 0;
-        Vec3 sum = map.Centre(c);
         for (size_t i = 0; i < run.size(); ++i) {
             int k = map.Neighbours(run[i], nb);
             for (int j = 0; j < k; ++j) {
@@ -73,9 +73,20 @@ std::vector<float> WaysAhead(const TrackMap& map, Vec3 p, float reach) {
                 if (!ring[n]) continue;
                 ring[n] = 0;
                 run.push_back(static_cast<int>(n));
-                sum += map.Centre(static_cast<int>(n));
             }
         }
+        widest = std::max(widest, run.size());
+        runs.push_back(std::move(run));
+    }
+    std::vector<std::pair<float, bool>> branches;  // heading, and whether it runs straight there
+    for (const std::vector<int>& run : runs) {
+        // A sliver beside a real branch (the outside of a corner, which the ring cuts off) is
+        // no way of its own: a lane of a fork is as wide as a third of the other at least.
+        if (run.size() * 3 < widest) continue;
+        // The way leads to the run's middle (a wide track's width across, not its corner
+        // nearest the finish).
+        Vec3 sum{};
+        for (int c : run) sum += map.Centre(c);
         Vec3 mid = sum / static_cast<float>(run.size());
         int best = *std::min_element(run.begin(), run.end(), [&](int x, int y) {
             return flat(map.Centre(x), mid) < flat(map.Centre(y), mid);
@@ -111,7 +122,8 @@ namespace {
 std::vector<const BoxCollider*> Solids(GameObject& root) {
     std::vector<const BoxCollider*> out;
     for (auto* b : root.GetComponentsInChildren<BoxCollider>(true))
-        if (!b->isTrigger && !b->CompareTag("Water") && !b->attachedRigidbody()) out.push_back(b);
+        if (!b->isTrigger && !b->CompareTag(tags::Water) && !b->attachedRigidbody())
+            out.push_back(b);
     return out;
 }
 
@@ -134,13 +146,17 @@ float WaterEdgeWithin(GameObject& root, Vec3 p, float metres, float* heading) {
     for (int i = 0; i < 16; ++i) {
         float a = static_cast<float>(i) * 22.5f * kDeg2Rad;
         Vec3 dir{std::sin(a), 0, std::cos(a)};
+        // Ground under the ball's foot, a little lower on a slope down.
+        auto ground = [&](Vec3 q) {
+            return AnyInside(solids, {q.x, p.y - 0.55f, q.z}) ||
+                   AnyInside(solids, {q.x, p.y - 0.9f, q.z});
+        };
         for (float d = 0.05f; d <= metres + 1e-3f; d += 0.05f) {
             Vec3 q = p + dir * d;
             if (AnyInside(solids, q)) break;  // a rail or wall first: no way off here
-            // Ground under the ball's foot, a little lower on a slope down.
-            bool ground = AnyInside(solids, {q.x, p.y - 0.55f, q.z}) ||
-                          AnyInside(solids, {q.x, p.y - 0.9f, q.z});
-            if (!ground) {
+            // A seam between two pieces (a ramp's slab meeting the flat) is no edge: the ground
+            // must stay away for a fifth of a metre.
+            if (!ground(q) && !ground(q + dir * 0.1f) && !ground(q + dir * 0.2f)) {
                 if (nearest < 0 || d < nearest) {
                     nearest = d;
                     if (heading) *heading = static_cast<float>(i) * 22.5f;

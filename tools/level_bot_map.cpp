@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/core/Tags.h"
 #include "game/gameplay/BoostPad.h"
 #include "game/gameplay/Ferry.h"
 #include "tools/level_bot.h"
@@ -24,7 +25,7 @@ TrackMap TrackMap::FromLevel(GameObject& root) {
     Vec3 finish{};
     bool haveFinish = false;
     for (auto* c : root.GetComponentsInChildren<Collider>(true)) {
-        if (c->CompareTag("Finish")) {
+        if (c->CompareTag(tags::Finish)) {
             finish = c->transform().TransformPoint(c->center);
             haveFinish = true;
         }
@@ -38,7 +39,7 @@ TrackMap TrackMap::FromLevel(GameObject& root) {
     std::vector<Placed> boxes;
     float loX = 1e9f, loZ = 1e9f, hiX = -1e9f, hiZ = -1e9f;
     for (auto* b : root.GetComponentsInChildren<BoxCollider>(true)) {
-        if (b->isTrigger || b->attachedRigidbody() || !b->CompareTag("Untagged")) continue;
+        if (b->isTrigger || b->attachedRigidbody() || !b->CompareTag(tags::Untagged)) continue;
         std::vector<Vec3> shifts{Vec3{}};
         if (const Ferry* f = b->GetComponent<Ferry>()) {
             Vec3 here = f->transform().position(), a = f->Dock(1) - here, d = f->Dock(2) - here;

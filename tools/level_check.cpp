@@ -55,7 +55,7 @@ double FrameCostMs(const fs::path& file) {
                 s.ads.reset();
             };
             GameApp app(o);
-            app.engine().RegisterResourceFolder(
+            app.engine().templates().RegisterResourceFolder(
                 "Levels", CountLevelTemplates,
                 [file](const std::string&) { return LevelTemplateFromFile(file); });
             app.Start();

@@ -142,7 +142,7 @@ std::optional<ImageRGBA> StartOf(int n, const Args& args, const std::filesystem:
     label.outlineWidth = 10;
     label.outlineColor = Color::Hex(0x2B2D42);
     frame.ui.Add(label);
-    frame.time = app.engine().unscaledTime();
+    frame.time = app.engine().clock().unscaledTime();
     renderer.Render(frame, vp);
     return renderer.ReadPixels();
 }

@@ -5,8 +5,8 @@
 # sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests;
 # --bench a short run of every benchmark; --clean removes each build once it has been run, so
 # a run of all three builds needs the disk of one. --bot plays every level a few times with the
-# player bot (tools/level_bot --quick) and fails when one was never won, then prints the
-# fairness check's refusals (tools/level_check --fair) without failing. --harness adds short
+# player bot (tools/level_bot --quick) and fails when one was never won, or when the fairness
+# check (tools/level_check --fair) refuses one. --harness adds short
 # runs of the kill soak (tools/soak, on the release build) and of every fuzzer (on the sanitizer
 # build when there is one).
 set -euo pipefail
@@ -79,10 +79,12 @@ for p in "${presets[@]}"; do
   if [ "$p" = release ] && [ "$bot" = 1 ]; then
     echo "== player bot (quick: a few tries per level)"
     timeout 600 build/release/tools/level_bot --quick -j "$jobs"
-    # Reported only for now: the levels are still to be tuned to it.
-    echo "== fairness check (straight pulls of 0.8 to 1.0; reported, not yet a failure)"
-    timeout 600 build/release/tools/level_check --fair -j "$jobs" ||
-      echo "test.sh: level_check --fair refused levels (above); not a failure yet"
+    # Every level passes it: a refusal is a level a finger's error can drown.
+    echo "== fairness check (straight pulls of 0.8 to 1.0)"
+    if ! timeout 600 build/release/tools/level_check --fair -j "$jobs"; then
+      echo "test.sh: level_check --fair refused levels (above)" >&2
+      exit 1
+    fi
   fi
   if [ "$harness" = 1 ] && [ "$p" = release ]; then
     echo "== kill soak (short)"

@@ -63,37 +63,28 @@ struct WebGame {
         CollectSkinPreviews(frame);
         frame.ui.Clear();
         BuildUiDrawList(frame.ui);
-        frame.time = engine.unscaledTime();
+        frame.time = engine.clock().unscaledTime();
         renderer->Render(frame, vp);
     }
 
     void Pump() {
-        InputEvent ev;
-        while (window->PollEvent(ev)) {
+        window->PollEvents([&](const InputEvent& ev) {
             switch (ev.type) {
-                case InputEventType::PointerDown:
-                    app->events().QueuePointer(PointerKind::Down, ev.position.x, ev.position.y,
-                                               ev.pointerId);
-                    break;
-                case InputEventType::PointerMove:
-                    app->events().QueuePointer(PointerKind::Move, ev.position.x, ev.position.y,
-                                               ev.pointerId);
-                    break;
-                case InputEventType::PointerUp:
-                    app->events().QueuePointer(PointerKind::Up, ev.position.x, ev.position.y,
+                case InputEventType::Pointer:
+                    app->events().QueuePointer(ev.pointer, ev.position.x, ev.position.y,
                                                ev.pointerId);
                     break;
                 case InputEventType::KeyDown:
                     if (ev.repeat) break;
-                    if (ev.key == Key::Space) app->engine().PressKey(KeyCode::Space);
-                    if (ev.key == Key::Escape) app->engine().PressKey(KeyCode::Escape);
+                    if (ev.key == Key::Space) app->engine().input().Press(KeyCode::Space);
+                    if (ev.key == Key::Escape) app->engine().input().Press(KeyCode::Escape);
                     break;
                 // Focus comes from the page's visibility (below): a click into the browser's
                 // own bar blurs the canvas without the game leaving the screen.
                 default:
                     break;
             }
-        }
+        });
     }
 
     void Frame() {

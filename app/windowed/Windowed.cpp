@@ -185,7 +185,7 @@ class WindowedGame {
         frame_.ui.Clear();
         BuildUiDrawList(frame_.ui);
         if (overlay_) stats_.AppendOverlay(frame_.ui);
-        frame_.time = engine_.unscaledTime();
+        frame_.time = engine_.clock().unscaledTime();
         renderer_.Render(frame_, vp);
     }
 
@@ -200,22 +200,13 @@ class WindowedGame {
     int Screenshot() { return renderer_.SaveScreenshot(w_.screenshot) ? 0 : 1; }
 
     void Pump() {
-        InputEvent ev;
-        while (window_.PollEvent(ev)) {
+        window_.PollEvents([&](const InputEvent& ev) {
             switch (ev.type) {
                 case InputEventType::Quit:
                     running_ = false;
                     break;
-                case InputEventType::PointerDown:
-                    app_.events().QueuePointer(PointerKind::Down, ev.position.x, ev.position.y,
-                                               ev.pointerId);
-                    break;
-                case InputEventType::PointerMove:
-                    app_.events().QueuePointer(PointerKind::Move, ev.position.x, ev.position.y,
-                                               ev.pointerId);
-                    break;
-                case InputEventType::PointerUp:
-                    app_.events().QueuePointer(PointerKind::Up, ev.position.x, ev.position.y,
+                case InputEventType::Pointer:
+                    app_.events().QueuePointer(ev.pointer, ev.position.x, ev.position.y,
                                                ev.pointerId);
                     break;
                 case InputEventType::Focus:
@@ -223,14 +214,14 @@ class WindowedGame {
                     break;
                 case InputEventType::KeyDown:
                     if (ev.repeat) break;
-                    if (ev.key == Key::Space) engine_.PressKey(KeyCode::Space);
-                    if (ev.key == Key::Escape) engine_.PressKey(KeyCode::Escape);
+                    if (ev.key == Key::Space) engine_.input().Press(KeyCode::Space);
+                    if (ev.key == Key::Escape) engine_.input().Press(KeyCode::Escape);
                     if (ev.key == Key::F1) overlay_ = !overlay_;
                     break;
                 default:
                     break;
             }
-        }
+        });
     }
 
     Window& window_;

@@ -54,7 +54,7 @@ void AudioSource::OnDestroy() {
 void AudioSystem::EndFrame() {
     if (!Engine::HasCurrent()) return;
     Engine& e = Engine::Current();
-    if (auto& d = e.services().audio) d->Advance(e.unscaledDeltaTime());
+    if (auto& d = e.services().audio) d->Advance(e.clock().unscaledDeltaTime());
 }
 
 }  // namespace wm

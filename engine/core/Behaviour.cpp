@@ -1,5 +1,8 @@
 #include "engine/core/Behaviour.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Engine.h"
 
 namespace wm {
@@ -13,25 +16,28 @@ void Behaviour::SetEnabled(bool e) {
 bool Behaviour::isActiveAndEnabled() const { return enabled_ && gameObject().activeInHierarchy(); }
 
 void Behaviour::Invoke(std::string name, float delay, std::function<void()> fn) {
-    Engine::Current().AddTimedCall(this, std::move(name), delay, std::move(fn));
+    // A negative or non-finite delay counts as 0.
+    Engine& e = Engine::Current();
+    double d = std::isfinite(delay) ? std::max(0.f, delay) : 0.0;
+    e.timedCalls().Add(this, std::move(name), e.clock().timeExact() + d, std::move(fn));
 }
 
 void Behaviour::CancelInvoke(std::string_view name) {
-    Engine::Current().CancelTimedCalls(this, name, false);
+    Engine::Current().timedCalls().Cancel(this, name, false);
 }
 
-void Behaviour::CancelInvoke() { Engine::Current().CancelTimedCalls(this, {}, true); }
+void Behaviour::CancelInvoke() { Engine::Current().timedCalls().Cancel(this, {}, true); }
 
 bool Behaviour::IsInvoking(std::string_view name) const {
-    return Engine::Current().HasTimedCall(this, name);
+    return Engine::Current().timedCalls().Has(this, name);
 }
 
 RoutineHandle Behaviour::StartCoroutine(Routine r) {
-    return Engine::Current().StartRoutine(this, std::move(r));
+    return Engine::Current().routines().Start(this, std::move(r));
 }
 
-void Behaviour::StopCoroutine(RoutineHandle h) { Engine::Current().StopRoutine(h); }
+void Behaviour::StopCoroutine(RoutineHandle h) { Engine::Current().routines().Stop(h); }
 
-void Behaviour::StopAllCoroutines() { Engine::Current().StopRoutinesOf(this); }
+void Behaviour::StopAllCoroutines() { Engine::Current().routines().StopOf(this); }
 
 }  // namespace wm

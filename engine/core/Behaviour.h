@@ -66,8 +66,14 @@ class Behaviour : public Component {
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
 };
 
-// Timed call by the operation's own name: WM_INVOKE(CheckVelocity, 8.f)
+// Timed call by the operation's own name: WM_INVOKE(CheckVelocity, 8.f). Cancel and ask by
+// the member too, so a renamed or misspelt operation fails to compile instead of never
+// matching: WM_CANCEL_INVOKE(CheckVelocity), WM_IS_INVOKING(CheckVelocity).
 #define WM_INVOKE(method, delay) \
     this->Invoke(&std::remove_pointer_t<decltype(this)>::method, #method, (delay))
+#define WM_CANCEL_INVOKE(method) \
+    ((void)&std::remove_pointer_t<decltype(this)>::method, this->CancelInvoke(#method))
+#define WM_IS_INVOKING(method) \
+    ((void)&std::remove_pointer_t<decltype(this)>::method, this->IsInvoking(#method))
 
 }  // namespace wm

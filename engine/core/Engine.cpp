@@ -14,10 +14,6 @@ namespace {
 Engine* g_current = nullptr;
 }  // namespace
 
-void Engine::Guard(const char* where, const Object* who, const std::function<void()>& fn) {
-    Guarded(where, who, fn);
-}
-
 Engine::Engine() {
     // Each engine counts its lifecycle changes from a base of its own, so a cache keyed by
     // the count alone never takes one engine's state for another's.
@@ -61,7 +57,7 @@ void Engine::Frame(float unscaledDt) {
 
     clock_.RunFixedSteps([&] {
         ForEachBehaviour([](Behaviour& b) { b.FixedUpdate(); });
-        for (auto* s : std::vector<EngineSystem*>(systems_)) s->FixedStep(kFixedDeltaTime);
+        for (auto* s : std::vector<EngineSystem*>(systems_)) s->FixedStep(Clock::kFixedDeltaTime);
     });
 
     ForEachBehaviour([](Behaviour& b) { b.Update(); });
@@ -162,35 +158,29 @@ void Engine::DoLoadScene(std::string name) {  // a copy: callers pass the old sc
 
 // ---------------------------------------------------------------- timed calls
 
-void Engine::AddTimedCall(Behaviour* owner, std::string name, float delay,
-                          std::function<void()> fn) {
-    double d = std::isfinite(delay) ? std::max(0.f, delay) : 0.0;
-    timedCalls_.Add(owner, std::move(name), clock_.timeExact() + d, std::move(fn));
-}
-
 // ---------------------------------------------------------------- awaitables
 
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = Routine::promise_type::Wait::Seconds;
     Engine& e = Engine::Current();
-    p.until = e.timeExact() + (std::isfinite(seconds) ? seconds : 0.f);
-    p.waitFrame = e.frameCount();
+    p.until = e.clock().timeExact() + (std::isfinite(seconds) ? seconds : 0.f);
+    p.waitFrame = e.clock().frameCount();
 }
 
 void WaitUntil::await_suspend(Routine::Handle h) const {
     h.promise().wait = Routine::promise_type::Wait::Until;
     h.promise().ready = predicate;
-    h.promise().waitFrame = Engine::Current().frameCount();
+    h.promise().waitFrame = Engine::Current().clock().frameCount();
 }
 
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
     h.promise().wait = Routine::promise_type::Wait::Frame;
-    h.promise().waitFrame = Engine::Current().frameCount();
+    h.promise().waitFrame = Engine::Current().clock().frameCount();
 }
 
 bool RoutineHandle::IsValid() const {
-    return Engine::HasCurrent() && Engine::Current().IsRoutineAlive(*this);
+    return Engine::HasCurrent() && Engine::Current().routines().IsAlive(*this);
 }
 
 }  // namespace wm

@@ -1,7 +1,8 @@
 // The engine: the frame loop over its parts, one per concern, each a small class of its own
 // (Clock, TimedCalls, Routines, Templates, InputState, Rng, Services); the scenes and the
 // objects' lifecycle (construction, dispatch, destruction) are the engine's own
-// (EngineLifecycle.cpp). Its public calls stay the one surface the game uses. One engine is
+// (EngineLifecycle.cpp). Callers reach a part through its accessor (clock(), routines()...),
+// not through forwarders of the engine's own. One engine is
 // current at a time (the program's, or a test's); game code reaches it through the static
 // facades at the bottom of this file.
 #pragma once
@@ -45,15 +46,19 @@ class Engine {
     static Engine& Current();
     static bool HasCurrent();
 
-    // ---- clock ----
-    static constexpr float kFixedDeltaTime = Clock::kFixedDeltaTime;
+    // ---- the parts ----
+    // The clock (time, deltaTime, frameCount...); `timeScale` scales the game's time from the
+    // next frame on.
+    const Clock& clock() const { return clock_; }
     float timeScale = 1.f;
-    float time() const { return clock_.time(); }
-    double timeExact() const { return clock_.timeExact(); }
-    float deltaTime() const { return clock_.deltaTime(); }
-    float unscaledDeltaTime() const { return clock_.unscaledDeltaTime(); }
-    float unscaledTime() const { return clock_.unscaledTime(); }
-    uint64_t frameCount() const { return clock_.frameCount(); }
+    // Invoke and CancelInvoke's calls, due on the game clock.
+    TimedCalls& timedCalls() { return timedCalls_; }
+    Routines& routines() { return routines_; }
+    // Template objects and `Folder/Name` resources (Instantiate, Resources::Load).
+    Templates& templates() { return templates_; }
+    InputState& input() { return input_; }
+    Rng& rng() { return rng_; }
+    Services& services() { return services_; }
 
     // Runs one frame of `unscaledDt` seconds of real time (clamped to 0.1 s).
     void Frame(float unscaledDt);
@@ -71,65 +76,12 @@ class Engine {
     GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
     void Destroy(Object* obj, float delay = 0.f);
     void DontDestroyOnLoad(GameObject& go);
-    // While a construction scope is open, new objects wait with Awake/OnEnable until the
-    // outermost scope closes (so settings can be filled in first, as in a scene file).
-    void BeginConstruction();
-    void EndConstruction();
-    void NotifyCreated(GameObject& go);
-
-    // ---- templates ----
-    // (Templates: the copies are built in the active scene unless a parent says otherwise.)
-    void MakeTemplate(GameObject& go, PrefabFactory factory) {
-        templates_.MakeTemplate(go, std::move(factory));
-    }
-    GameObject* Instantiate(GameObject* original, Transform* parent = nullptr) {
-        return templates_.Instantiate(original, parent,
-                                      parent ? *parent->gameObject().scene() : activeScene());
-    }
-    Transform& templateRoot() { return templates_.templateRoot(activeScene()); }
-    void RegisterResourceFolder(
-        std::string folder, std::function<int()> count,
-        std::function<std::optional<PrefabFactory>(const std::string&)> load) {
-        templates_.RegisterResourceFolder(std::move(folder), std::move(count), std::move(load));
-    }
-    GameObject* LoadResource(const std::string& path) {
-        return templates_.LoadResource(path, activeScene());
-    }
-    int CountResourceFolder(const std::string& folder) {
-        return templates_.CountResourceFolder(folder);
-    }
-
-    // ---- timed calls and routines ----
-    // A negative or non-finite delay counts as 0.
-    void AddTimedCall(Behaviour* owner, std::string name, float delay, std::function<void()> fn);
-    void CancelTimedCalls(Behaviour* owner, std::string_view name, bool all) {
-        timedCalls_.Cancel(owner, name, all);
-    }
-    bool HasTimedCall(const Behaviour* owner, std::string_view name) const {
-        return timedCalls_.Has(owner, name);
-    }
-    RoutineHandle StartRoutine(Behaviour* owner, Routine r) {
-        return routines_.Start(owner, std::move(r));
-    }
-    void StopRoutine(RoutineHandle h) { routines_.Stop(h); }
-    void StopRoutinesOf(Behaviour* owner) { routines_.StopOf(owner); }
-    bool IsRoutineAlive(RoutineHandle h) const { return routines_.IsAlive(h); }
-    size_t runningRoutineCount() const { return routines_.Count(); }
-
-    // ---- input and focus ----
-    void PressKey(KeyCode k) { input_.Press(k); }
-    bool GetKeyDown(KeyCode k) const { return input_.IsDown(k); }
+    // Sets the focus and tells every active behaviour (OnApplicationFocus).
     void SetApplicationFocus(bool focus);
-    bool hasFocus() const { return input_.focus; }
 
-    // ---- random ----
-    void Seed(uint64_t seed) { rng_.Seed(seed); }
-    Rng& rng() { return rng_; }
-
-    // ---- systems and services ----
+    // ---- systems ----
     void AddSystem(EngineSystem* s) { systems_.push_back(s); }
     void RemoveSystem(EngineSystem* s) { std::erase(systems_, s); }
-    Services& services() { return services_; }
 
     // Every live behaviour of type T on an active object, in creation order.
     template <class T>
@@ -149,21 +101,27 @@ class Engine {
         return v.empty() ? nullptr : v.front();
     }
 
-    // Lifecycle entry points for GameObject.
-    void ActivateTree(GameObject& root);
-    void DeactivateTree(GameObject& root);
-    void ComponentAdded(GameObject& go, Component& c);
-    void BehaviourEnabledChanged(Behaviour& b);
-
-    // Runs `fn` and logs (instead of propagating) what it throws, naming `where`.
-    static void Guard(const char* where, const Object* who, const std::function<void()>& fn);
-
     // Counts lifecycle changes (objects and components made, started, enabled, disabled,
     // destroyed, moved between scenes); a cached list of components is stale when it moved.
     // Never the same in two engines of one process.
     uint64_t lifecycleEpoch() const { return dispatchEpoch_; }
 
   private:
+    // The lifecycle's entry points, for the objects themselves (and a construction scope):
+    // while a construction scope is open, new objects wait with Awake/OnEnable until the
+    // outermost scope closes (so settings can be filled in first, as in a scene file).
+    friend class Behaviour;
+    friend class GameObject;
+    friend class Scene;
+    friend class ConstructionScope;
+    void BeginConstruction();
+    void EndConstruction();
+    void NotifyCreated(GameObject& go);
+    void ActivateTree(GameObject& root);
+    void DeactivateTree(GameObject& root);
+    void ComponentAdded(GameObject& go, Component& c);
+    void BehaviourEnabledChanged(Behaviour& b);
+
     struct PendingDestroy {
         ObjectId id;
         double due;
@@ -211,13 +169,14 @@ class Engine {
 // ---- facades in the engine's vocabulary ----
 
 namespace Time {
-inline float time() { return Engine::Current().time(); }
-inline float deltaTime() { return Engine::Current().deltaTime(); }
-inline float unscaledDeltaTime() { return Engine::Current().unscaledDeltaTime(); }
+inline float time() { return Engine::Current().clock().time(); }
+inline float deltaTime() { return Engine::Current().clock().deltaTime(); }
+inline float unscaledDeltaTime() { return Engine::Current().clock().unscaledDeltaTime(); }
+inline float unscaledTime() { return Engine::Current().clock().unscaledTime(); }
 inline float timeScale() { return Engine::Current().timeScale; }
 inline void SetTimeScale(float s) { Engine::Current().timeScale = s; }
-inline constexpr float fixedDeltaTime = Engine::kFixedDeltaTime;
-inline uint64_t frameCount() { return Engine::Current().frameCount(); }
+inline constexpr float fixedDeltaTime = Clock::kFixedDeltaTime;
+inline uint64_t frameCount() { return Engine::Current().clock().frameCount(); }
 }  // namespace Time
 
 namespace SceneManager {
@@ -226,14 +185,17 @@ inline const std::string& GetActiveSceneName() { return Engine::Current().active
 }  // namespace SceneManager
 
 namespace Resources {
-inline GameObject* Load(const std::string& path) { return Engine::Current().LoadResource(path); }
+inline GameObject* Load(const std::string& path) {
+    Engine& e = Engine::Current();
+    return e.templates().LoadResource(path, e.activeScene());
+}
 inline int CountFolder(const std::string& folder) {
-    return Engine::Current().CountResourceFolder(folder);
+    return Engine::Current().templates().CountResourceFolder(folder);
 }
 }  // namespace Resources
 
 namespace Input {
-inline bool GetKeyDown(KeyCode k) { return Engine::Current().GetKeyDown(k); }
+inline bool GetKeyDown(KeyCode k) { return Engine::Current().input().IsDown(k); }
 }  // namespace Input
 
 namespace Random {
@@ -247,8 +209,11 @@ float value();
 inline void Destroy(Object* o, float delay = 0.f) { Engine::Current().Destroy(o, delay); }
 inline void Destroy(Object& o, float delay = 0.f) { Engine::Current().Destroy(&o, delay); }
 inline void DontDestroyOnLoad(GameObject& go) { Engine::Current().DontDestroyOnLoad(go); }
+// The copy is built in the active scene unless a parent says otherwise.
 inline GameObject* Instantiate(GameObject* original, Transform* parent = nullptr) {
-    return Engine::Current().Instantiate(original, parent);
+    Engine& e = Engine::Current();
+    return e.templates().Instantiate(original, parent,
+                                     parent ? *parent->gameObject().scene() : e.activeScene());
 }
 template <class T>
 T* FindObjectOfType() {

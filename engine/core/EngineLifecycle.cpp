@@ -99,7 +99,7 @@ void Engine::DeactivateTree(GameObject& root) {
             b->enableCalled_ = false;
             ++dispatchEpoch_;
             Guarded("OnDisable", b, [&] { b->OnDisable(); });
-            StopRoutinesOf(b);  // hiding an object ends its routines
+            routines_.StopOf(b);  // hiding an object ends its routines
         }
     }
 }
@@ -187,7 +187,7 @@ void Engine::DestroyNow(Object* obj) {
             Guarded("OnDisable", b, [&] { b->OnDisable(); });
         }
         if (b->awakened_) Guarded("OnDestroy", b, [&] { b->OnDestroy(); });
-        StopRoutinesOf(b);
+        routines_.StopOf(b);
         timedCalls_.Cancel(b, {}, true);
     }
     std::erase_if(go.components_, [c](const auto& p) { return p.get() == c; });
@@ -211,7 +211,7 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
     for (auto* g : all) {
         for (auto* b : g->GetComponents<Behaviour>()) {
             if (b->awakened_) Guarded("OnDestroy", b, [&] { b->OnDestroy(); });
-            StopRoutinesOf(b);
+            routines_.StopOf(b);
         }
     }
     timedCalls_.ForgetDying();

@@ -11,6 +11,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/TagName.h"
 
 namespace wm {
 
@@ -25,7 +26,7 @@ class Component : public Object {
     Transform& transform() const;
     const std::string& name() const override;
     const std::string& tag() const;
-    bool CompareTag(std::string_view t) const;
+    bool CompareTag(TagName t) const;
 
     template <class T>
     T* GetComponent() const;
@@ -122,8 +123,8 @@ class GameObject : public Object {
     const std::string& name() const override { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) { tag_ = std::move(t); }
-    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    void SetTag(TagName t) { tag_ = t.name; }
+    bool CompareTag(TagName t) const { return tag_ == t.name; }
 
     Transform& transform() const { return *transform_; }
     Scene* scene() const { return scene_; }
@@ -240,6 +241,6 @@ T* Component::GetComponentInParent() const {
 inline Transform& Component::transform() const { return go_->transform(); }
 inline const std::string& Component::name() const { return go_->name(); }
 inline const std::string& Component::tag() const { return go_->tag(); }
-inline bool Component::CompareTag(std::string_view t) const { return go_->CompareTag(t); }
+inline bool Component::CompareTag(TagName t) const { return go_->CompareTag(t); }
 
 }  // namespace wm

@@ -28,6 +28,10 @@ struct Handle {
     constexpr bool operator==(const Handle&) const = default;
     // One number for maps and logs; 0 for null.
     constexpr uint64_t Key() const { return (uint64_t(generation) << 32) | index; }
+    // The handle a Key() was made from (a handle kept as a number, in physics' user data).
+    static constexpr Handle FromKey(uint64_t key) {
+        return {static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32)};
+    }
     // The slot, for owners that keep side tables by slot. Only meaningful when not null.
     constexpr uint32_t Slot() const { return index - 1; }
 };

@@ -7,6 +7,10 @@ namespace wm {
 
 enum class KeyCode { Space, Escape, Return, Left, Right, Up, Down };
 
+// A finger (or the mouse) pressed, moved while down, lifted: the window reports it and the
+// interface's event system takes it, in these words.
+enum class PointerKind { Down, Move, Up };
+
 class InputState {
   public:
     void Press(KeyCode k) { down_.insert(k); }

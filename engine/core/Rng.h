@@ -1,7 +1,8 @@
 // The engine's one random generator: the standard 64-bit Mersenne Twister, whose draws the
 // C++ standard fixes for every platform and compiler, so seeded runs (the recorded level
 // scripts among them), sounds and bursts repeat. Not thread safe; share one behind a lock or
-// give each thread its own.
+// give each thread its own. (Ids that must differ between runs, the analytics events', draw
+// from the system's entropy instead: DurableAnalytics.cpp.)
 #pragma once
 
 #include <cstdint>

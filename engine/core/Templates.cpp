@@ -5,10 +5,6 @@
 
 namespace wm {
 
-namespace {
-uint64_t Key(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
-}  // namespace
-
 Transform& Templates::templateRoot(Scene& scene) {
     if (!templateRoot_) {
         GameObject& holder = scene.CreateGameObject("__Templates");
@@ -19,7 +15,7 @@ Transform& Templates::templateRoot(Scene& scene) {
 }
 
 void Templates::MakeTemplate(GameObject& go, PrefabFactory factory) {
-    factories_[Key(go.id())] = std::move(factory);
+    factories_[go.id().Key()] = std::move(factory);
 }
 
 GameObject* Templates::Instantiate(GameObject* original, Transform* parent, Scene& scene) {
@@ -27,7 +23,7 @@ GameObject* Templates::Instantiate(GameObject* original, Transform* parent, Scen
         Debug::LogError("Instantiate: the template is missing");
         return nullptr;
     }
-    auto it = factories_.find(Key(original->id()));
+    auto it = factories_.find(original->id().Key());
     if (it == factories_.end()) {
         Debug::LogErrorf("Instantiate: '{}' is not a template", original->name());
         return nullptr;

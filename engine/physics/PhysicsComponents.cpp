@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 
 namespace wm {
@@ -9,10 +10,7 @@ namespace wm {
 namespace {
 PhysicsSystem* g_physics = nullptr;
 
-uint64_t Pack(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
-Object* Unpack(uint64_t v) {
-    return ObjectTable::Find({static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v)});
-}
+Object* Unpack(uint64_t v) { return ObjectTable::Find(ObjectId::FromKey(v)); }
 }  // namespace
 
 // ---------------------------------------------------------------- Rigidbody
@@ -40,7 +38,7 @@ BodyId Rigidbody::EnsureBody() {
                           .useGravity = useGravity,
                           .continuous = continuous,
                           .scale = Vec3::one(),
-                          .userData = Pack(id())});
+                          .userData = id().Key()});
     return body_;
 }
 
@@ -148,7 +146,7 @@ void Collider::Build() {
     ColliderDef def = Shape();
     def.isTrigger = isTrigger;
     def.tag = gameObject().tag();
-    def.userData = Pack(id());
+    def.userData = id().Key();
     Vec3 scale = t.lossyScale();
     lastPosition_ = t.position();
     lastRotation_ = t.rotation();
@@ -171,7 +169,7 @@ void Collider::Build() {
                                  .rotation = lastRotation_,
                                  .friction = friction,
                                  .bounciness = bounciness,
-                                 .userData = Pack(id())});
+                                 .userData = id().Key()});
         def.center = center * scale;
         def.scale = scale;
         collider_ = w.AddCollider(ownBody_, def);
@@ -347,7 +345,7 @@ void PhysicsSystem::Dispatch(const PhysicsEvent& e) {
         for (ObjectId id : receivers(self)) {
             auto* b = static_cast<Behaviour*>(ObjectTable::Find(id));
             if (!b || !live(self) || !live(other)) continue;
-            Engine::Guard("physics event", b, [&] { call(*b, *other); });
+            Guarded("physics event", b, [&] { call(*b, *other); });
         }
     };
     if (e.type == PhysicsEventType::ContactBegin) {

@@ -9,8 +9,10 @@ namespace wm {
 
 namespace {
 
-// A new pair counts as touching once its surfaces are this close (metres). Bullet keeps
-// contact points up to 2 cm apart; a pair stays touching while any remain.
+// A new pair counts as touching once its surfaces are this close (metres), or once the solver
+// pushed it apart: a fast body can be turned back by a point still a centimetre or two away
+// (a ball glancing off a walking animal), and it never comes closer. Bullet keeps contact
+// points up to 2 cm apart; a pair stays touching while any remain.
 constexpr float kBeginDistance = 0.01f;
 
 }  // namespace
@@ -82,12 +84,17 @@ void PhysicsWorld::Impl::CollectHits() {
             uint32_t lo = std::min(c0, c1), hi = std::max(c0, c1);
             hits.push_back({(uint64_t(lo) << 32) | hi, c0, c1, t0 || t1, t0, p.getDistance(),
                             (p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f,
-                            p.m_normalWorldOnB});
+                            p.m_normalWorldOnB, p.getAppliedImpulse() > 0.f});
         }
     }
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         return a.key != b.key ? a.key < b.key : a.dist < b.dist;
     });
+    // The closest point stands for its pair; a push anywhere on the pair counts for it.
+    for (size_t i = 0, first = 0; i < hits.size(); ++i) {
+        if (hits[i].key != hits[first].key) first = i;
+        hits[first].pushed = hits[first].pushed || hits[i].pushed;
+    }
     hits.erase(std::unique(hits.begin(), hits.end(),
                            [](const Hit& a, const Hit& b) { return a.key == b.key; }),
                hits.end());
@@ -141,7 +148,8 @@ void PhysicsWorld::Impl::DiffPairs() {
             i == hits.size() || (j < touching.size() && touching[j].key < hits[i].key);
         if (takeHit) {
             const Hit& h = hits[i++];
-            if (h.dist <= kBeginDistance && ColliderLive(h.c0) && ColliderLive(h.c1)) {
+            if ((h.dist <= kBeginDistance || h.pushed) && ColliderLive(h.c0) &&
+                ColliderLive(h.c1)) {
                 events.push_back(BeginEvent(h));
                 nextTouching.push_back({h.key, h.trigger});
             }

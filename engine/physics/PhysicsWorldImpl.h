@@ -106,6 +106,7 @@ struct PhysicsWorld::Impl {
         bool trigger, c0IsTrigger;
         float dist;
         btVector3 point, normalOn1;  // normal from c1's side towards c0
+        bool pushed = false;         // the solver pushed the pair apart this step
     };
 
     struct Touching {

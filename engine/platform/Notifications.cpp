@@ -124,6 +124,21 @@ int TakeId(int& next, const std::vector<ScheduledNotification>& scheduled) {
     return next;  // unreachable: more ids than notifications
 }
 
+// What every service does before it keeps a notification: the channel must be registered,
+// then the next free id. The id, or -1 (logged) for an unknown channel.
+int IdForNew(const std::vector<NotificationChannel>& channels, int& next,
+             const std::vector<ScheduledNotification>& scheduled, const Notification& n,
+             std::string_view channelId) {
+    bool known = false;
+    for (auto& c : channels) known |= c.id == channelId;
+    if (!known) {
+        Debug::LogErrorf("Notifications: channel '{}' is not registered; \"{}\" not scheduled",
+                         channelId, n.title);
+        return -1;
+    }
+    return TakeId(next, scheduled);
+}
+
 bool WriteFileDurably(const fs::path& file, const std::string& content, std::string* why) {
     fs::path tmp = file;
     tmp += ".tmp";
@@ -339,14 +354,8 @@ Notification Sanitized(const Notification& n) {
 int DesktopNotificationService::SendNotification(const Notification& n,
                                                  std::string_view channelId) {
     std::lock_guard lock(mu_);
-    bool known = false;
-    for (auto& c : channels_) known |= c.id == channelId;
-    if (!known) {
-        Debug::LogErrorf("Notifications: channel '{}' is not registered; \"{}\" not scheduled",
-                         channelId, n.title);
-        return -1;
-    }
-    int id = TakeId(nextId_, scheduled_);
+    int id = IdForNew(channels_, nextId_, scheduled_, n, channelId);
+    if (id < 0) return -1;
     scheduled_.push_back({id, std::string(channelId), Sanitized(n)});
     Save();
     return id;
@@ -393,14 +402,8 @@ void FakeNotificationService::RegisterChannel(const NotificationChannel& channel
 
 int FakeNotificationService::SendNotification(const Notification& n, std::string_view channelId) {
     std::lock_guard lock(mu_);
-    bool known = false;
-    for (auto& c : channels_) known |= c.id == channelId;
-    if (!known) {
-        Debug::LogErrorf("Notifications: channel '{}' is not registered; \"{}\" not scheduled",
-                         channelId, n.title);
-        return -1;
-    }
-    int id = TakeId(nextId_, scheduled_);
+    int id = IdForNew(channels_, nextId_, scheduled_, n, channelId);
+    if (id < 0) return -1;
     scheduled_.push_back({id, std::string(channelId), n});
     return id;
 }

@@ -333,6 +333,7 @@ bool SqlitePrefStore::TryWrite(std::unique_lock<std::mutex>& lock) {
     if (waiting_.empty()) {
         troubleLogged_ = false;
         Debug::Logf("Preference store {}: saved again", path_.string());
+        cv_.notify_all();  // WaitUntilSaved
     }
     return true;
 }
@@ -348,12 +349,9 @@ size_t SqlitePrefStore::Unsaved() {
 }
 
 bool SqlitePrefStore::WaitUntilSaved(std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (Unsaved() == 0 && IsPersistent()) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::unique_lock lock(mu_);
+    // Woken by the write that lands (TryWrite).
+    return cv_.wait_for(lock, timeout, [&] { return db_ && waiting_.empty(); });
 }
 
 void SqlitePrefStore::BeginBatch() {

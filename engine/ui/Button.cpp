@@ -64,7 +64,7 @@ void Button::SetPressed(bool p) {
 void Button::Update() {
     float target = pressed_ ? pressedScale : 1.f;
     if (scale_ == target) return;
-    float dt = Engine::HasCurrent() ? Engine::Current().unscaledDeltaTime() : 0.f;
+    float dt = Engine::HasCurrent() ? Engine::Current().clock().unscaledDeltaTime() : 0.f;
     float step = pressSeconds > 0 ? std::fabs(1.f - pressedScale) * dt / pressSeconds : 1e9f;
     if (!std::isfinite(step)) step = 1e9f;
     scale_ = scale_ < target ? std::min(target, scale_ + step) : std::max(target, scale_ - step);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -49,7 +50,7 @@ bool Execute(const Ref<GameObject>& target, PointerEventData& e, const char* whe
         Behaviour* b = ref.Get();
         if (!b || !b->isActiveAndEnabled()) continue;  // an earlier handler hid or freed it
         I* h = dynamic_cast<I*>(b);
-        Engine::Guard(where, b, [&] { fn(*h, e); });
+        Guarded(where, b, [&] { fn(*h, e); });
     }
     return !handlers.empty();
 }
@@ -141,15 +142,6 @@ void EventSystem::QueuePointer(PointerKind kind, float x, float y, int pointerId
         return;
     }
     queue_.push_back({kind, CanvasFromTopLeft({x, y}), pointerId});
-}
-
-void EventSystem::DispatchPointer(PointerKind kind, float x, float y, int pointerId) {
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-        Debug::LogError("pointer input with a non-finite position ignored");
-        return;
-    }
-    Canvas::ForceUpdateCanvases();
-    Process(kind, CanvasFromTopLeft({x, y}), pointerId);
 }
 
 void EventSystem::BeginFrame() {
@@ -309,7 +301,7 @@ void EventSystem::Release(PointerState& s, Vec2 p) {
                                [](IPointerUpHandler& h, auto& ev) { h.OnPointerUp(ev); });
     Ref<GameObject> clickTarget = FindHandler<IPointerClickHandler>(RaycastTop(p));
     if (press && press == clickTarget && e.eligibleForClick) {
-        float now = engine_.unscaledTime();
+        float now = engine_.clock().unscaledTime();
         e.clickCount = (now - e.clickTime < 0.3f) ? e.clickCount + 1 : 1;
         e.clickTime = now;
         Execute<IPointerClickHandler>(

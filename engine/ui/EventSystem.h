@@ -31,8 +31,6 @@ class Graphic;
 class Canvas;
 class Button;
 
-enum class PointerKind { Down, Move, Up };
-
 // One widget under a point.
 struct RaycastHit {
     GameObject* gameObject = nullptr;
@@ -57,10 +55,8 @@ class EventSystem : public EngineSystem {
     // Queues pointer input at (x, y) in top-left-origin canvas units (y down); processed in
     // order at the start of the next frame. A Move for a pointer that is not down is ignored;
     // an Up at a new position moves the pointer there first.
+    // The one way in for the window, the driver and the tests alike.
     void QueuePointer(PointerKind kind, float x, float y, int pointerId = 0);
-    // The same, handled now; lays out the canvases first. For tests: outside a frame a
-    // handler's scene load happens at once, so programs should queue.
-    void DispatchPointer(PointerKind kind, float x, float y, int pointerId = 0);
     size_t queuedCount() const { return queue_.size(); }
 
     // Every raycast target under `p` (interface space, y up), topmost first.

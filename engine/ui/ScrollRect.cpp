@@ -116,7 +116,7 @@ Vec2 ScrollRect::BoundsOffset(Vec2 anchored) const {
 void ScrollRect::LateUpdate() {
     RectTransform* c = content.Get();
     if (!c) return;
-    float dt = Engine::HasCurrent() ? Engine::Current().unscaledDeltaTime() : 0.f;
+    float dt = Engine::HasCurrent() ? Engine::Current().clock().unscaledDeltaTime() : 0.f;
     Vec2 pos = c->anchoredPosition();
     if (dt <= 0) return;
     if (!dragging_) {

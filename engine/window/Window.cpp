@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <string>
@@ -172,7 +172,12 @@ double g_safeTopCss = -1, g_safeBottomCss = -1;
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    std::deque<InputEvent> queue;
+    // Where the events of the PollEvents call in progress go (no queue of our own: SDL keeps
+    // the one queue, and the game's event system the next).
+    const std::function<void(const InputEvent&)>* sink = nullptr;
+    void Emit(const InputEvent& e) const {
+        if (sink) (*sink)(e);
+    }
     bool mouseDown = false;
     Vec2 mouseLast;
     std::map<SDL_FingerID, std::pair<int, Vec2>> fingers;  // SDL finger -> our id, last position
@@ -185,15 +190,15 @@ struct Window::Impl {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 
-    // SDL's event as ours, queued (none for what the game does not read).
+    // SDL's event as ours, handed to the sink (none for what the game does not read).
     void Translate(const SDL_Event& ev, Window& w);
     void Mouse(const SDL_Event& ev, const Window& w);
     void Finger(const SDL_Event& ev, const Window& w);
     void WindowEvent(const SDL_Event& ev, Window& w);
-    void Pointer(InputEventType t, int id, Vec2 canvas) {
+    void Pointer(PointerKind k, int id, Vec2 canvas) {
         InputEvent e;
-        e.type = t, e.pointerId = id, e.position = canvas;
-        queue.push_back(e);
+        e.type = InputEventType::Pointer, e.pointer = k, e.pointerId = id, e.position = canvas;
+        Emit(e);
     }
     void SetFocus(bool f, Window& w);
 };
@@ -308,15 +313,14 @@ void Window::Impl::SetFocus(bool f, Window& w) {
     w.focused_ = f;
     if (!f) {
         // A finger cannot stay down while the game is away: release everything.
-        if (mouseDown) Pointer(InputEventType::PointerUp, 0, mouseLast);
+        if (mouseDown) Pointer(PointerKind::Up, 0, mouseLast);
         mouseDown = false;
-        for (auto& [fid, info] : fingers)
-            Pointer(InputEventType::PointerUp, info.first, info.second);
+        for (auto& [fid, info] : fingers) Pointer(PointerKind::Up, info.first, info.second);
         fingers.clear();
     }
     InputEvent e;
     e.type = InputEventType::Focus, e.focused = f;
-    queue.push_back(e);
+    Emit(e);
 }
 
 void Window::Impl::Mouse(const SDL_Event& ev, const Window& w) {
@@ -326,19 +330,19 @@ void Window::Impl::Mouse(const SDL_Event& ev, const Window& w) {
             if (mouseDown) break;
             mouseDown = true;
             mouseLast = w.WindowToCanvas({float(ev.button.x), float(ev.button.y)});
-            Pointer(InputEventType::PointerDown, 0, mouseLast);
+            Pointer(PointerKind::Down, 0, mouseLast);
             break;
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
             mouseLast = w.WindowToCanvas({float(ev.motion.x), float(ev.motion.y)});
-            Pointer(InputEventType::PointerMove, 0, mouseLast);
+            Pointer(PointerKind::Move, 0, mouseLast);
             break;
         case SDL_MOUSEBUTTONUP:
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
             if (!mouseDown) break;
             mouseDown = false;
             mouseLast = w.WindowToCanvas({float(ev.button.x), float(ev.button.y)});
-            Pointer(InputEventType::PointerUp, 0, mouseLast);
+            Pointer(PointerKind::Up, 0, mouseLast);
             break;
         default:
             break;
@@ -363,21 +367,21 @@ void Window::Impl::Finger(const SDL_Event& ev, const Window& w) {
             while (used(id)) ++id;
             Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
             fingers[ev.tfinger.fingerId] = {id, p};
-            Pointer(InputEventType::PointerDown, id, p);
+            Pointer(PointerKind::Down, id, p);
             break;
         }
         case SDL_FINGERMOTION: {
             auto it = fingers.find(ev.tfinger.fingerId);
             if (it == fingers.end()) break;
             it->second.second = fingerPos(ev.tfinger.x, ev.tfinger.y);
-            Pointer(InputEventType::PointerMove, it->second.first, it->second.second);
+            Pointer(PointerKind::Move, it->second.first, it->second.second);
             break;
         }
         case SDL_FINGERUP: {
             auto it = fingers.find(ev.tfinger.fingerId);
             if (it == fingers.end()) break;
             Vec2 p = fingerPos(ev.tfinger.x, ev.tfinger.y);
-            Pointer(InputEventType::PointerUp, it->second.first, p);
+            Pointer(PointerKind::Up, it->second.first, p);
             fingers.erase(it);
             break;
         }
@@ -406,7 +410,7 @@ void Window::Impl::Translate(const SDL_Event& ev, Window& w) {
         case SDL_QUIT: {
             InputEvent e;
             e.type = InputEventType::Quit;
-            queue.push_back(e);
+            Emit(e);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -425,7 +429,7 @@ void Window::Impl::Translate(const SDL_Event& ev, Window& w) {
             e.type = ev.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
             e.key = MapKey(ev.key.keysym.sym, e.character);
             e.repeat = ev.key.repeat != 0;
-            if (e.key != Key::Unknown) queue.push_back(e);
+            if (e.key != Key::Unknown) Emit(e);
             break;
         }
         case SDL_WINDOWEVENT:
@@ -442,14 +446,12 @@ void Window::Impl::Translate(const SDL_Event& ev, Window& w) {
     }
 }
 
-bool Window::PollEvent(InputEvent& out) {
+void Window::PollEvents(const std::function<void(const InputEvent&)>& on) {
     Impl& im = *impl_;
+    im.sink = &on;
     SDL_Event ev;
-    while (im.queue.empty() && SDL_PollEvent(&ev)) im.Translate(ev, *this);
-    if (im.queue.empty()) return false;
-    out = im.queue.front();
-    im.queue.pop_front();
-    return true;
+    while (SDL_PollEvent(&ev)) im.Translate(ev, *this);
+    im.sink = nullptr;
 }
 
 }  // namespace wm

@@ -4,9 +4,11 @@
 // only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/core/InputState.h"
 #include "engine/core/Math.h"
 #include "engine/graphics/RenderTypes.h"
 
@@ -48,9 +50,7 @@ enum class Key : uint8_t {
 };
 
 enum class InputEventType : uint8_t {
-    PointerDown,
-    PointerMove,  // only while that pointer is down: a finger has no hover
-    PointerUp,
+    Pointer,  // `pointer` says which: a Move only while that pointer is down (no hover)
     KeyDown,
     KeyUp,
     Focus,  // the window gained or lost focus (also minimised / restored)
@@ -59,6 +59,7 @@ enum class InputEventType : uint8_t {
 
 struct InputEvent {
     InputEventType type = InputEventType::Quit;
+    PointerKind pointer = PointerKind::Down;  // for Pointer
     int pointerId = 0;  // 0: the mouse; touch fingers get 1, 2, ... while they are down
     Vec2 position{};    // canvas units; may lie outside the canvas over the bars
     Key key = Key::Unknown;
@@ -76,8 +77,8 @@ class Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Takes the next event; false when none is waiting. Call until false once per frame.
-    bool PollEvent(InputEvent& out);
+    // Hands every event waiting now to `on`, in order, as it is translated. Once per frame.
+    void PollEvents(const std::function<void(const InputEvent&)>& on);
     // Shows the frame that was drawn.
     void SwapBuffers();
     // The drawable in framebuffer pixels, where the canvas goes in it and how tall it is

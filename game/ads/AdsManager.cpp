@@ -84,7 +84,7 @@ class AdsManager::SdkTicker : public EngineSystem {
   public:
     void BeginFrame() override {
         Engine& e = Engine::Current();
-        if (auto& ads = e.services().ads) ads->Tick(e.unscaledDeltaTime());
+        if (auto& ads = e.services().ads) ads->Tick(e.clock().unscaledDeltaTime());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/core/Tags.h"
 #include "game/gameplay/BallRoll.h"
 #include "game/gameplay/Ferry.h"
 #include "game/gameplay/GameManager.h"
@@ -25,7 +26,7 @@ void AimPreview::FindGround() {
     ground_.clear();
     // Solid boxes whose top is the track's surface: the track, bridges, the finish pad.
     for (auto* b : level->GetComponentsInChildren<BoxCollider>(true)) {
-        if (b->isTrigger || b->CompareTag("Water")) continue;
+        if (b->isTrigger || b->CompareTag(tags::Water)) continue;
         if (b->GetComponentInParent<Ferry>()) continue;  // it moves: asked where it is now
         Vec3 h = b->size * 0.5f;
         Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};

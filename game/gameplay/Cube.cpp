@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/tween/Tween.h"
+#include "game/core/Tags.h"
 
 namespace wm {
 
@@ -12,7 +13,7 @@ void Cube::Hit() {
 }
 
 void Cube::OnCollisionEnter(const Collision& c) {
-    if (c.gameObject && c.gameObject->CompareTag("Water")) Hit();
+    if (c.gameObject && c.gameObject->CompareTag(tags::Water)) Hit();
 }
 
 }  // namespace wm

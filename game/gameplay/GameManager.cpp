@@ -4,11 +4,11 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/platform/FollowCamera.h"
 #include "engine/platform/PrefStore.h"
 #include "game/core/Helper.h"
 #include "game/core/SoundManager.h"
 #include "game/core/UIManager.h"
+#include "game/gameplay/FollowCamera.h"
 #include "game/gameplay/Skins.h"
 
 namespace wm {

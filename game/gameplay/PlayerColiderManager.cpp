@@ -4,6 +4,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/Haptics.h"
 #include "game/core/Helper.h"
+#include "game/core/Tags.h"
 #include "game/gameplay/IHit.h"
 #include "game/gameplay/PlayerController.h"
 
@@ -25,23 +26,23 @@ void PlayerColiderManager::OnCollisionEnter(const Collision& c) {
     GameObject* o = c.gameObject;
     if (!o) return;
     Transform& t = o->transform();
-    if (o->CompareTag("Obstacle")) HitOn(&t);
-    if (o->CompareTag("Animals")) {
+    if (o->CompareTag(tags::Obstacle)) HitOn(&t);
+    if (o->CompareTag(tags::Animals)) {
         Pulse();
         HitOn(t.parent() ? t.parent()->parent() : nullptr);
         if (PlayerController::I) PlayerController::I->CarryOn();
     }
-    if (o->CompareTag("Cube")) HitOn(&t);
-    if (o->CompareTag("Water") && PlayerController::I)
+    if (o->CompareTag(tags::Cube)) HitOn(&t);
+    if (o->CompareTag(tags::Water) && PlayerController::I)
         PlayerController::I->GameOverFalling(LossCause::Water);
 }
 
 void PlayerColiderManager::OnTriggerEnter(Collider& other) {
-    if (other.CompareTag("Obstacle")) {
+    if (other.CompareTag(tags::Obstacle)) {
         Pulse();
         HitOn(&other.transform());
     }
-    if (other.CompareTag("Finish")) {
+    if (other.CompareTag(tags::Finish)) {
         Pulse();
         if (Collider* c = other.gameObject().GetComponent<Collider>()) c->SetEnabled(false);
         if (PlayerController::I) PlayerController::I->FinishLine(other.transform());

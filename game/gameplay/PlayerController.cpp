@@ -98,7 +98,7 @@ void PlayerController::MouseDown() {
     aiming_ = true;
     if (PlayerControllerPanel::I) PlayerControllerPanel::I->ShowAnimaiton(false);
     ShowAimCircle(true);
-    CancelInvoke("CheckVelocity");
+    WM_CANCEL_INVOKE(CheckVelocity);
 }
 
 void PlayerController::SetDirectionAndShot(Vec2 direction) {

@@ -35,7 +35,7 @@ struct Builder {
     GameObject& Make(const ObjectDef& d, Transform* parent) {
         GameObject& go = scene.CreateGameObject(d.name, parent);
         made[&d] = &go;
-        go.SetTag(d.tag);
+        go.SetTag(TagName{d.tag});  // one of the level tags: the parser refuses others
         go.transform().SetLocalPosition(d.position);
         go.transform().SetLocalRotation(d.rotation);
         go.transform().SetLocalScale(d.scale);
@@ -266,7 +266,8 @@ std::vector<LevelError> CheckLevelFile(
     GameObject* root = nullptr;
     {
         ConstructionScope scope;
-        root = BuildLevel(*level, engine.activeScene(), &engine.templateRoot(), errors);
+        root = BuildLevel(*level, engine.activeScene(),
+                          &engine.templates().templateRoot(engine.activeScene()), errors);
         if (root && inspect) inspect(*root, errors);
     }
     if (root) Destroy(root);

@@ -11,6 +11,7 @@
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/ParticleBurst.h"
 #include "engine/graphics/RenderTypes.h"
+#include "game/core/Tags.h"
 #include "game/levels/BehaviourRegistry.h"
 #include "game/levels/LevelLoader.h"
 #include "game/models/LevelSettings.h"
@@ -66,7 +67,7 @@ struct BehaviourDef {
 
 struct ObjectDef {
     std::string name = "Object";
-    std::string tag = "Untagged";
+    std::string tag{tags::Untagged.name};
     bool active = true;
     Vec3 position, scale{1, 1, 1};
     Quat rotation;

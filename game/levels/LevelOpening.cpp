@@ -7,6 +7,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "game/core/Tags.h"
 #include "game/levels/LevelDef.h"
 
 namespace wm::leveldef {
@@ -142,7 +143,7 @@ struct Finder {
             }
         }
         if (spot) return;  // the animal's own model and points are covered by its spot
-        if (!IsGround(d, world) && d.tag != "Water" &&
+        if (!IsGround(d, world) && d.tag != tags::Water.name &&
             (d.collider || (d.mesh && !d.behaviours.empty()))) {
             float r = ReachOf(d, world);
             things.push_back({at, at, r});
@@ -153,7 +154,7 @@ struct Finder {
 
     bool IsGround(const ObjectDef& d, const Mat4& world) {
         if (!d.collider || d.collider->kind != ColliderSpec::Kind::Box || d.collider->trigger ||
-            d.tag != "Untagged" || (d.body && !d.body->kinematic))
+            d.tag != tags::Untagged.name || (d.body && !d.body->kinematic))
             return false;
         Vec3 up = world.MultiplyVector({0, 1, 0});
         float len = up.magnitude();

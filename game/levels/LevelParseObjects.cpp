@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "game/core/Tags.h"
 #include "game/levels/BehaviourRegistry.h"
 #include "game/levels/LevelParser.h"
 #include "game/models/Props.h"
@@ -38,9 +39,12 @@ Material MaterialForHint(models::MaterialHint hint, bool castsShadow) {
 }
 
 const std::vector<std::string>& KnownTags() {
-    static const std::vector<std::string> tags = {"Untagged", "Obstacle", "Animals",
-                                                  "Cube",     "Water",    "Finish"};
-    return tags;
+    static const std::vector<std::string> known = [] {
+        std::vector<std::string> v;
+        for (TagName t : tags::kLevelTags) v.emplace_back(t.name);
+        return v;
+    }();
+    return known;
 }
 
 }  // namespace

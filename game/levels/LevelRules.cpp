@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/physics/PhysicsComponents.h"
+#include "game/core/Tags.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/LevelManager.h"
 #include "game/gameplay/Obstacle.h"
@@ -106,7 +107,7 @@ Box3 WorldBounds(const BoxCollider& box) {
 std::optional<std::pair<float, float>> TrackAcross(GameObject& root, float z, float x) {
     std::vector<std::pair<float, float>> spans;
     for (auto* b : root.GetComponentsInChildren<BoxCollider>(true)) {
-        if (b->isTrigger || b->CompareTag("Water")) continue;
+        if (b->isTrigger || b->CompareTag(tags::Water)) continue;
         Box3 w = WorldBounds(*b);
         if (std::fabs(w.hi.y) > 0.15f || z < w.lo.z || z > w.hi.z) continue;
         spans.push_back({w.lo.x, w.hi.x});
@@ -189,7 +190,7 @@ std::vector<Lethal> LethalObstacles(GameObject& root) {
 
 bool SolidGroundUnder(GameObject& root, Vec3 p) {
     for (auto* b : root.GetComponentsInChildren<BoxCollider>(true))
-        if (!b->isTrigger && !b->CompareTag("Water") && !b->attachedRigidbody() &&
+        if (!b->isTrigger && !b->CompareTag(tags::Water) && !b->attachedRigidbody() &&
             InsideBox(*b, {p.x, -0.05f, p.z}))
             return true;
     return false;
@@ -201,7 +202,8 @@ float Tidy(float v) { return std::fabs(v) < 0.05f ? 0.f : v; }
 // A fixed solid (a rail, a wall) fills the point `p`.
 bool SolidAt(GameObject& root, Vec3 p) {
     for (auto* b : root.GetComponentsInChildren<BoxCollider>(true))
-        if (!b->isTrigger && !b->CompareTag("Water") && !b->attachedRigidbody() && InsideBox(*b, p))
+        if (!b->isTrigger && !b->CompareTag(tags::Water) && !b->attachedRigidbody() &&
+            InsideBox(*b, p))
             return true;
     return false;
 }
@@ -235,7 +237,7 @@ struct Rules {
     void Finish() {
         int finishes = 0;
         for (auto* c : root.GetComponentsInChildren<Collider>(true)) {
-            if (!c->CompareTag("Finish")) continue;
+            if (!c->CompareTag(tags::Finish)) continue;
             ++finishes;
             if (!c->isTrigger) Add(&c->transform(), "the finish collider must be a trigger");
             if (c->transform().parent() == &root.transform())
@@ -273,7 +275,7 @@ struct Rules {
     bool Start(Vec3 start) {
         bool ground = false;
         for (auto* b : root.GetComponentsInChildren<BoxCollider>(true))
-            if (!b->isTrigger && !b->CompareTag("Water") && InsideBox(*b, {0, -0.05f, 0}))
+            if (!b->isTrigger && !b->CompareTag(tags::Water) && InsideBox(*b, {0, -0.05f, 0}))
                 ground = true;
         if (!ground) {
             Add(nullptr, "no solid ground under the ball's start (0, 0.5, 0)");

@@ -6,7 +6,8 @@
 #include "engine/graphics/Primitives.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "engine/platform/FollowCamera.h"
+#include "game/core/Tags.h"
+#include "game/gameplay/FollowCamera.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/PlayerColiderManager.h"
 #include "game/gameplay/PlayerController.h"
@@ -101,7 +102,7 @@ void BuildWorld(Scene& scene) {
     // The ball: controller, body and contact handler; the placeholder model is swapped for
     // the selected skin when the ball first becomes active.
     auto& ball = scene.CreateGameObject("Ball");
-    ball.SetTag("Player");
+    ball.SetTag(tags::Player);
     ball.transform().SetPosition(kBallStart);
     auto& rb = ball.AddComponent<Rigidbody>();
     rb.mass = kBallMass;
@@ -141,7 +142,7 @@ void BuildWorld(Scene& scene) {
 
     // A catch-all far below the track: whatever falls off the world ends in "water".
     auto& abyss = scene.CreateGameObject("Abyss");
-    abyss.SetTag("Water");
+    abyss.SetTag(tags::Water);
     abyss.transform().SetPosition({0, -6.f, 60.f});
     abyss.AddComponent<BoxCollider>().size = {400.f, 2.f, 400.f};
 }

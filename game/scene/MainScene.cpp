@@ -22,7 +22,7 @@ void BuildMainScene(Scene& scene) {
 
 void RegisterGameContent(Engine& engine) {
     engine.RegisterScene(kMainSceneName, BuildMainScene);
-    engine.RegisterResourceFolder("Levels", CountLevelTemplates, LoadLevelTemplate);
+    engine.templates().RegisterResourceFolder("Levels", CountLevelTemplates, LoadLevelTemplate);
 }
 
 }  // namespace wm

@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Ui.h"
+#include "game/core/Tags.h"
 #include "game/core/UIManager.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/LevelManager.h"
@@ -102,7 +103,7 @@ class TrackProgress : public Behaviour {
         GameObject* level = GameManager::I ? GameManager::I->placedLevel.Get() : nullptr;
         if (!level || !PlayerController::I) return;
         for (auto* c : level->GetComponentsInChildren<Collider>(true))
-            if (c->CompareTag("Finish")) {
+            if (c->CompareTag(tags::Finish)) {
                 finish_ = true;
                 finishZ_ = c->transform().position().z;
                 startZ_ = PlayerController::I->transform().position().z;

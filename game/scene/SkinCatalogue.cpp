@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/core/Tags.h"
 #include "game/gameplay/Animator.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
@@ -29,9 +30,10 @@ Ref<GameObject> MakeTemplate(Engine& engine, const PrefabFactory& factory) {
     GameObject* root = nullptr;
     {
         ConstructionScope scope;
-        root = factory(engine.activeScene(), &engine.templateRoot());
+        root =
+            factory(engine.activeScene(), &engine.templates().templateRoot(engine.activeScene()));
     }
-    engine.MakeTemplate(*root, factory);
+    engine.templates().MakeTemplate(*root, factory);
     return root;
 }
 
@@ -70,7 +72,10 @@ const SkinModel& AnimalModel(int k) {
 
 // The templates are slim: the skin's root and its components, no parts. Instances are built
 // whole by the same factory; a template gets its parts only when a picture first copies them.
-bool ForTemplate(const Transform* parent) { return parent == &Engine::Current().templateRoot(); }
+bool ForTemplate(const Transform* parent) {
+    Engine& e = Engine::Current();
+    return parent == &e.templates().templateRoot(e.activeScene());
+}
 
 // Templates still without their parts: root id -> how to add them.
 using AddParts = std::function<void(GameObject& root)>;
@@ -78,11 +83,10 @@ std::unordered_map<uint64_t, AddParts>& Waiting() {
     static std::unordered_map<uint64_t, AddParts> waiting;
     return waiting;
 }
-uint64_t KeyOf(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
 
 // Gives a slim template its parts (before a picture copies its meshes).
 void AddTemplateParts(const GameObject& source) {
-    auto it = Waiting().find(KeyOf(source.id()));
+    auto it = Waiting().find(source.id().Key());
     if (it == Waiting().end()) return;
     AddParts add = std::move(it->second);
     Waiting().erase(it);
@@ -115,7 +119,7 @@ GameObject* BuildBall(Scene& s, Transform* parent, bool premium, int n) {
     col.radius = models::kBallRadius;
     ball.Collider = &col;
     if (ForTemplate(parent)) {
-        Waiting()[KeyOf(go.id())] = [premium, n](GameObject& root) {
+        Waiting()[go.id().Key()] = [premium, n](GameObject& root) {
             BuildPartObjects(*root.scene(), BallModel(premium, n).model, &root.transform());
         };
         return &go;
@@ -147,7 +151,7 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
     animator.kind = kind;
     animal.Animator = &animator;
     if (ForTemplate(parent)) {
-        Waiting()[KeyOf(go.id())] = [k](GameObject& root) {
+        Waiting()[go.id().Key()] = [k](GameObject& root) {
             BuildPartObjects(*root.scene(), AnimalModel(k).model, &root.transform());
         };
         return &go;
@@ -160,7 +164,7 @@ GameObject* BuildAnimal(Scene& s, Transform* parent, int k) {
 
     const models::Bounds& b = skin.bounds;
     GameObject& colGo = s.CreateGameObject("Collider", &go.transform());
-    colGo.SetTag("Animals");
+    colGo.SetTag(tags::Animals);
     auto& col = colGo.AddComponent<BoxCollider>();
     if (b.valid) {
         col.size = b.size();

@@ -28,7 +28,7 @@ void NotifiacationManger::Awake() {
     // The engine reports focus changes only; having focus when the game starts counts as
     // gaining it, so a reminder left from the previous run goes.
     Engine& engine = Engine::Current();
-    if (engine.sceneLoadCount() == 1 && engine.hasFocus()) OnApplicationFocus(true);
+    if (engine.sceneLoadCount() == 1 && engine.input().focus) OnApplicationFocus(true);
 }
 
 void NotifiacationManger::OnApplicationFocus(bool hasFocus) {

@@ -53,7 +53,7 @@ class AdGame {
 
     AdsManager& m() { return *AdsManager::I; }
     AdServices& ads() { return *g.engine().services().ads; }
-    float now() { return g.engine().time(); }
+    float now() { return g.engine().clock().time(); }
 
     // Runs frames until `pred` holds (true) or `seconds` have passed (false).
     bool RunUntil(const std::function<bool()>& pred, float seconds) {

@@ -31,6 +31,15 @@ TEST(HandlePool, StaleHandlesNeverReachTheValueThatReusesTheSlot) {
     EXPECT_EQ(pool.Get({999, 1}), nullptr) << "an index past the end";
 }
 
+// A handle kept as a number (physics' user data) comes back whole, a stale one stale.
+TEST(HandlePool, KeyComesBackAsTheSameHandle) {
+    using H = Pool::HandleType;
+    for (H h : {H{}, H{1, 1}, H{7, 0xffffffffu}, H{0xffffffffu, 3}})
+        EXPECT_EQ(H::FromKey(h.Key()), h) << h.index << "/" << h.generation;
+    EXPECT_EQ(H{}.Key(), 0u) << "null is 0";
+    EXPECT_NE((H{2, 1}.Key()), (H{1, 2}.Key()));
+}
+
 TEST(HandlePool, FreedSlotsComeBackLowestFirst) {
     Pool pool;
     std::vector<Pool::HandleType> h;

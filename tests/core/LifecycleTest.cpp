@@ -228,7 +228,7 @@ TEST_F(CoreTest, RoutineTimingAndDeathWithOwner) {
     EXPECT_FALSE(h.IsValid());
     Frames(120);
     EXPECT_EQ(count2, 0);
-    EXPECT_EQ(engine.runningRoutineCount(), 0u);
+    EXPECT_EQ(engine.routines().Count(), 0u);
 }
 
 TEST_F(CoreTest, ExceptionsInCallbacksAreLoggedNotFatal) {
@@ -245,7 +245,7 @@ TEST_F(CoreTest, TemplatesBuildFreshCopies) {
     engine.RegisterScene("Main", [](Scene&) {});
     engine.LoadScene("Main");
     int count = 0;
-    engine.RegisterResourceFolder(
+    engine.templates().RegisterResourceFolder(
         "Things", [] { return 2; },
         [&](const std::string& name) -> std::optional<PrefabFactory> {
             if (name != "Thing 1") return std::nullopt;
@@ -276,18 +276,18 @@ TEST_F(CoreTest, TemplatesBuildFreshCopies) {
 }
 
 TEST_F(CoreTest, KeyDownLastsOneFrame) {
-    engine.PressKey(KeyCode::Space);
+    engine.input().Press(KeyCode::Space);
     EXPECT_TRUE(Input::GetKeyDown(KeyCode::Space));
     Frames(1);
     EXPECT_FALSE(Input::GetKeyDown(KeyCode::Space));
 }
 
 TEST_F(CoreTest, RandomIsSeededAndInRange) {
-    engine.Seed(7);
+    engine.rng().Seed(7);
     std::vector<int> a;
     a.reserve(50);
     for (int i = 0; i < 50; ++i) a.push_back(Random::Range(1, 12));
-    engine.Seed(7);
+    engine.rng().Seed(7);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(Random::Range(1, 12), a[static_cast<size_t>(i)]);
     for (int v : a) {
         EXPECT_GE(v, 1);

@@ -80,14 +80,14 @@ TEST(Contacts, WaterLosesOnceWithBlinksBurstAndLateGameOverScreen) {
     float lost = p.Now();
     EXPECT_FALSE(Shown(p, "GamePlayPanel"));
     EXPECT_FALSE(GameManager::I->IsGameWin);
-    size_t routines = p.g.engine().runningRoutineCount();
+    size_t routines = p.g.engine().routines().Count();
     int loss = audio->CountEvents(AudioEventKind::OneShot) +
                audio->CountEvents(AudioEventKind::SourcePlay);
     EXPECT_GE(loss, 1);
 
     // A second losing contact changes nothing.
     PlayerController::I->GameOverFalling();
-    EXPECT_EQ(p.g.engine().runningRoutineCount(), routines);
+    EXPECT_EQ(p.g.engine().routines().Count(), routines);
     EXPECT_EQ(audio->CountEvents(AudioEventKind::OneShot) +
                   audio->CountEvents(AudioEventKind::SourcePlay),
               loss);

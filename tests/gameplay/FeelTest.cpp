@@ -49,6 +49,8 @@ struct AnimalHit {
     const char* name;
     AnimalSpot spot;
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const AnimalHit& c, std::ostream* os) { *os << c.name; }
 
 // The ball runs straight down the track at full speed into an animal 5 m ahead.
 const AnimalHit kHits[] = {

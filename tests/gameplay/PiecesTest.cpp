@@ -53,7 +53,7 @@ class Played {
         auto level = ParseLevel(text, "Level 1.json", errors);
         for (auto& e : errors) ADD_FAILURE() << e.Text();
         Engine& e = g.engine();
-        e.RegisterResourceFolder(
+        e.templates().RegisterResourceFolder(
             "Levels", [] { return 1; },
             [level](const std::string& name) -> std::optional<PrefabFactory> {
                 if (name != "Level 1" || !level) return std::nullopt;

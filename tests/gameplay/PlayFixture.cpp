@@ -8,6 +8,7 @@
 #include "engine/audio/Synth.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/ui/Ui.h"
+#include "game/core/Tags.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/BaseObstacles.h"
 #include "game/gameplay/Cube.h"
@@ -25,10 +26,10 @@ namespace wm::test {
 
 namespace {
 GameObject& Box(Scene& s, const char* name, Transform& parent, Vec3 at, Vec3 size,
-                const char* tag = nullptr, bool trigger = false) {
+                TagName tag = tags::Untagged, bool trigger = false) {
     GameObject& go = s.CreateGameObject(name, &parent);
     go.transform().SetLocalPosition(at);
-    if (tag) go.SetTag(tag);
+    go.SetTag(tag);
     auto& c = go.AddComponent<BoxCollider>();
     c.size = size;
     c.isTrigger = trigger;
@@ -54,7 +55,7 @@ GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& desc) {
     };
     for (auto [g0, g1] : desc.gaps) {
         piece(z, g0);
-        Box(s, "Water", r, {0, -1.5f, (g0 + g1) / 2}, {8, 1, g1 - g0}, "Water");
+        Box(s, "Water", r, {0, -1.5f, (g0 + g1) / 2}, {8, 1, g1 - g0}, tags::Water);
         z = g1;
     }
     piece(z, desc.trackEnd);
@@ -75,13 +76,13 @@ GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& desc) {
         ac._Point2 = &p2.transform();
     }
     for (Vec3 c : desc.cubes) {
-        GameObject& cube = Box(s, "Cube", r, c, {0.8f, 0.8f, 0.8f}, "Cube");
+        GameObject& cube = Box(s, "Cube", r, c, {0.8f, 0.8f, 0.8f}, tags::Cube);
         cube.AddComponent<Rigidbody>().mass = 0.5f;
         cube.AddComponent<Cube>();
         cube.AddComponent<ContactProbe>();
     }
     for (Vec3 b : desc.breakables) {
-        GameObject& crate = Box(s, "Crate", r, b, {1, 1, 1}, "Obstacle");
+        GameObject& crate = Box(s, "Crate", r, b, {1, 1, 1}, tags::Obstacle);
         auto& bo = crate.AddComponent<BaseObstacles>();
         bo._Colider = crate.GetComponent<Collider>();
         bo._Partical = &Burst(s, crate.transform());
@@ -90,12 +91,12 @@ GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& desc) {
         bo._AudioSouce = &snd;
     }
     for (const Lethal& l : desc.lethal) {
-        GameObject& o = Box(s, "Spikes", r, l.at, {2, 1, 0.6f}, "Obstacle", l.trigger);
+        GameObject& o = Box(s, "Spikes", r, l.at, {2, 1, 0.6f}, tags::Obstacle, l.trigger);
         o.AddComponent<Obstacle>();
     }
     if (desc.finishZ) {
         GameObject& pad = Box(s, "FinishPad", r, {0, -0.1f, *desc.finishZ}, {4, 0.2f, 3});
-        Box(s, "FinishLine", pad.transform(), {0, 1, -1.2f}, {6, 2, 0.4f}, "Finish", true);
+        Box(s, "FinishLine", pad.transform(), {0, 1, -1.2f}, {6, 2, 0.4f}, tags::Finish, true);
     }
     GameObject& ground = s.CreateGameObject("ParadeGround", &r);
     ground.transform().SetLocalPosition({0, 0, (desc.finishZ ? *desc.finishZ : 0) + 6});
@@ -114,7 +115,7 @@ GameObject* BuildTestLevel(Scene& s, Transform* parent, const LevelSpec& desc) {
 Play::Play(LevelSpec desc, const std::function<void()>& beforeLoad) : g(dir.path()) {
     auto shared = std::make_shared<LevelSpec>(std::move(desc));
     Engine& e = g.engine();
-    e.RegisterResourceFolder(
+    e.templates().RegisterResourceFolder(
         "Levels", [] { return 1; },
         [shared](const std::string& name) -> std::optional<PrefabFactory> {
             if (name != "Level 1") return std::nullopt;
@@ -124,7 +125,7 @@ Play::Play(LevelSpec desc, const std::function<void()>& beforeLoad) : g(dir.path
         });
     if (beforeLoad) beforeLoad();
     e.LoadScene(kMainSceneName);
-    loaded = e.time();
+    loaded = e.clock().time();
     g.Frames(2);
     Debug::Clear();
 }
@@ -151,7 +152,7 @@ bool Play::RunUntil(const std::function<bool()>& done, float seconds) {
 }
 
 void Play::WaitUntilTime(float t) {
-    while (g.engine().time() + 1e-4f < t) g.Frames(1);
+    while (g.engine().clock().time() + 1e-4f < t) g.Frames(1);
 }
 
 GameObject* Play::Find(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/tween/Tween.h"
+#include "game/core/Tags.h"
 #include "tests/support/Harness.h"
 
 namespace wm::test {
@@ -47,7 +48,7 @@ class ContactProbe : public Behaviour {
     float firstContact = -1.f;
     void OnCollisionEnter(const Collision& c) override {
         // The ball's collider sits on its skin, below the object tagged "Player".
-        if (firstContact < 0 && c.rigidbody && c.rigidbody->gameObject().CompareTag("Player"))
+        if (firstContact < 0 && c.rigidbody && c.rigidbody->gameObject().CompareTag(tags::Player))
             firstContact = Time::time();
     }
 };
@@ -71,7 +72,7 @@ class Play {
     void StartLevel();
     // Runs frames until `done` holds or `seconds` of frames have passed; true when it held.
     bool RunUntil(const std::function<bool()>& done, float seconds);
-    float Now() { return g.engine().time(); }
+    float Now() { return g.engine().clock().time(); }
     // Runs frames until game time reaches `t`.
     void WaitUntilTime(float t);
 

@@ -19,6 +19,8 @@ struct HostileLevel {
     const char* message;  // part of the first error
     const char* place;    // the start of its place ("" for any)
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const HostileLevel& c, std::ostream* os) { *os << c.name; }
 
 std::string DeepArrays() {
     return R"({"objects": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}";

@@ -307,7 +307,7 @@ TEST(LevelFairness, RefusesAPullIntoTheWaterAndKeepsAFairTrack) {
 }
 
 TEST(LevelFairness, WaterEdgesStopAtRails) {
-    // Shipped level 1: a 6 m track from z = -4 with a rail across its back, a gap at 26..27.2.
+    // Shipped level 1: a 6 m track from z = -4 with a rail across its back, a gap at 18..19.
     Session s(1, {});
     s.d().Execute("wait 0.5");
     GameObject* root = s.LevelRoot();
@@ -317,13 +317,24 @@ TEST(LevelFairness, WaterEdgesStopAtRails) {
         float edge;  // metres, or -1 for none within 1 m
     };
     for (Case c : {Case{{0, 0.5f, 10}, -1}, Case{{0, 0.5f, -3.3f}, -1},
-                   Case{{2.5f, 0.5f, 10}, 0.5f}, Case{{0, 0.5f, 25.4f}, 0.6f}}) {
+                   Case{{2.5f, 0.5f, 10}, 0.5f}, Case{{0, 0.5f, 17.4f}, 0.6f}}) {
         float got = WaterEdgeWithin(*root, c.ball, kFairEdge);
         if (c.edge < 0)
             EXPECT_LT(got, 0.f) << c.ball.x << " " << c.ball.z;
         else
             EXPECT_NEAR(got, c.edge, 0.06f) << c.ball.x << " " << c.ball.z;
     }
+}
+
+TEST(LevelFairness, ASeamBetweenPiecesIsNoEdge) {
+    // Shipped level 18: its first ramp's slab meets the flat at z = 24.7, leaving a sliver of a
+    // centimetre under the surface where neither box reaches.
+    Session s(18, {});
+    s.d().Execute("wait 0.5");
+    GameObject* root = s.LevelRoot();
+    ASSERT_NE(root, nullptr);
+    for (float z : {23.9f, 24.0f, 24.2f, 25.3f})
+        EXPECT_LT(WaterEdgeWithin(*root, {-0.3f, 0.5f, z}, kFairEdge), 0.f) << z;
 }
 
 TEST(LevelFairness, ReadsTheRecordedScripts) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/physics/PhysicsComponents.h"
+#include "game/core/Tags.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/BaseObstacles.h"
 #include "game/gameplay/BoostPad.h"
@@ -61,7 +62,7 @@ TEST(ShippedLevels, TogetherTheyUseEveryKindOfObstacleAnimalsWaterAndBlocks) {
             count("bumper", root.GetComponentsInChildren<Bumper>(true).size(), false);
             count("boost pad", root.GetComponentsInChildren<BoostPad>(true).size(), false);
             for (auto* c : root.GetComponentsInChildren<Collider>(true))
-                if (c->CompareTag("Water") && !c->isTrigger) ++uses["water"];
+                if (c->CompareTag(tags::Water) && !c->isTrigger) ++uses["water"];
             EXPECT_GE(animals, 3) << f;
             EXPECT_LE(animals, 8) << f;
             EXPECT_GE(obstacles, 2) << f;

@@ -116,6 +116,21 @@ TEST(PhysicsEvents, ContactBeginsOnceWhileTouchingAndReportsTheHit) {
     EXPECT_EQ(log.Count(PhysicsEventType::ContactBegin), 2);
 }
 
+TEST(PhysicsEvents, APushBeforeTheSurfacesMeetIsAContact) {
+    // A fast, bouncy ball 1.5 cm short of a wall: the solver turns it back within the step,
+    // before the surfaces meet, so they never come closer. That push is still the hit.
+    PhysicsWorld w;
+    EventLog log;
+    log.Attach(w);
+    BodyId wall = w.CreateBody({.type = BodyType::Static, .bounciness = 1.f});
+    ColliderId wallCol = w.AddCollider(wall, {.shape = ShapeType::Box, .size = {1, 1, 1}});
+    BodyId ball = AddBall(w, {-1.015f, 0, 0}, 0.5f,
+                          {.velocity = {9, 0, 0}, .bounciness = 1.f, .useGravity = false});
+    StepN(w, 10);
+    ASSERT_LT(w.GetVelocity(ball).x, 0.f) << "the ball should have bounced off the wall";
+    EXPECT_EQ(log.Count(PhysicsEventType::ContactBegin, wallCol), 1);
+}
+
 TEST(PhysicsEvents, DisabledColliderIsQuietAndPassable) {
     TriggerScene s;
     s.w.SetColliderEnabled(s.gateCol, false);

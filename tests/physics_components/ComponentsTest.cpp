@@ -67,7 +67,7 @@ TEST_F(PhysicsComponentsTest, ImpulseChangesMomentumAtOnceAndTransformsFollow) {
 TEST_F(PhysicsComponentsTest, TriggerFiresOnceAndADisabledColliderGoesQuiet) {
     Floor();
     auto& gate = engine.CreateGameObject("Gate");
-    gate.SetTag("Finish");
+    gate.SetTag(TagName{"Finish"});
     gate.transform().SetPosition({0, 0.5f, 3});
     auto& trig = gate.AddComponent<BoxCollider>();
     trig.size = {4, 2, 0.5f};

@@ -16,6 +16,7 @@ struct FaultyVfs {
     static inline std::atomic<bool> readOnly{false};  // files open read-only, none is created
     static inline std::atomic<int> refuseWrites{0};   // the next N writes fail with SQLITE_FULL
     static inline std::atomic<int> refused{0};        // writes refused by refuseWrites so far
+    static inline std::atomic<int> refusedFull{0};    // writes refused by diskFull so far
 
     // Makes it the default layer (once per process) and turns every switch off.
     static void Install() {
@@ -34,7 +35,7 @@ struct FaultyVfs {
     }
     static void Reset() {
         diskFull = noShm = readOnly = false;
-        refuseWrites = refused = 0;
+        refuseWrites = refused = refusedFull = 0;
     }
 
   private:
@@ -67,7 +68,10 @@ struct FaultyVfs {
         return R(f)->pMethods->xRead(R(f), b, n, o);
     }
     static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-        if (diskFull) return SQLITE_FULL;
+        if (diskFull) {
+            ++refusedFull;
+            return SQLITE_FULL;
+        }
         if (refuseWrites.load() > 0 && refuseWrites.fetch_sub(1) > 0) {
             ++refused;
             return SQLITE_FULL;

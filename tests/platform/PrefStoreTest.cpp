@@ -149,6 +149,8 @@ struct BadFile {
     const char* name;
     std::function<void(const fs::path& file)> make;
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class SqlitePrefStoreRecovery : public ::testing::TestWithParam<BadFile> {};
 

@@ -57,6 +57,8 @@ struct StartTrouble {
     const char* name;
     std::function<void()> begin;
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const StartTrouble& c, std::ostream* os) { *os << c.name; }
 
 class StoreTroubleAtStart : public StoreTrouble,
                             public ::testing::WithParamInterface<StartTrouble> {};

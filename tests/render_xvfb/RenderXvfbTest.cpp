@@ -64,9 +64,7 @@ class RenderXvfb : public ::testing::Test {
     ImageRGBA RenderSample(Viewport& vp, const std::string& png) {
         ImageRGBA img;
         for (int i = 0; i < 3; ++i) {
-            InputEvent e;
-            while (window_->PollEvent(e)) {
-            }
+            window_->PollEvents([](const InputEvent&) {});
             vp = window_->GetViewport();
             renderer_->Render(testing::MakeSampleFrame(1.f + i / 60.f), vp);
             if (i == 2) {

@@ -15,6 +15,7 @@
 #include "engine/graphics/SceneComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
+#include "game/core/Tags.h"
 #include "game/core/UIManager.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/GameManager.h"
@@ -66,6 +67,8 @@ struct PhoneShape {
     const char* name;
     float height, safeTop, safeBottom;
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const PhoneShape& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> SettingsFor(const PhoneShape& s) {
     return {"ui.height=" + std::to_string(s.height), "ui.safe_top=" + std::to_string(s.safeTop),
@@ -130,7 +133,7 @@ TEST_P(PhoneShapes, EachPartKeepsToItsEdgeAndNothingOverlaps) {
     ASSERT_TRUE(level);
     int finishes = 0;
     for (auto* c : level->GetComponentsInChildren<Collider>(true))
-        if (c->CompareTag("Finish")) {
+        if (c->CompareTag(tags::Finish)) {
             ++finishes;
             Vec3 f = c->transform().position();
             EXPECT_GT(OnScreen(f + Vec3{0, 4.f, 0}).y, hudBottom) << "the top of the finish arch";

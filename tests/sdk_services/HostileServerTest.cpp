@@ -17,6 +17,7 @@
 #include "tests/platform/FaultyVfs.h"
 #include "tests/platform/TempDir.h"
 #include "tests/sdk_services/TestServer.h"
+#include "tests/support/Wait.h"
 
 namespace wm {
 namespace {
@@ -24,15 +25,7 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using test::RawServer;
 
-bool DrainUntil(const std::function<bool()>& done) {
-    auto limit = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        MainThread::Drain();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::DrainUntil;
 
 bool Logged(std::string_view needle) { return Debug::Contains(needle); }
 
@@ -82,6 +75,8 @@ struct Hostile {
     RawServer::Script script;
     const char* logged;  // the clear error the client gives
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
 
 const Hostile kHostile[] = {
     {"endless_chunked_body", EndlessChunked, "larger than"},
@@ -276,21 +271,6 @@ TEST(EventIds, ACleanQuitDuringAnUploadDoesNotSendItAgain) {
     for (auto& [id, n] : receiver.seen) EXPECT_EQ(n, 1) << id << " was sent again";
 }
 
-// The killed program of the next test: logs one event and waits to be killed. Run only as a
-// child of that test (which sets the variables), skipped otherwise.
-TEST(EventIds, ChildThatIsKilledDuringAnUpload) {
-    const char* dir = std::getenv("WM_TEST_CHILD_DIR");
-    const char* endpoint = std::getenv("WM_TEST_CHILD_ENDPOINT");
-    if (!dir || !endpoint) GTEST_SKIP() << "run by AfterAKillTheResentBatchCarriesTheSameIds";
-    Debug::SetEcho(false);
-    DurableAnalyticsConfig c;
-    c.dataDir = dir;
-    c.endpoint = endpoint;
-    DurableAnalytics a(c);
-    a.LogEvent("Level_Win", {{"Level", std::int64_t{5}}});
-    for (int i = 0; i < 3000; ++i) std::this_thread::sleep_for(10ms);  // killed long before
-}
-
 TEST(EventIds, AfterAKillTheResentBatchCarriesTheSameIds) {
     Debug::SetEcho(false);
     test::TempDir dir;
@@ -302,22 +282,14 @@ TEST(EventIds, AfterAKillTheResentBatchCarriesTheSameIds) {
     DurableAnalyticsConfig c;
     c.dataDir = dir.path();
     c.endpoint = server.Url("/collect");
-    // A program of its own (this test binary, running the child test above): killed for real.
-    // Everything the child needs is made before the fork: it only calls execve.
-    std::vector<std::string> env = {"WM_TEST_CHILD_DIR=" + dir.path().string(),
-                                    "WM_TEST_CHILD_ENDPOINT=" + c.endpoint};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    envp.reserve(env.size() + 1);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=EventIds.ChildThatIsKilledDuringAnUpload";
-    char name[] = "child";
-    char* argv[] = {name, filter.data(), nullptr};
+    // A program of its own (child/KilledUploader.cpp): killed for real. Everything the child
+    // needs is made before the fork: it only calls execv.
+    std::string program = WM_KILLED_UPLOADER, dataDir = dir.path().string();
+    char* argv[] = {program.data(), dataDir.data(), c.endpoint.data(), nullptr};
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        execve("/proc/self/exe", argv, envp.data());
+        execv(argv[0], argv);
         _exit(127);
     }
     struct KillOnExit {
@@ -357,7 +329,10 @@ TEST(EventQueue, EventsRefusedByAFullDiskReachTheFileLater) {
         a.LogEvent("Level_Win", {{"Level", std::int64_t{2}}});
         a.LogEvent("Level_Faild", {{"Level", std::int64_t{3}}});
         EXPECT_EQ(a.Stats().queued, 2);
-        std::this_thread::sleep_for(50ms);
+        // The worker tries the full disk again (and is refused) before it has room.
+        const int refusedSoFar = test::FaultyVfs::refusedFull;
+        ASSERT_TRUE(test::WaitFor([&] { return test::FaultyVfs::refusedFull > refusedSoFar; }))
+            << "no retry while the disk was full";
         test::FaultyVfs::diskFull = false;
         EXPECT_TRUE(a.WaitUntilDelivered(10s));
     }

@@ -9,22 +9,13 @@
 #include "engine/sdk/remote_config/HttpRemoteConfig.h"
 #include "tests/platform/TempDir.h"
 #include "tests/sdk_services/TestServer.h"
+#include "tests/support/Wait.h"
 
 namespace wm {
 namespace {
 using namespace std::chrono_literals;
 
-// Runs the main-thread queue until `done` holds (or a generous limit passes).
-template <class F>
-bool DrainUntil(F done) {
-    auto limit = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        MainThread::Drain();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::DrainUntil;
 
 // Fetches once and waits for the completion on the main thread.
 TaskOutcome FetchAndWait(IRemoteConfig& rc, std::chrono::seconds cache = 0s) {

@@ -11,7 +11,7 @@ class RateUsGame : public ServicesGame {
     void BootAndSettle() {
         Boot();
         game->Frames(3);
-        baseline = game->engine().runningRoutineCount();
+        baseline = game->engine().routines().Count();
     }
     RoutineHandle Start() { return RateUs::I->StartCoroutine(RateUs::I->RateUsNow()); }
     size_t baseline = 0;
@@ -50,11 +50,11 @@ TEST_F(RateUsGame, TwoStartsRunSideBySideWithTheirOwnRequests) {
     BootAndSettle();
     Start();
     RateUs::I->ShowRateUs();
-    EXPECT_EQ(game->engine().runningRoutineCount(), baseline + 2);
+    EXPECT_EQ(game->engine().routines().Count(), baseline + 2);
     game->Frames(3);
     EXPECT_EQ(review->Counts().requests, 2);
     EXPECT_EQ(review->Counts().launches, 2);
-    EXPECT_EQ(game->engine().runningRoutineCount(), baseline);
+    EXPECT_EQ(game->engine().routines().Count(), baseline);
     auto s = game->State()["review"];
     EXPECT_EQ(s["requests"], 2);
     EXPECT_EQ(s["launches"], 2);

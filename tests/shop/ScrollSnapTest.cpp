@@ -72,19 +72,24 @@ class ScrollSnapTest : public ::testing::Test {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(1.f / 60.f);
     }
+    // Through the game's queue, drained as the start of a frame drains it.
+    void Pointer(PointerKind kind, float x, float y) {
+        events.QueuePointer(kind, x, y);
+        events.BeginFrame();
+    }
     // A drag from the middle, `dx` units (negative: left) in steps of `step`, one per frame.
     void Drag(float dx, float step) {
         float x = 360;
-        events.DispatchPointer(PointerKind::Down, x, kY);
+        Pointer(PointerKind::Down, x, kY);
         Frames(1);
         float done = 0;
         while (std::fabs(done) < std::fabs(dx)) {
             float d = std::min(step, std::fabs(dx) - std::fabs(done)) * (dx < 0 ? -1.f : 1.f);
             done += d;
-            events.DispatchPointer(PointerKind::Move, x + done, kY);
+            Pointer(PointerKind::Move, x + done, kY);
             Frames(1);
         }
-        events.DispatchPointer(PointerKind::Up, x + done, kY);
+        Pointer(PointerKind::Up, x + done, kY);
     }
     float X() const { return content->anchoredPosition().x; }
     std::string Order() const {
@@ -186,14 +191,14 @@ TEST_F(ScrollSnapTest, SnapIsLinearAndPagesIgnorePressesMeanwhile) {
     snap->SnapToIndex(2);
     Frames(6);  // 100 ms of a 200 ms snap
     EXPECT_NEAR(X(), -kPage * 1.5f, 1.f);
-    events.DispatchPointer(PointerKind::Down, 360, kY);
-    events.DispatchPointer(PointerKind::Up, 360, kY);
+    Pointer(PointerKind::Down, 360, kY);
+    Pointer(PointerKind::Up, 360, kY);
     EXPECT_TRUE(clicks.empty()) << "pointer hits are off while it animates";
     Frames(7);
     EXPECT_EQ(completed, 1);
     EXPECT_NEAR(X(), -kPage * 2, 0.001f);
-    events.DispatchPointer(PointerKind::Down, 360, kY);
-    events.DispatchPointer(PointerKind::Up, 360, kY);
+    Pointer(PointerKind::Down, 360, kY);
+    Pointer(PointerKind::Up, 360, kY);
     EXPECT_EQ(clicks, std::vector<std::string>{"C"});
 }
 

@@ -88,9 +88,7 @@ class WindowedGameTest : public ::testing::Test {
     // set). llvmpipe is the cost of these tests: a frame nobody looks at is never drawn.
     Shot Run(int frames, const std::string& name) {
         Shot s;
-        InputEvent e;
-        while (window_->PollEvent(e)) {
-        }
+        window_->PollEvents([](const InputEvent&) {});
         s.vp = window_->GetViewport();
         for (int i = 0; i < frames; ++i) {
             // Canvases made during the run get the window's shape before the frame they show.
@@ -101,7 +99,7 @@ class WindowedGameTest : public ::testing::Test {
         CollectSkinPreviews(frame_);
         frame_.ui.Clear();
         BuildUiDrawList(frame_.ui);
-        frame_.time = game_->engine().unscaledTime();
+        frame_.time = game_->engine().clock().unscaledTime();
         renderer_->Render(frame_, s.vp);
         s.img = renderer_->ReadPixels();
         const char* keep = std::getenv("WM_SCREENSHOT_DIR");

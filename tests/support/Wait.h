@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/MainThread.h"
+
 namespace wm::test {
 
 // Polls `done` every millisecond until it holds or `limit` passes; answers whether it held.
@@ -16,6 +18,18 @@ bool WaitFor(F&& done, std::chrono::milliseconds limit = std::chrono::seconds(20
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// The same, running the main-thread queue before each look (for a completion that another
+// thread posts to the main thread).
+template <class F>
+bool DrainUntil(F&& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return WaitFor(
+        [&] {
+            MainThread::Drain();
+            return done();
+        },
+        limit);
 }
 
 }  // namespace wm::test

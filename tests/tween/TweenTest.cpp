@@ -257,7 +257,7 @@ TEST_F(TweenTest, RotationModesAndLookAt) {
     } steps[] = {{15, 90}, {15, 180}, {15, 270}, {30, 90}, {60, 90}, {45, 0}};
     for (auto s : steps) {
         Frames(s.frames);
-        SCOPED_TRACE(engine.frameCount());
+        SCOPED_TRACE(engine.clock().frameCount());
         const float a = s.glowZ * kDeg2Rad;
         ExpectNear(glow.localRotation() * Vec3::right(), {std::cos(a), std::sin(a), 0}, 1e-3f);
         ExpectNear(still.localRotation() * Vec3::right(), Vec3::right(), 1e-4f);
@@ -420,7 +420,7 @@ TEST_F(TweenTest, CompletionCallbacksChainAndKillSafely) {
     std::vector<uint64_t> arrivals;
     std::function<void()> walk = [&] {
         Tweens::DOMove(walker, endPoint, 0.5f).SetEase(Ease::Linear).OnComplete([&] {
-            arrivals.push_back(engine.frameCount());
+            arrivals.push_back(engine.clock().frameCount());
             EXPECT_EQ(walker.position(), endPoint);
             endPoint = (endPoint - p2).sqrMagnitude() < 9.9999994e-11f ? p1 : p2;
             walk();

@@ -232,6 +232,8 @@ struct GridCase {
     TextAnchor align;
     std::vector<Vec2> topLeft;  // expected top-left corner of each laid-out child, y down
 };
+// A case by its name in listings and failures (its bytes hold addresses).
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.what; }
 
 class GridTest : public UiTest, public ::testing::WithParamInterface<GridCase> {};
 

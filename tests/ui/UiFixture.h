@@ -61,9 +61,15 @@ class UiTest : public ::testing::Test {
         return b;
     }
 
-    void Down(float x, float y, int id = 0) { events.DispatchPointer(PointerKind::Down, x, y, id); }
-    void Move(float x, float y, int id = 0) { events.DispatchPointer(PointerKind::Move, x, y, id); }
-    void Up(float x, float y, int id = 0) { events.DispatchPointer(PointerKind::Up, x, y, id); }
+    // Through the game's queue, drained as the start of a frame drains it (without the frame,
+    // so no time passes between a press and its release).
+    void Pointer(PointerKind kind, float x, float y, int id = 0) {
+        events.QueuePointer(kind, x, y, id);
+        events.BeginFrame();
+    }
+    void Down(float x, float y, int id = 0) { Pointer(PointerKind::Down, x, y, id); }
+    void Move(float x, float y, int id = 0) { Pointer(PointerKind::Move, x, y, id); }
+    void Up(float x, float y, int id = 0) { Pointer(PointerKind::Up, x, y, id); }
     void Tap(float x, float y) {
         Down(x, y);
         Up(x, y);

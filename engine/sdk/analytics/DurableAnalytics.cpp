@@ -34,6 +34,10 @@ std::string UtcNow() {
 }
 
 // 128 random bits as 32 hex digits: unique enough that a receiver may drop copies by it.
+// Not the engine's Rng: that one is seeded for repeatable runs, so two players (or two runs)
+// with one seed would send the same ids and the receiver would drop real events as copies;
+// and it belongs to the main thread, while events are logged from any. So a generator of
+// its own, seeded from the system's entropy, behind a lock.
 std::string NewEventId() {
     static std::mutex mu;
     static std::mt19937_64 rng = [] {

@@ -1,4 +1,4 @@
-#include "engine/platform/FollowCamera.h"
+#include "game/gameplay/FollowCamera.h"
 
 #include <cmath>
 
