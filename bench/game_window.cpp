@@ -18,11 +18,12 @@
 // Run from a folder without an `assets` folder (the game reads ./assets first, so an older
 // binary would play today's levels there), under:
 //   timeout 2400 xvfb-run -a -s "-screen 0 1280x1400x24" bench_game_window
-//     [--rounds 5] [--frames 120] [--level N] [--keep-look DIR]
+//     [--rounds 5] [--frames 120] [--level N] [--keep-look DIR] [--no-look]
 //     [--peer 'COMMAND' [--peer-script 'STEPS']] BINARY...
 // The peer command runs through /bin/sh; tools/neverputt-peer.sh starts Neverputt at 720 x 1280
 // with anisotropic filtering off, and the default peer script plays its first hole (menus,
 // aiming, a putt, the roll) at the same frame counts as the game's phases.
+// --no-look skips the look (speed and memory only).
 // --ssim A.png B.png prints the SSIM of two pictures over the same region and exits.
 // With --benchmark_min_time (a short run of every benchmark) it plays one short round of this
 // build's game only.
@@ -272,7 +273,7 @@ const char* kNeverputtSteps =
 
 struct Options {
     int rounds = 5, frames = 120, level = 1;
-    bool shortRun = false;
+    bool shortRun = false, look = true;
     std::string peer, peerSteps = kNeverputtSteps, keepLook;
     std::vector<std::string> binaries;
 };
@@ -295,6 +296,8 @@ Options ParseArgs(int argc, char** argv, int& exitCode) {
             o.peerSteps = argv[++i];
         else if (a == "--keep-look" && i + 1 < argc)
             o.keepLook = argv[++i];
+        else if (a == "--no-look")
+            o.look = false;
         else if (a == "--ssim" && i + 2 < argc) {
             std::string error;
             double s = SsimFiles(argv[i + 1], argv[i + 2], &error);
@@ -382,7 +385,7 @@ class Bench {
              "tap StartButton\nwait 0.5\nshoot 0.00 1.00\nwait 3.25\nshoot -0.13 0.99\nwait 2.5\n"
              "shoot 0.23 0.87\nwait 5\n"}};
         fs::path lookDir = o_.keepLook.empty() ? FreshDataDir(1) : fs::path(o_.keepLook);
-        if (o_.level == 1)
+        if (o_.level == 1 && o_.look)
             for (size_t p = 0; p < programs_.size(); ++p) {
                 if (!programs_[p].game) continue;
                 for (const auto& [name, script] : looks) Look(p, name, script, lookDir);

@@ -1,5 +1,6 @@
 // GPU copies of meshes, textures and the font atlas, kept while their owners live.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -8,6 +9,119 @@
 #include "engine/render/RendererImpl.h"
 
 namespace wm {
+
+namespace {
+
+// Vertices that are equal in every byte (the corners shared by coplanar facets of one colour,
+// as across a flat water grid) become one: the vertex stage then shades each corner once.
+// The triangles keep their order and their corners' order, so every facet keeps its
+// provoking vertex and looks exactly as before.
+void WeldVertices(const MeshData& mesh, std::vector<Vertex>& vertices,
+                  std::vector<uint32_t>& indices) {
+    struct VertexHash {
+        size_t operator()(const Vertex& v) const {
+            uint32_t w[sizeof(Vertex) / 4];
+            std::memcpy(w, &v, sizeof w);
+            size_t h = 1469598103934665603ull;
+            for (uint32_t x : w) h = (h ^ x) * 1099511628211ull;
+            return h;
+        }
+    };
+    struct VertexEq {
+        bool operator()(const Vertex& a, const Vertex& b) const {
+            // Bit-exact on purpose: it pairs with a hash of the same bytes.
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+            return std::memcmp(&a, &b, sizeof(Vertex)) == 0;
+        }
+    };
+    static_assert(sizeof(Vertex) % 4 == 0 && sizeof(Vertex) == 12 * sizeof(float),
+                  "Vertex holds floats only, without padding");
+    std::unordered_map<Vertex, uint32_t, VertexHash, VertexEq> unique;
+    unique.reserve(mesh.vertices.size());
+    vertices.clear();
+    vertices.reserve(mesh.vertices.size());
+    std::vector<uint32_t> remap(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        auto [it, fresh] =
+            unique.try_emplace(mesh.vertices[i], static_cast<uint32_t>(vertices.size()));
+        if (fresh) vertices.push_back(mesh.vertices[i]);
+        remap[i] = it->second;
+    }
+    indices.resize(mesh.indices.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = remap[mesh.indices[i]];
+}
+
+// A mesh that spreads over much of a level (many triangles over tens of metres) is cut into
+// a grid of clusters across its two widest axes, its triangles sorted by cluster (in their
+// order within one); smaller meshes are drawn whole. Reorders `indices`.
+std::vector<MeshCluster> MakeClusters(const std::vector<Vertex>& vertices,
+                                      std::vector<uint32_t>& indices, Vec3 lo, Vec3 hi) {
+    constexpr size_t kMinTriangles = 1024;
+    constexpr float kCell = 8.f;  // metres a side, about
+    constexpr int kMaxCells = 8;  // per axis
+    const size_t triangles = indices.size() / 3;
+    Vec3 size = hi - lo;
+    const float ext[3] = {size.x, size.y, size.z};
+    // The two widest axes.
+    int a = 0, b = 1;
+    for (int i = 1; i < 3; ++i)
+        if (ext[i] > ext[a]) a = i;
+    b = a == 0 ? 1 : 0;
+    for (int i = 0; i < 3; ++i)
+        if (i != a && ext[i] > ext[b]) b = i;
+    const int na = std::clamp(static_cast<int>(ext[a] / kCell), 1, kMaxCells);
+    const int nb = std::clamp(static_cast<int>(ext[b] / kCell), 1, kMaxCells);
+    if (triangles < kMinTriangles || indices.size() % 3 != 0 || na * nb < 4 ||
+        !std::isfinite(ext[a] + ext[b]))
+        return {};
+    auto axis = [](Vec3 p, int i) { return i == 0 ? p.x : (i == 1 ? p.y : p.z); };
+    const float loA = axis(lo, a), loB = axis(lo, b);
+    auto cellOf = [&](size_t t) {
+        Vec3 c = (vertices[indices[t * 3]].position + vertices[indices[t * 3 + 1]].position +
+                  vertices[indices[t * 3 + 2]].position) *
+                 (1.f / 3.f);
+        // Clamped as floats first: a stray value never reaches the int conversion.
+        auto slot = [](float v, float from, float span, int n) {
+            float f = span > 0.f ? (v - from) / span * static_cast<float>(n) : 0.f;
+            if (!(f > 0.f)) return 0;
+            return std::min(static_cast<int>(std::min(f, static_cast<float>(n))), n - 1);
+        };
+        return slot(axis(c, a), loA, ext[a], na) * nb + slot(axis(c, b), loB, ext[b], nb);
+    };
+    std::vector<int> cell(triangles);
+    for (size_t t = 0; t < triangles; ++t) cell[t] = cellOf(t);
+    std::vector<uint32_t> order(triangles);
+    for (size_t t = 0; t < triangles; ++t) order[t] = static_cast<uint32_t>(t);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t x, uint32_t y) { return cell[x] < cell[y]; });
+    std::vector<uint32_t> sorted(indices.size());
+    std::vector<MeshCluster> clusters;
+    Vec3 cmin, cmax;
+    for (size_t k = 0; k < triangles; ++k) {
+        const uint32_t t = order[k];
+        if (clusters.empty() || cell[t] != cell[order[k - 1]]) {
+            if (!clusters.empty()) {
+                clusters.back().center = (cmin + cmax) * 0.5f;
+                clusters.back().radius = ((cmax - cmin) * 0.5f).magnitude();
+            }
+            clusters.push_back({static_cast<GLsizei>(k * 3), 0, {}, 0});
+            cmin = cmax = vertices[indices[t * 3]].position;
+        }
+        for (int j = 0; j < 3; ++j) {
+            Vec3 p = vertices[indices[t * 3 + j]].position;
+            cmin = {std::min(cmin.x, p.x), std::min(cmin.y, p.y), std::min(cmin.z, p.z)};
+            cmax = {std::max(cmax.x, p.x), std::max(cmax.y, p.y), std::max(cmax.z, p.z)};
+            sorted[k * 3 + j] = indices[t * 3 + j];
+        }
+        clusters.back().count += 3;
+    }
+    clusters.back().center = (cmin + cmax) * 0.5f;
+    clusters.back().radius = ((cmax - cmin) * 0.5f).magnitude();
+    indices.swap(sorted);
+    return clusters;
+}
+
+}  // namespace
 
 GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
     if (!mesh || mesh->vertices.empty() || mesh->indices.empty()) return nullptr;
@@ -43,16 +157,21 @@ GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
         g.boundsMax = {std::max(g.boundsMax.x, v.position.x), std::max(g.boundsMax.y, v.position.y),
                        std::max(g.boundsMax.z, v.position.z)};
     }
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    WeldVertices(*mesh, vertices, indices);
+    g.clusters = MakeClusters(vertices, indices, g.boundsMin, g.boundsMax);
     glGenVertexArrays(1, &g.vao);
     glBindVertexArray(g.vao);
     glGenBuffers(1, &g.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, mesh->vertices.size() * sizeof(Vertex), mesh->vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &g.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh->indices.size() * sizeof(uint32_t),
-                 mesh->indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
     const struct {
         GLuint loc;
         GLint n;
@@ -65,7 +184,7 @@ GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
         glEnableVertexAttribArray(a.loc);
         glVertexAttribPointer(a.loc, a.n, GL_FLOAT, GL_FALSE, sizeof(Vertex), GlOffset(a.off));
     }
-    g.indexCount = static_cast<GLsizei>(mesh->indices.size());
+    g.indexCount = static_cast<GLsizei>(indices.size());
 
     // Shadow copy: unique positions (bit-exact matches) and remapped indices.
     struct PosHash {
@@ -85,15 +204,15 @@ GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
     };
     std::unordered_map<Vec3, uint32_t, PosHash, PosEq> unique;
     std::vector<Vec3> positions;
-    std::vector<uint32_t> remap(mesh->vertices.size());
-    for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+    std::vector<uint32_t> remap(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
         auto [it2, fresh] =
-            unique.try_emplace(mesh->vertices[i].position, static_cast<uint32_t>(positions.size()));
-        if (fresh) positions.push_back(mesh->vertices[i].position);
+            unique.try_emplace(vertices[i].position, static_cast<uint32_t>(positions.size()));
+        if (fresh) positions.push_back(vertices[i].position);
         remap[i] = it2->second;
     }
-    std::vector<uint32_t> shadowIdx(mesh->indices.size());
-    for (size_t i = 0; i < shadowIdx.size(); ++i) shadowIdx[i] = remap[mesh->indices[i]];
+    std::vector<uint32_t> shadowIdx(indices.size());
+    for (size_t i = 0; i < shadowIdx.size(); ++i) shadowIdx[i] = remap[indices[i]];
     glGenVertexArrays(1, &g.shadowVao);
     glBindVertexArray(g.shadowVao);
     glGenBuffers(1, &g.shadowVbo);

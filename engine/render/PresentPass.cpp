@@ -7,8 +7,6 @@
 #include <thread>
 
 #include "engine/core/Log.h"
-#include "engine/core/RowWorkers.h"
-#include "engine/graphics/EdgeSmooth.h"
 #include "engine/graphics/ImageScale.h"
 #include "engine/render/RendererImpl.h"
 
@@ -162,67 +160,107 @@ void Renderer::Impl::ReleaseSceneTarget() {
     latePending = false;
     presentW = presentH = 0;
     cpuPresent = false;
+    if (presentJob) presentJob->Wait();  // it may still read these
+    presentStarted = false;
     sceneCpu = {};
     smoothCpu = {};
-    bandCpu = {};
+    scaledCpu = {};
 }
 
-void Renderer::Impl::PresentOnCpu() {
-    const Viewport& v = viewport;
+CpuPresentJob::CpuPresentJob(int helpers) : rows_(helpers), thread_([this] { Loop(); }) {}
+
+CpuPresentJob::~CpuPresentJob() {
+    {
+        std::lock_guard lock(mu_);
+        quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void CpuPresentJob::Start(std::function<void()> work) {
+    Wait();
+    {
+        std::lock_guard lock(mu_);
+        work_ = std::move(work);
+        busy_ = true;
+    }
+    wake_.notify_one();
+}
+
+void CpuPresentJob::Wait() {
+    std::unique_lock lock(mu_);
+    done_.wait(lock, [this] { return !busy_; });
+}
+
+void CpuPresentJob::Loop() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mu_);
+            wake_.wait(lock, [this] { return quit_ || busy_; });
+            if (quit_) return;
+            work = std::move(work_);
+        }
+        work();
+        {
+            std::lock_guard lock(mu_);
+            busy_ = false;
+        }
+        done_.notify_one();
+    }
+}
+
+void Renderer::Impl::StartCpuPresent() {
     sceneCpu.resize(static_cast<size_t>(sceneW) * static_cast<size_t>(sceneH) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, sceneW, sceneH, kBgra, GL_UNSIGNED_BYTE, sceneCpu.data());
-    // Split between a few helpers (the rasteriser's threads are idle meanwhile); this thread
-    // uploads each band of the scaled picture while they scale the next.
-    if (!rowWorkers)
-        rowWorkers = std::make_unique<RowWorkers>(
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (!presentJob)
+        presentJob = std::make_unique<CpuPresentJob>(
             static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) - 1);
-    const uint8_t* scene = sceneCpu.data();
-    if (settings.smoothEdges) {
-        if (!smoother) smoother = std::make_unique<EdgeSmoother>();
-        smoothCpu.resize(sceneCpu.size());
-        smoother->Run({sceneCpu.data(), sceneW, sceneH, sceneW * 4}, smoothCpu.data(), sceneW * 4,
-                      [&](int n, const std::function<void(int, int)>& fn) {
-                          rowWorkers->Start(n, fn);
-                          rowWorkers->Wait();
-                      });
-        scene = smoothCpu.data();
-    }
-    const ScaleSource src{scene, sceneW, sceneH, sceneW * 4, true};
-    // Four bands in two buffers: the scaled picture never sits in memory whole.
-    constexpr int kBands = 4;
-    const int band = (presentH + kBands - 1) / kBands;
-    const size_t rowBytes = static_cast<size_t>(presentW) * 4;
-    const size_t bandBytes = rowBytes * static_cast<size_t>(band);
-    bandCpu.resize(bandBytes * 2);
+    if (settings.smoothEdges) smoothCpu.resize(sceneCpu.size());
+    scaledCpu.resize(static_cast<size_t>(presentW) * static_cast<size_t>(presentH) * 4);
+    // Everything the job reads is fixed until FinishCpuPresent: the pictures are not touched
+    // meanwhile, and the sizes and veil travel with it.
+    const int w = sceneW, h = sceneH, outW = presentW, outH = presentH;
+    const Color shade = veil;
+    const bool smooth = settings.smoothEdges;
+    presentJob->Start([this, w, h, outW, outH, shade, smooth] {
+        RowWorkers& rows = presentJob->rows();
+        const uint8_t* scene = sceneCpu.data();
+        if (smooth) {
+            presentJob->smoother().Run(
+                {sceneCpu.data(), w, h, w * 4}, smoothCpu.data(), w * 4,
+                [&](int n, const std::function<void(int, int)>& fn) { rows.Run(n, fn); });
+            scene = smoothCpu.data();
+        }
+        const ScaleSource src{scene, w, h, w * 4, true};
+        // Twice the size (the usual canvas) by a sharp filter: the scene keeps the crispness
+        // of one drawn at full size, which a bilinear one blurs away.
+        const bool twice = outW == 2 * w && outH == 2 * h;
+        uint8_t* out = scaledCpu.data();
+        rows.Run(outH, [&](int begin, int end) {
+            uint8_t* at = out + static_cast<size_t>(outW) * 4 * static_cast<size_t>(begin);
+            if (twice)
+                ScaleTwiceSharpRows(src, begin, end - begin, at, outW * 4, shade);
+            else
+                ScaleBilinearRows(src, outW, outH, begin, end - begin, at, outW * 4, shade);
+        });
+    });
+    presentStarted = true;
+}
+
+void Renderer::Impl::FinishCpuPresent() {
+    if (!presentStarted) StartCpuPresent();
+    presentJob->Wait();
+    presentStarted = false;
+    const Viewport& v = viewport;
     glBindTexture(GL_TEXTURE_2D, presentTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    int row = 0, slot = 0;
-    // Twice the size (the usual canvas) by a sharp filter: the scene keeps the crispness of
-    // one drawn at full size, which a bilinear one blurs away.
-    const bool twice = presentW == 2 * sceneW && presentH == 2 * sceneH;
-    std::function<void(int, int)> scale = [&](int begin, int end) {
-        uint8_t* out = bandCpu.data() + bandBytes * static_cast<size_t>(slot) +
-                       rowBytes * static_cast<size_t>(begin);
-        if (twice)
-            ScaleTwiceSharpRows(src, row + begin, end - begin, out, presentW * 4, veil);
-        else
-            ScaleBilinearRows(src, presentW, presentH, row + begin, end - begin, out, presentW * 4,
-                              veil);
-    };
-    int rows = std::min(band, presentH);
-    rowWorkers->Start(rows, scale);
-    while (rows > 0) {
-        rowWorkers->Wait();
-        const int doneRow = row, doneRows = rows, doneSlot = slot;
-        row += rows;
-        rows = std::min(band, presentH - row);
-        slot ^= 1;
-        if (rows > 0) rowWorkers->Start(rows, scale);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, doneRow, presentW, doneRows, kBgra, GL_UNSIGNED_BYTE,
-                        bandCpu.data() + bandBytes * static_cast<size_t>(doneSlot));
-    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, presentW, presentH, kBgra, GL_UNSIGNED_BYTE,
+                    scaledCpu.data());
     // Top row first in the texture: flipped into the window.
     int glY = v.height - (v.canvasY + v.canvasH);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFbo);
@@ -239,7 +277,7 @@ void Renderer::Impl::PresentScene() {
     glDisable(GL_SCISSOR_TEST);
     bool scaled = sceneW != v.canvasW || sceneH != v.canvasH;
     if (cpuPresent) {
-        PresentOnCpu();
+        FinishCpuPresent();
         return;
     }
     if (sceneSamples > 0 && resolveFbo) {

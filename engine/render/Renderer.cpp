@@ -8,8 +8,6 @@
 #include <variant>
 
 #include "engine/core/Log.h"
-#include "engine/core/RowWorkers.h"
-#include "engine/graphics/EdgeSmooth.h"
 #include "engine/graphics/Primitives.h"
 #include "engine/render/RendererImpl.h"
 #include "engine/render/Shaders.h"
@@ -407,6 +405,12 @@ bool Renderer::Impl::RenderLate(const RenderFrame& frame) {
     if (!cpuPresent || !lateFbo || views || !sameView) {
         latePending = false;
         return false;
+    }
+    if (latePending) {
+        // The last frame's picture is smoothed and scaled on other threads meanwhile.
+        SwapLateFrame();
+        StartCpuPresent();
+        SwapLateFrame();
     }
     RenderScene(frame);
     glFlush();  // the rasteriser starts on it while the last frame is shown

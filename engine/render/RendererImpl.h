@@ -13,22 +13,29 @@
 #include <vector>
 
 #include "engine/render/GlUtil.h"
+#include "engine/render/PresentJob.h"
 #include "engine/render/Renderer.h"
 
 namespace wm {
-
-class EdgeSmoother;
-class RowWorkers;
 
 // GL takes byte offsets into the bound buffer as pointers.
 inline const void* GlOffset(uintptr_t bytes) {
     return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
 }
 
+// A run of a large mesh's triangles that lie close together, culled on its own: most of a
+// level-wide mesh (the water) is outside the view at any time.
+struct MeshCluster {
+    GLsizei first = 0, count = 0;  // indices
+    Vec3 center;                   // model space
+    float radius = 0;
+};
+
 // GPU copy of one MeshData, alive while the MeshData is.
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    std::vector<MeshCluster> clusters;  // empty: drawn whole
     // Positions only, shared corners merged: the depth-only shadow pass needs nothing else,
     // and a vertex shared by six facets is then transformed once instead of six times.
     GLuint shadowVao = 0, shadowVbo = 0, shadowIbo = 0;
@@ -144,7 +151,7 @@ struct Renderer::Impl {
     bool cpuPresent = false;
     GLuint presentTex = 0, presentFbo = 0;
     int presentW = 0, presentH = 0;
-    std::vector<uint8_t> sceneCpu, smoothCpu, bandCpu;
+    std::vector<uint8_t> sceneCpu, smoothCpu, scaledCpu;
     // Presenting a frame late (settings.presentLate): the scene is drawn into one of two
     // pictures and, while the rasteriser draws it, the previous frame's scene and interface
     // are shown. `lateFbo` holds that previous scene while `latePending`.
@@ -155,8 +162,9 @@ struct Renderer::Impl {
     Color lateVeil = Color::clear();
     int lateUiQuads = 0;
     Viewport lateViewport;
-    std::unique_ptr<EdgeSmoother> smoother;
-    std::unique_ptr<RowWorkers> rowWorkers;  // scale the scene with the main thread
+    // Smooths and scales the read-back scene on helper threads while this thread goes on.
+    std::unique_ptr<CpuPresentJob> presentJob;
+    bool presentStarted = false;  // the job holds a picture that PresentScene shows
     bool sceneTargetFailed = false;
     bool edgeFilter = false;  // this frame's picture goes through the edge filter
     // Where RenderScene draws in the bound framebuffer (GL pixels, bottom-left origin).
@@ -209,6 +217,10 @@ struct Renderer::Impl {
     Viewport viewport;
 
     std::vector<DrawItem> opaque, transparent, casters;
+    std::vector<GLsizei> clusterCounts;
+    std::vector<const void*> clusterOffsets;
+    // Draws a mesh's triangles that can be in view (all of them for a mesh without clusters).
+    void DrawVisible(const DrawItem& it, const CameraMatrices& cam);
     std::vector<float> instanceData;
     std::vector<UiVertex> uiVerts;
     std::vector<UiBatch> uiBatches;
@@ -245,7 +257,10 @@ struct Renderer::Impl {
     void ReleaseSceneTarget();
     // The scene target onto the window's canvas: a resolve blit, or the filter pass.
     void PresentScene();
-    void PresentOnCpu();
+    // The CPU present in two halves: the scene's picture read back and handed to the job,
+    // then (after other work) the scaled picture uploaded and copied to the window.
+    void StartCpuPresent();
+    void FinishCpuPresent();
     static constexpr uint64_t kHashSeed = 1469598103934665603ull;
     static uint64_t HashBytes(uint64_t h, const void* p, size_t n);
     void CollectDraws(const std::vector<MeshDraw>& draws, const CameraMatrices& cam,

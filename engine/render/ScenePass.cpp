@@ -94,6 +94,45 @@ void Renderer::Impl::UseVariant(MeshVariant& v, const CameraMatrices& cam, const
     glUniform1i(l.shadowMap, 1);
 }
 
+void Renderer::Impl::DrawVisible(const DrawItem& it, const CameraMatrices& cam) {
+    const GpuMesh& g = *it.gpu;
+    ++stats.meshesDrawn;
+    ++stats.drawCalls;
+    if (g.clusters.empty()) {
+        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats.triangles += g.indexCount / 3;
+        return;
+    }
+    const Mat4& m = it.draw->transform;
+    float scale = std::max({Vec3{m.m[0], m.m[1], m.m[2]}.magnitude(),
+                            Vec3{m.m[4], m.m[5], m.m[6]}.magnitude(),
+                            Vec3{m.m[8], m.m[9], m.m[10]}.magnitude()});
+    // The water's swell lifts its corners in the vertex shader (a few centimetres).
+    const float pad = it.draw->material.water ? 0.25f : 0.f;
+    clusterCounts.clear();
+    clusterOffsets.clear();
+    GLsizei end = -1;  // where the last run taken ends, to join neighbours into one
+    for (const MeshCluster& c : g.clusters) {
+        if (!cam.SphereVisible(m.MultiplyPoint(c.center), c.radius * scale + pad)) continue;
+        if (c.first == end) {
+            clusterCounts.back() += c.count;
+        } else {
+            clusterCounts.push_back(c.count);
+            clusterOffsets.push_back(GlOffset(static_cast<uintptr_t>(c.first) * sizeof(uint32_t)));
+        }
+        end = c.first + c.count;
+        stats.triangles += c.count / 3;
+    }
+    if (clusterCounts.empty()) return;
+#ifdef __EMSCRIPTEN__  // WebGL 2 has no multi-draw
+    for (size_t i = 0; i < clusterCounts.size(); ++i)
+        glDrawElements(GL_TRIANGLES, clusterCounts[i], GL_UNSIGNED_INT, clusterOffsets[i]);
+#else
+    glMultiDrawElements(GL_TRIANGLES, clusterCounts.data(), GL_UNSIGNED_INT, clusterOffsets.data(),
+                        static_cast<GLsizei>(clusterCounts.size()));
+#endif
+}
+
 void Renderer::Impl::DrawMeshes(std::vector<DrawItem>& items, const CameraMatrices& cam,
                                 const LightingState& ls, const RenderFrame& frame, bool blend) {
     if (items.empty()) return;
@@ -149,10 +188,7 @@ void Renderer::Impl::DrawMeshes(std::vector<DrawItem>& items, const CameraMatric
         // Meshes wind clockwise seen from the front; a mirroring transform flips that.
         glFrontFace(it.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(it.gpu->vao);
-        glDrawElements(GL_TRIANGLES, it.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats.meshesDrawn;
-        ++stats.drawCalls;
-        stats.triangles += it.gpu->indexCount / 3;
+        DrawVisible(it, cam);
     }
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);

@@ -217,6 +217,38 @@ TEST_F(RenderXvfb, MovingCastersLeaveNoTrailInTheKeptShadows) {
     EXPECT_EQ(differ, 0) << "pixels that differ from a freshly drawn frame";
 }
 
+// A mesh that spreads over the whole level (the water) is drawn in pieces, and only those in
+// view: fewer triangles reach the rasteriser, and none of those in view is missing.
+TEST_F(RenderXvfb, ALevelWideMeshDrawsItsPiecesInViewWhole) {
+    Viewport vp = window_->GetViewport();
+    auto plane = std::make_shared<MeshData>(Primitives::Plane({120, 120}, 48, 48));
+    const long long total = static_cast<long long>(plane->indices.size() / 3);
+    const Color green = Color::Hex(0x336633);
+    RenderFrame f;
+    f.fog.enabled = false;
+    f.light.castShadows = false;
+    f.camera.position = {0, 4, -20};
+    f.camera.rotation = Quat::Euler(15, 0, 0);
+    MeshDraw d;
+    d.mesh = plane;
+    d.transform = Mat4::TRS({0, 0, 20}, Quat::identity(), Vec3::one());
+    d.material.unlit = true;
+    d.material.color = green;
+    f.meshes.push_back(d);
+    renderer_->Render(f, vp);
+    ImageRGBA img = renderer_->ReadPixels();
+    window_->SwapBuffers();
+    EXPECT_GT(renderer_->stats().triangles, 0);
+    EXPECT_LT(renderer_->stats().triangles, total * 3 / 4) << "triangles sent of " << total;
+    // Below the horizon every pixel is the plane's: a piece dropped in error shows the sky.
+    int holes = 0;
+    const float sy = vp.canvasH / vp.uiHeight;
+    for (int y = static_cast<int>(vp.canvasY + 900 * sy); y < vp.canvasY + vp.canvasH; ++y)
+        for (int x = vp.canvasX; x < vp.canvasX + vp.canvasW; ++x)
+            holes += Distance(img.GetPixel(x, y), green) > 0.05f;
+    EXPECT_EQ(holes, 0) << "pixels below the horizon that are not the plane's";
+}
+
 // A camera that follows a rolling ball drifts a little every frame; the shadow map's box
 // must not step (and redraw every still caster) each time the view crosses a grid line.
 TEST_F(RenderXvfb, ADriftingCameraSeldomRedrawsTheStillShadows) {
