@@ -8,7 +8,7 @@
 #include "engine/sdk/ads/AdServices.h"
 #include "game/ads/AdScreens.h"
 #include "game/ads/AdsManager.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 
 namespace wm {
 
@@ -84,7 +84,7 @@ void AddAdsToDriver(Driver& d, GameApp& app) {
             j["Reward"] = KindState(m->CurrentRewardAd, m->Reward_Faild_Count, ADS_Type::Reward);
             j["rewardCallback"] = static_cast<bool>(m->CallBack);
         }
-        j["AdsIsLoaded"] = static_cast<bool>(Helper::AdsIsLoaded);
+        j["AdsIsLoaded"] = progress::AdsIsLoaded();
         Presenter p = CurrentPresenter(app);
         nlohmann::json up = nullptr;
         if (auto ad = p.OnScreen()) {

@@ -17,7 +17,7 @@
 #include "app/Driver.h"
 #include "app/GameApp.h"
 #include "engine/core/Log.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 
 using namespace wm;
 namespace fs = std::filesystem;
@@ -50,8 +50,7 @@ void BM_GameFrame(benchmark::State& state) {
         {  // a player whose progress stands at the level
             GameApp setup(o);
             setup.Start();
-            Helper::CurrentLevel = kLevel;
-            Helper::CurrentLevelNumber = kLevel;
+            progress::GoToLevel(kLevel);
         }
         auto app = std::make_unique<GameApp>(o);
         app->Start();

@@ -322,7 +322,7 @@ Options ParseArgs(int argc, char** argv, int& exitCode) {
 // start: no shim, no display.
 std::string ShimOrWhyNot() {
     fs::path self = fs::canonical("/proc/self/exe");
-    const std::string shim = (self.parent_path() / "libwm_frame_marks.so").string();
+    std::string shim = (self.parent_path() / "libwm_frame_marks.so").string();
     if (!fs::exists(shim)) {
         std::fprintf(stderr, "bench_game_window: %s is missing (build the bench folder)\n",
                      shim.c_str());

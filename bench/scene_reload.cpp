@@ -9,7 +9,7 @@
 #include "app/GameApp.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/scene/MainScene.h"
 
 namespace {
@@ -33,8 +33,7 @@ void BM_GameSceneReload(benchmark::State& state) {
         o.dataDir = dir;
         wm::GameApp app(o);
         app.Start();
-        wm::Helper::CurrentLevel = level;
-        wm::Helper::CurrentLevelNumber = level;
+        wm::progress::GoToLevel(level);
         app.engine().LoadScene(wm::kMainSceneName);
         app.Frame(1.f / 60.f);
         for (auto _ : state) {
@@ -42,7 +41,7 @@ void BM_GameSceneReload(benchmark::State& state) {
             app.Frame(1.f / 60.f);
             wm::Debug::Clear();
         }
-        state.SetLabel("Level " + std::to_string(static_cast<int>(wm::Helper::CurrentLevel)));
+        state.SetLabel("Level " + std::to_string(level));
     }
     std::filesystem::remove_all(dir);
 }

@@ -28,7 +28,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiDrawList.h"
 #include "engine/window/Window.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/levels/Assets.h"
 #include "game/levels/LevelLoader.h"
 #include "game/shop/SkinPreview.h"
@@ -111,8 +111,7 @@ std::optional<ImageRGBA> StartOf(int n, const Args& args, const std::filesystem:
     {                   // a player whose progress stands at level n
         GameApp setup(o);
         setup.Start();
-        Helper::CurrentLevel = n;
-        Helper::CurrentLevelNumber = n;
+        progress::GoToLevel(n);
     }
     Debug::SetEcho(false);
     GameApp app(o);

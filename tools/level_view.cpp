@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
         sheetFile = argv[2];
         first = 3;
     }
+    std::error_code made;
+    if (sheetFile.empty()) std::filesystem::create_directories(out, made);  // a new folder is fine
     std::vector<int> levels;
     for (int i = first; i < argc; ++i) levels.push_back(std::atoi(argv[i]));
     if (levels.empty())

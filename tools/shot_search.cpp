@@ -30,7 +30,7 @@
 #include "app/GameApp.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PrefStore.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 
 using namespace wm;
 namespace fs = std::filesystem;
@@ -60,8 +60,7 @@ void PrepareLevel(const fs::path& dir, int level) {
     o.dataDir = dir;
     GameApp app(o);
     app.Start();
-    Helper::CurrentLevel = level;
-    Helper::CurrentLevelNumber = level;  // the number the screens show
+    progress::GoToLevel(level);
 }
 
 // Plain data, so a forked try can hand it back through a pipe.

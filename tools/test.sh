@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting of the tracked C++ files, builds the release
+# Installs what is missing, checks the formatting of the tracked C++ files and runs clang-tidy
+# over them (tools/tidy.sh: any finding fails), builds the release
 # build with warnings as errors and runs every test (a virtual display is provided for the
 # screenshot tests). --sanitize adds the address+undefined-behaviour
 # sanitizer build; --tsan adds the thread-sanitizer build of the threaded layers' tests;
@@ -40,6 +41,27 @@ elif ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror;
   echo "test.sh: run clang-format -i on the files above" >&2
   exit 1
 fi
+echo "== clang-tidy (at ${SECONDS}s)"
+bash tools/tidy.sh
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  # The gate must fail on a finding: a use after move planted in a temporary copy of the tree.
+  echo "== clang-tidy on a planted finding (must fail)"
+  planted=$(mktemp -d)
+  git ls-files -z | xargs -0 cp --parents -t "$planted"
+  cp tools/tidy.sh "$planted/tools/"
+  cp .clang-tidy "$planted/"
+  printf '%s\n' '#include <string>' '#include <utility>' \
+    'std::string TidyPlanted(std::string s) {' '    std::string t = std::move(s);' \
+    '    return t + s;' '}' >>"$planted/engine/core/Log.cpp"
+  if (cd "$planted" && bash tools/tidy.sh engine/core/Log.cpp) >"$planted.out" 2>&1 ||
+    ! grep -q 'bugprone-use-after-move' "$planted.out"; then
+    cat "$planted.out" >&2
+    echo "test.sh: tools/tidy.sh passed a file with a finding" >&2
+    exit 1
+  fi
+  rm -rf "$planted" "$planted.out"
+fi
+[ "$clean" = 1 ] && rm -rf build/tidy build/tidy-files
 for p in "${presets[@]}"; do
   echo "== $p: configure and build (at ${SECONDS}s)"
   cmake --preset "$p" -DWM_WERROR=ON >/dev/null

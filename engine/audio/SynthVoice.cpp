@@ -100,7 +100,8 @@ size_t AnimalVoiceFrames(const VoiceParams& in) {
     const int calls = std::clamp(in.calls, 1, 8);
     const int callFrames = Frames(fit(in.length, 0.02f, 3.f, 0.3f));
     const int gapFrames = Frames(fit(in.gap, 0.f, 1.f, 0.f));
-    return size_t(calls * callFrames + (calls - 1) * gapFrames + Frames(0.02f));
+    return size_t(calls) * size_t(callFrames) + size_t(calls - 1) * size_t(gapFrames) +
+           size_t(Frames(0.02f));
 }
 
 AudioClipPtr AnimalVoice(const VoiceParams& in, std::string name, uint32_t seed) {

@@ -4,7 +4,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/sdk/ads/AdServices.h"
 #include "game/ads/AdsManager.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 
 namespace wm {
 
@@ -132,7 +132,7 @@ void AdMob::HandleOnAdFailedToLoadInterstitial(const admob::AdError&) {
     AdsManager::I->FailToLoadInterstitial();
 }
 
-void AdMob::HandleRewardedAdLoaded() { Helper::AdsIsLoaded = true; }
+void AdMob::HandleRewardedAdLoaded() { progress::SetAdsIsLoaded(true); }
 
 void AdMob::HandleRewardedAdFailedToLoad(const admob::AdError&) {
     AdsManager::I->FailToLoadReward();

@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/sdk/ads/AdServices.h"
 #include "game/ads/AdsManager.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 
 namespace wm {
 
@@ -87,7 +87,7 @@ Routine EngineAdsManager::IsReward_Lode() {
     co_await WaitForSeconds{1.f};
     engineads::Advertisement* sdk = Sdk();
     if (sdk && sdk->IsReady(Rewarded_UnitId))
-        Helper::AdsIsLoaded = true;
+        progress::SetAdsIsLoaded(true);
     else
         AdsManager::I->FailToLoadReward();
 }
@@ -104,7 +104,7 @@ void EngineAdsManager::ShowRewardAds() {
 
 void EngineAdsManager::OnAdsReady(const std::string& placementId) {
     if (!Listening()) return;
-    if (placementId == Rewarded_UnitId) Helper::AdsIsLoaded = true;
+    if (placementId == Rewarded_UnitId) progress::SetAdsIsLoaded(true);
 }
 
 void EngineAdsManager::OnAdsError(const std::string&) {}

@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/sdk/ads/AdServices.h"
 #include "game/ads/AdsManager.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 
 namespace wm {
 
@@ -111,7 +111,7 @@ void FBAds::LoadRewardAds() {
     rewardedVideoAd->onLoaded = [self] {
         Debug::Log("RewardedVideo ad loaded.");
         self->isRewardedLoaded = true;
-        Helper::AdsIsLoaded = true;
+        progress::SetAdsIsLoaded(true);
     };
     rewardedVideoAd->onError = [](const std::string& error) {
         Debug::Log("RewardedVideo ad failed to load with error: " + error);

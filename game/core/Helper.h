@@ -1,24 +1,16 @@
 // The player's lasting progress and settings, each a typed property over the preference
 // store (read on every use, written at once), the per-skin keys, and the process-wide
-// rewarded-ready flag with its event.
+// rewarded-ready flag with its event. Places that only read a switch or the level shown, or
+// set the rewarded-ready flag, use Progress.h; ones that only name a range, SkinRange.h.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "engine/core/Event.h"
+#include "game/core/SkinRange.h"
 
 namespace wm {
-
-// The range of a skin. Value names enter stored keys and texts exactly as spelled.
-enum class Shop_Item_Type {
-    Reguler_Ball = 0,
-    Primimum_Ball = 1,
-    Reguler_Animal = 2,
-    Priminum_Animal = 3
-};
-std::string_view Name(Shop_Item_Type t);
-bool IsBallRange(Shop_Item_Type t);
 
 class IPrefStore;
 // The store of the current engine's services (a memory store, with an error, if none is set).

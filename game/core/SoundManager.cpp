@@ -5,7 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 
 namespace wm {
 
@@ -43,7 +43,7 @@ AudioClipPtr SoundManager::ClipOf(SoundsName soundname) const {
 }
 
 void SoundManager::PlaySound(SoundsName soundname) {
-    if (!Helper::Sound) return;
+    if (!progress::SoundOn()) return;
     AudioClipPtr clip = ClipOf(soundname);
     if (!clip) return;
     if (!_SoundSource) {
@@ -58,7 +58,7 @@ void SoundManager::MusicOnOff() {
         Debug::LogError("SoundManager: no music source set");
         return;
     }
-    if (Helper::Music)
+    if (progress::MusicOn())
         _MusicSource->Play();
     else
         _MusicSource->Stop();

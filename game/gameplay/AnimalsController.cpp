@@ -6,7 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/gameplay/Animator.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/LevelManager.h"
@@ -68,7 +68,7 @@ void AnimalsController::Hit() {
     if (Collider* c = _Animator->Collider.Get()) c->SetEnabled(false);
     if (GameObject* fx = _Animator->Partical.Get()) fx->SetActive(true);
     Tweens::DOScale(transform(), Vec3::zero(), kShrinkDuration);
-    if (Helper::Sound)
+    if (progress::SoundOn())
         if (AudioSource* s = _Animator->AudioSource.Get()) s->Play();
     if (LevelManager::I) LevelManager::I->AddAnimalToList(_Animator->AnimalEnum);
     Destroy(&gameObject(), kDestroyDelay);

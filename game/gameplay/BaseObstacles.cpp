@@ -4,7 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/tween/Tween.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 
 namespace wm {
 
@@ -12,7 +12,7 @@ void BaseObstacles::Hit() {
     if (Collider* c = _Colider.Get()) c->SetEnabled(false);
     if (GameObject* fx = _Partical.Get()) fx->SetActive(true);
     Tweens::DOScale(transform(), Vec3::zero(), kShrinkDuration);
-    if (Helper::Sound)
+    if (progress::SoundOn())
         if (AudioSource* s = _AudioSouce.Get()) s->Play();
     Destroy(&gameObject(), kDestroyDelay);
 }

@@ -5,7 +5,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/gameplay/BallRoll.h"
 #include "game/gameplay/PlayerController.h"
 
@@ -53,7 +53,7 @@ void BoostPad::Push(Rigidbody& rb) {
     rb.SetVelocity(pushed);
     rb.SetAngularVelocity(BallRoll::RollingSpin(pushed));
     ++pushes_;
-    if (Helper::Sound)
+    if (progress::SoundOn())
         if (AudioSource* s = _AudioSource.Get()) s->Play();
 }
 

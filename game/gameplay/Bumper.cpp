@@ -6,7 +6,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/tween/Tween.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/gameplay/BallRoll.h"
 #include "game/gameplay/PlayerController.h"
 
@@ -43,7 +43,7 @@ void Bumper::OnCollisionEnter(const Collision& c) {
             Tweens::DOScale(*s, 1.f, kSettleSeconds).SetEase(Ease::OutBack);
         });
     }
-    if (Helper::Sound)
+    if (progress::SoundOn())
         if (AudioSource* a = _AudioSource.Get()) a->Play();
 }
 

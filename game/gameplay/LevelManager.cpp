@@ -4,7 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/FollowCamera.h"
 #include "game/gameplay/GameManager.h"
@@ -82,7 +82,7 @@ void LevelManager::ParadeStep() {
     GameObject* made = tmpl && T ? Instantiate(tmpl, T.Get()) : nullptr;
     if (Animal* a = made ? made->GetComponent<Animal>() : nullptr) {
         if (GameObject* fx = a->Partical.Get()) fx->SetActive(true);
-        if (Helper::Sound)
+        if (progress::SoundOn())
             if (AudioSource* s = a->AudioSource.Get()) s->Play();
     }
     ++i;

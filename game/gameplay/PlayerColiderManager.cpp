@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/platform/Haptics.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/core/Tags.h"
 #include "game/gameplay/IHit.h"
 #include "game/gameplay/PlayerController.h"
@@ -12,7 +12,7 @@ namespace wm {
 
 namespace {
 void Pulse() {
-    if (!Helper::Vibration) return;
+    if (!progress::VibrationOn()) return;
     if (auto& h = Engine::Current().services().haptics) h->Play(HapticType::LightImpact);
 }
 

@@ -41,6 +41,7 @@ Material MaterialForHint(models::MaterialHint hint, bool castsShadow) {
 const std::vector<std::string>& KnownTags() {
     static const std::vector<std::string> known = [] {
         std::vector<std::string> v;
+        v.reserve(tags::kLevelTags.size());
         for (TagName t : tags::kLevelTags) v.emplace_back(t.name);
         return v;
     }();

@@ -7,7 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/Ui.h"
-#include "game/core/Helper.h"
+#include "game/core/SkinRange.h"
 #include "game/shop/ShopArt.h"
 
 namespace wm {

@@ -5,7 +5,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "game/ads/AdsManager.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/services/FireBaseEventsManager.h"
 
 namespace wm {
@@ -30,7 +30,7 @@ void AskForInterstitial() {
 }  // namespace
 
 void GameOver::OnEnable() {
-    ReportLoss(Helper::CurrentLevelNumber);
+    ReportLoss(progress::LevelNumber());
     AskForInterstitial();
     if (!_Emoji) {
         Debug::LogError("GameOver: no emoji image set");

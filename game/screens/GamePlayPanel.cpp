@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/Graphic.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/screens/HomePanel.h"
 
 namespace wm {
@@ -14,7 +14,7 @@ void GamePlayPanel::Awake() {
         Destroy(&gameObject());
         return;
     }
-    if (LevelText) LevelText->text = LevelLabel(Helper::CurrentLevelNumber);
+    if (LevelText) LevelText->text = LevelLabel(progress::LevelNumber());
 }
 
 }  // namespace wm

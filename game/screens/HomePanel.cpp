@@ -4,7 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/Graphic.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/core/SoundManager.h"
 #include "game/core/UIManager.h"
 #include "game/gameplay/GameManager.h"
@@ -21,7 +21,7 @@ void HomePanel::Awake() {
 }
 
 void HomePanel::OnEnable() {
-    if (_LevelText) _LevelText->text = LevelLabel(Helper::CurrentLevelNumber);
+    if (_LevelText) _LevelText->text = LevelLabel(progress::LevelNumber());
 }
 
 void HomePanel::StartButtonClick() { GameManager::I->StartButtonClick(); }

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Graphic.h"
 #include "game/ads/AdsManager.h"
+#include "game/core/Helper.h"
 #include "game/core/SoundManager.h"
 #include "game/shop/ScrollSnap.h"
 #include "game/shop/ShopPanelManager.h"

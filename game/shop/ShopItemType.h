@@ -10,7 +10,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Event.h"
-#include "game/core/Helper.h"
+#include "game/core/SkinRange.h"
 
 namespace wm {
 

@@ -3,6 +3,7 @@
 // thread, and each adapter's own handling.
 #include <atomic>
 
+#include "game/core/Helper.h"
 #include "tests/ads/AdsTestUtil.h"
 
 namespace wm::test {

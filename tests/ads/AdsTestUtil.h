@@ -19,7 +19,6 @@
 #include "game/ads/AdsManager.h"
 #include "game/ads/EngineAdsManager.h"
 #include "game/ads/FBAds.h"
-#include "game/core/Helper.h"
 #include "tests/support/Harness.h"
 
 namespace wm::test {

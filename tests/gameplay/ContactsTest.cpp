@@ -6,7 +6,7 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/graphics/SceneComponents.h"
 #include "engine/platform/Haptics.h"
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/Animator.h"
 #include "game/gameplay/GameManager.h"
@@ -166,7 +166,7 @@ TEST(Contacts, AnimalIsCollectedOnceWithBurstShrinkAndOwnSound) {
         SCOPED_TRACE(sound ? "sound on" : "sound off");
         LevelSpec desc;
         desc.animals = {{.at = {0, 0, 4}}};
-        Play p(desc, [sound] { Helper::Sound = sound; });
+        Play p(desc, [sound] { progress::SetSound(sound); });
         p.StartLevel();
         GameObject* spot = p.Find("AnimalSpot");
         ASSERT_TRUE(spot);
@@ -210,7 +210,7 @@ TEST(Contacts, VibrationOffRequestsNoPulseAnywhere) {
         LevelSpec desc;
         desc.animals = {{.at = {0, 0, 3}}};
         desc.finishZ = 9.f;
-        Play p(desc, [&] { Helper::Vibration = c.vibration; });
+        Play p(desc, [&] { progress::SetVibration(c.vibration); });
         p.StartLevel();
         p.g.Do("shoot 0 0.7");
         ASSERT_TRUE(p.RunUntil([] { return !LevelManager::I->collected().empty(); }, 3.f));
@@ -252,7 +252,7 @@ TEST(Contacts, BreakableObstacleBreaksOnceAndSilentlyWithSoundOff) {
         SCOPED_TRACE(sound ? "sound on" : "sound off");
         LevelSpec desc;
         desc.breakables = {{0, 0.5f, 4}};
-        Play p(desc, [sound] { Helper::Sound = sound; });
+        Play p(desc, [sound] { progress::SetSound(sound); });
         p.StartLevel();
         GameObject* crate = p.Find("Crate");
         ASSERT_TRUE(crate);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "tests/support/Harness.h"
 #include "tools/fairness.h"
 
@@ -51,8 +51,7 @@ TEST_P(LevelScripts, WinsFromAFreshStart) {
     TempDir dir;
     {  // a player whose progress stands at this level
         Game setup(dir.path());
-        Helper::CurrentLevel = s.level;
-        Helper::CurrentLevelNumber = s.level;
+        progress::GoToLevel(s.level);
     }
     Game g(dir.path());
     ASSERT_EQ(g.State()["helper"]["CurrentLevel"], s.level);
@@ -88,8 +87,7 @@ TEST_P(WrongWay, ShotsBackwardsFromTheStartAreWastedNotLost) {
         TempDir dir;
         {
             Game setup(dir.path());
-            Helper::CurrentLevel = GetParam().level;
-            Helper::CurrentLevelNumber = GetParam().level;
+            progress::GoToLevel(GetParam().level);
         }
         Game g(dir.path());
         g.Do("tap StartButton");

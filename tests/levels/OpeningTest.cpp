@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/gameplay/AnimalsController.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/Skins.h"
@@ -50,8 +50,7 @@ Seen OpeningOf(int level, uint64_t seed) {
     TempDir dir;
     {
         Game setup(dir.path());
-        Helper::CurrentLevel = level;
-        Helper::CurrentLevelNumber = level;
+        progress::GoToLevel(level);
     }
     Game g(dir.path(), seed);
     g.Frames(2);

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "game/core/Helper.h"
+#include "game/core/Progress.h"
 #include "game/gameplay/GameManager.h"
 #include "game/levels/Assets.h"
 #include "tests/support/Harness.h"
@@ -33,7 +33,7 @@ std::string PlacedName() {
 TEST(LevelPlacement, AMissingTemplateLogsAnErrorAndPlacesLevelOne) {
     TempDir dir;
     Game g(dir.path());
-    Helper::CurrentLevel = 99;
+    progress::GoToLevel(99);
     g.Do("key space");
     g.Frames(2);
     EXPECT_EQ(PlacedName(), "Level 1");
@@ -50,7 +50,7 @@ TEST(LevelPlacement, ABrokenTemplateIsReportedWithItsPlaceAndLevelOneIsPlaced) {
         << R"({"objects": [{"name": "Bar", "behaviours": [{"type": "Spinner"}]}]})";
     AssetsOverride use(assets.path());
     Game g(data.path());
-    Helper::CurrentLevel = 2;
+    progress::GoToLevel(2);
     g.Do("key space");
     g.Frames(2);
     EXPECT_EQ(PlacedName(), "Level 1");
