@@ -233,6 +233,49 @@ int NoteFrames(const Note& n) {
     return Frames(d > 0.f ? d : n.len * kBeat + ReleaseOf(n.inst));
 }
 
+// The drums' part of RenderNote: one pitched or noisy hit into o[0..count).
+void RenderDrum(const Note& n, float* o, int count, Rng& rng) {
+    Phasor osc;
+    switch (n.inst) {
+        case Inst::Kick: {
+            Decay pitch(0.035f), amp(0.16f);
+            const int attack = Frames(0.002f);
+            for (int i = 0; i < count; ++i) {
+                float f = 48.f + 95.f * pitch.Next();
+                float click = i < attack ? float(i) / float(attack) : 1.f;
+                o[i] = Sin1(osc.Tick(f)) * click * amp.Next();
+            }
+            break;
+        }
+        case Inst::Snare: {
+            Svf bp;
+            bp.Set(1900.f, 0.8f);
+            Decay drop(0.02f), body(0.045f), hiss(0.07f);
+            const int attack = Frames(0.001f);
+            for (int i = 0; i < count; ++i) {
+                bp.Tick(rng.Signed());
+                float tone = 0.6f * Sin1(osc.Tick(180.f + 40.f * drop.Next())) * body.Next();
+                float click = i < attack ? float(i) / float(attack) : 1.f;
+                o[i] = (tone + bp.bp * 1.4f * hiss.Next()) * click;
+            }
+            break;
+        }
+        case Inst::Hat:
+        case Inst::OpenHat: {
+            Svf hp;
+            hp.Set(7500.f, 0.7f);
+            Decay amp(n.inst == Inst::Hat ? 0.018f : 0.09f);
+            for (int i = 0; i < count; ++i) {
+                hp.Tick(rng.Signed());
+                o[i] = hp.hp * amp.Next();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 // Renders note n (mono, every frame of it) into out.
 void RenderNote(const Note& n, std::vector<float>& out) {
     const int count = NoteFrames(n);
@@ -304,40 +347,12 @@ void RenderNote(const Note& n, std::vector<float>& out) {
             }
             break;
         }
-        case Inst::Kick: {
-            Decay pitch(0.035f), amp(0.16f);
-            const int attack = Frames(0.002f);
-            for (int i = 0; i < count; ++i) {
-                float f = 48.f + 95.f * pitch.Next();
-                float click = i < attack ? float(i) / float(attack) : 1.f;
-                o[i] = Sin1(a[0].Tick(f)) * click * amp.Next();
-            }
-            break;
-        }
-        case Inst::Snare: {
-            Svf bp;
-            bp.Set(1900.f, 0.8f);
-            Decay drop(0.02f), body(0.045f), hiss(0.07f);
-            const int attack = Frames(0.001f);
-            for (int i = 0; i < count; ++i) {
-                bp.Tick(rng.Signed());
-                float tone = 0.6f * Sin1(a[0].Tick(180.f + 40.f * drop.Next())) * body.Next();
-                float click = i < attack ? float(i) / float(attack) : 1.f;
-                o[i] = (tone + bp.bp * 1.4f * hiss.Next()) * click;
-            }
-            break;
-        }
+        case Inst::Kick:
+        case Inst::Snare:
         case Inst::Hat:
-        case Inst::OpenHat: {
-            Svf hp;
-            hp.Set(7500.f, 0.7f);
-            Decay amp(n.inst == Inst::Hat ? 0.018f : 0.09f);
-            for (int i = 0; i < count; ++i) {
-                hp.Tick(rng.Signed());
-                o[i] = hp.hp * amp.Next();
-            }
+        case Inst::OpenHat:
+            RenderDrum(n, o, count, rng);
             break;
-        }
     }
     // The master low-pass, applied to each sound on its own: the filter is linear, so this
     // equals filtering the finished mix, and it needs no care at the loop's join.

@@ -123,6 +123,52 @@ std::vector<MeshCluster> MakeClusters(const std::vector<Vertex>& vertices,
 
 }  // namespace
 
+namespace {
+// The shadow pass's copy of a mesh: its unique positions (bit-exact matches) alone, the
+// indices remapped onto them.
+void UploadShadowCopy(GpuMesh& g, const std::vector<Vertex>& vertices,
+                      const std::vector<uint32_t>& indices) {
+    struct PosHash {
+        size_t operator()(const Vec3& p) const {
+            uint32_t b[3];
+            std::memcpy(b, &p, sizeof b);
+            return (size_t(b[0]) * 73856093u) ^ (size_t(b[1]) * 19349663u) ^
+                   (size_t(b[2]) * 83492791u);
+        }
+    };
+    struct PosEq {
+        bool operator()(const Vec3& a, const Vec3& b) const {
+            // Bit-exact on purpose: it pairs with a hash of the same bytes.
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+            return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+        }
+    };
+    std::unordered_map<Vec3, uint32_t, PosHash, PosEq> unique;
+    std::vector<Vec3> positions;
+    std::vector<uint32_t> remap(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        auto [it2, fresh] =
+            unique.try_emplace(vertices[i].position, static_cast<uint32_t>(positions.size()));
+        if (fresh) positions.push_back(vertices[i].position);
+        remap[i] = it2->second;
+    }
+    std::vector<uint32_t> shadowIdx(indices.size());
+    for (size_t i = 0; i < shadowIdx.size(); ++i) shadowIdx[i] = remap[indices[i]];
+    glGenVertexArrays(1, &g.shadowVao);
+    glBindVertexArray(g.shadowVao);
+    glGenBuffers(1, &g.shadowVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.shadowVbo);
+    glBufferData(GL_ARRAY_BUFFER, positions.size() * sizeof(Vec3), positions.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &g.shadowIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.shadowIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, shadowIdx.size() * sizeof(uint32_t), shadowIdx.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+}
+}  // namespace
+
 GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
     if (!mesh || mesh->vertices.empty() || mesh->indices.empty()) return nullptr;
     auto it = meshes.find(mesh.get());
@@ -186,45 +232,7 @@ GpuMesh* Renderer::Impl::MeshFor(const MeshPtr& mesh) {
     }
     g.indexCount = static_cast<GLsizei>(indices.size());
 
-    // Shadow copy: unique positions (bit-exact matches) and remapped indices.
-    struct PosHash {
-        size_t operator()(const Vec3& p) const {
-            uint32_t b[3];
-            std::memcpy(b, &p, sizeof b);
-            return (size_t(b[0]) * 73856093u) ^ (size_t(b[1]) * 19349663u) ^
-                   (size_t(b[2]) * 83492791u);
-        }
-    };
-    struct PosEq {
-        bool operator()(const Vec3& a, const Vec3& b) const {
-            // Bit-exact on purpose: it pairs with a hash of the same bytes.
-            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
-            return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
-        }
-    };
-    std::unordered_map<Vec3, uint32_t, PosHash, PosEq> unique;
-    std::vector<Vec3> positions;
-    std::vector<uint32_t> remap(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        auto [it2, fresh] =
-            unique.try_emplace(vertices[i].position, static_cast<uint32_t>(positions.size()));
-        if (fresh) positions.push_back(vertices[i].position);
-        remap[i] = it2->second;
-    }
-    std::vector<uint32_t> shadowIdx(indices.size());
-    for (size_t i = 0; i < shadowIdx.size(); ++i) shadowIdx[i] = remap[indices[i]];
-    glGenVertexArrays(1, &g.shadowVao);
-    glBindVertexArray(g.shadowVao);
-    glGenBuffers(1, &g.shadowVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g.shadowVbo);
-    glBufferData(GL_ARRAY_BUFFER, positions.size() * sizeof(Vec3), positions.data(),
-                 GL_STATIC_DRAW);
-    glGenBuffers(1, &g.shadowIbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.shadowIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, shadowIdx.size() * sizeof(uint32_t), shadowIdx.data(),
-                 GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    UploadShadowCopy(g, vertices, indices);
     glBindVertexArray(0);
     return &(meshes[mesh.get()] = g);
 }

@@ -58,6 +58,20 @@ bool Renderer::Impl::PrepareSceneTarget() {
     }
     if (sceneTargetFailed) return false;
     ReleaseSceneTarget();
+    if (!CreateSceneTarget(w, h, samples, cpu)) {
+        Debug::LogError(
+            "Renderer: the scene framebuffer is incomplete; drawing straight to the window");
+        ReleaseSceneTarget();
+        sceneTargetFailed = true;
+        return false;
+    }
+    sceneW = w, sceneH = h, sceneSamples = samples;
+    stats.renderScale = scale;
+    return true;
+}
+
+bool Renderer::Impl::CreateSceneTarget(int w, int h, int samples, bool cpu) {
+    const Viewport& v = viewport;
     glGenFramebuffers(1, &sceneFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glGenRenderbuffers(1, &sceneDepthRb);
@@ -130,16 +144,7 @@ bool Renderer::Impl::PrepareSceneTarget() {
         cpuPresent = true;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!ok) {
-        Debug::LogError(
-            "Renderer: the scene framebuffer is incomplete; drawing straight to the window");
-        ReleaseSceneTarget();
-        sceneTargetFailed = true;
-        return false;
-    }
-    sceneW = w, sceneH = h, sceneSamples = samples;
-    stats.renderScale = scale;
-    return true;
+    return ok;
 }
 
 void Renderer::Impl::ReleaseSceneTarget() {

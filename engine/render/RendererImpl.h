@@ -254,6 +254,9 @@ struct Renderer::Impl {
     // Scene resolution and samples for this viewport; (re)creates the scene target. False
     // when the scene should go straight to the window.
     bool PrepareSceneTarget();
+    // The scene's framebuffers and pictures for a w x h target (multisampled, read back by
+    // the CPU present, or neither); false when one is incomplete.
+    bool CreateSceneTarget(int w, int h, int samples, bool cpu);
     void ReleaseSceneTarget();
     // The scene target onto the window's canvas: a resolve blit, or the filter pass.
     void PresentScene();
