@@ -8,8 +8,9 @@ A design walks the way from the start: straight pieces, corners, gaps, ramps, br
 and forks, and places animals and obstacles along each piece in its own frame (metres ahead,
 metres to the right). Units and feel as in assets/Levels/README.md: a full shot rolls 16 m;
 a 1.5 m gap is crossed from up to 10 m before it, 2 m from up to 6 m.
-After changing a level, check it (build/release/tools/level_check), record its script
-(build/release/tools/shot_search search N) and measure it (build/release/tools/level_bot).
+After changing a level, check it (build/release/tools/level_check, and --fair), re-record its
+winning script (tools/record_scripts.py N, which runs shot_search) and measure it
+(build/release/tools/level_bot --levels N).
 """
 import json
 import math
