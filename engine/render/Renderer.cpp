@@ -104,7 +104,7 @@ bool Renderer::Impl::Init(std::string* error) {
     // A software rasteriser's front end allocates and frees large buffers on every draw.
     // Left to its defaults, malloc hands that memory back to the kernel once freed and takes
     // it again on the next draw, so each frame paid for heap trims and page faults on this
-    // thread (a third of its time under llvmpipe). Kept, the heap stays at its peak.
+    // thread (about an eighth of its time under llvmpipe). Kept, the heap stays at its peak.
     if (software) {
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 128 << 20);
