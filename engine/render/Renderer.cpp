@@ -2,6 +2,10 @@
 // present, then the interface (each pass in a file of its own), and screenshots.
 #include "engine/render/Renderer.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -96,6 +100,17 @@ bool Renderer::Impl::Init(std::string* error) {
 #endif
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software"})
         if (rendererName.find(soft) != std::string::npos) software = true;
+#if defined(__GLIBC__)
+    // A software rasteriser's front end allocates and frees large buffers on every draw.
+    // Left to its defaults, malloc hands that memory back to the kernel once freed and takes
+    // it again on the next draw, so each frame paid for heap trims and page faults on this
+    // thread (about an eighth of its time under llvmpipe). Kept, the heap stays at its peak.
+    if (software) {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        mallopt(M_TOP_PAD, 16 << 20);
+    }
+#endif
 
     GLint windowSamples = 0;
     glGetIntegerv(GL_SAMPLES, &windowSamples);
