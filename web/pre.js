@@ -78,6 +78,9 @@ Module['preRun'].push(function () {
         if (r) store.put(r, path);
         else store.delete(path);
       });
+      // Committed now, not once this thread has taken the requests' success events: those
+      // wait behind the frame being drawn, and the commit would wait with them.
+      if (tx.commit) tx.commit();
     } catch (e) {
       batch.forEach(function (keep, path) { if (!dirty.has(path)) dirty.set(path, keep); });
       storageFailed('cannot save progress to IndexedDB (' + e + ')');
