@@ -468,16 +468,19 @@ size_t DropUnusedPropModels() {
     return std::erase_if(PropCache(), [](const auto& kv) { return kv.second.MeshesUnshared(); });
 }
 
+std::string ModelKey(std::string_view name, Vec3 size) {
+    auto q = [](float v) {
+        return std::isfinite(v) ? std::lround(std::clamp(v, -1e6f, 1e6f) * 1000.f) : 0L;
+    };
+    return std::string(name) + "/" + std::to_string(q(size.x)) + "/" + std::to_string(q(size.y)) +
+           "/" + std::to_string(q(size.z));
+}
+
 std::optional<ModelDef> PropModel(std::string_view name, Vec3 size) {
     for (auto& n : Catalogue()) {
         if (name != n.name) continue;
         auto& cache = PropCache();
-        // Sizes are quantised to millimetres so near-equal floats share one model.
-        auto q = [](float v) {
-            return std::isfinite(v) ? std::lround(std::clamp(v, -1e6f, 1e6f) * 1000.f) : 0L;
-        };
-        std::string key = std::string(name) + "/" + std::to_string(q(size.x)) + "/" +
-                          std::to_string(q(size.y)) + "/" + std::to_string(q(size.z));
+        std::string key = ModelKey(name, size);
         auto it = cache.find(key);
         if (it == cache.end()) it = cache.emplace(key, n.build(size)).first;
         return it->second;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -74,5 +75,8 @@ std::vector<std::string_view> PropNames();
 // Forgets the models built by PropModel that nothing holds any more (no level, no object):
 // the cache stays as large as the levels in use. Returns how many it dropped.
 size_t DropUnusedPropModels();
+// A model cache's key: the name and the size quantised to millimetres, so near-equal floats
+// share one model.
+std::string ModelKey(std::string_view name, Vec3 size);
 
 }  // namespace wm::models

@@ -300,12 +300,8 @@ std::optional<ModelDef> SettingModel(const LevelSetting& setting, std::string_vi
         if (!build) return std::nullopt;
     }
     auto& cache = SettingCache();
-    auto q = [](float v) {
-        return std::isfinite(v) ? std::lround(std::clamp(v, -1e6f, 1e6f) * 1000.f) : 0L;
-    };
-    std::string key = std::string(recolour || dressed ? setting.name : "") + "/" +
-                      std::string(name) + "/" + std::to_string(q(size.x)) + "/" +
-                      std::to_string(q(size.y)) + "/" + std::to_string(q(size.z));
+    std::string key =
+        std::string(recolour || dressed ? setting.name : "") + "/" + ModelKey(name, size);
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(key, build()).first;
     return it->second;
